@@ -1,0 +1,290 @@
+#include "engine/store/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+#include <sqlite3.h>
+
+namespace fs = std::filesystem;
+using eng::Store;
+using eng::StoreValue;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "wg-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        eng::log::setSink([this](eng::log::Level level, const std::string& text) {
+            if (level == eng::log::Level::Warning) warnings_.push_back(text);
+        });
+    }
+    void TearDown() override {
+        eng::log::setSink({});
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path file() const { return dir_ / Store::kDefaultFileName; }
+    static void writeFile(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+    std::vector<std::string> warnings_;
+};
+
+TEST_F(StoreTest, KeysNeverWrittenReadAsDefaults) {
+    auto store = Store::open(dir_);
+    EXPECT_TRUE(store->persistent());
+    EXPECT_FALSE(store->boolFor("isMusicOn"));
+    EXPECT_EQ(store->intFor("Which_Phase_Done_3"), 0);
+    EXPECT_EQ(store->floatFor("AdScaleRatio"), 0.0f);
+    EXPECT_EQ(store->stringFor("name"), "");
+    EXPECT_FALSE(store->contains("isMusicOn"));
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(StoreTest, ValuesReadBackAsTheirTypeAndConvert) {
+    struct Case {
+        StoreValue value;
+        bool asBool;
+        int asInt;
+        float asFloat;
+        std::string asString;
+    };
+    const std::vector<Case> cases = {
+        {true, true, 1, 1.0f, "true"},
+        {false, false, 0, 0.0f, "false"},
+        {42, true, 42, 42.0f, "42"},
+        {-7, true, -7, -7.0f, "-7"},
+        {0.5f, true, 0, 0.5f, "0.5"},
+        {-2.75f, true, -2, -2.75f, "-2.75"},
+        {std::string("12"), false, 12, 12.0f, "12"},
+        {std::string("true"), true, 0, 0.0f, "true"},
+        {std::string("not a number"), false, 0, 0.0f, "not a number"},
+    };
+    auto store = Store::open(dir_);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        store->set("k", cases[i].value);
+        EXPECT_EQ(store->boolFor("k"), cases[i].asBool);
+        EXPECT_EQ(store->intFor("k"), cases[i].asInt);
+        EXPECT_EQ(store->floatFor("k"), cases[i].asFloat);
+        EXPECT_EQ(store->stringFor("k"), cases[i].asString);
+        ASSERT_NE(store->find("k"), nullptr);
+        EXPECT_EQ(*store->find("k"), cases[i].value);
+    }
+}
+
+TEST_F(StoreTest, ReopeningKeepsFlushedValuesWithTheirTypes) {
+    // Keys full of quotes and SQL travel as parameters, never as statement text.
+    const std::string hostile = "x'); DROP TABLE entries; --";
+    {
+        auto store = Store::open(dir_);
+        store->setBool("isMusicOn", true);
+        store->setInt("Which_Phase_Done_1", 1);
+        store->setFloat("AdScaleRatio", 0.8125f);
+        store->setString("name", "O'Brien \"quoted\"");
+        store->setString(hostile, hostile);
+        store->setInt("gone", 5);
+        ASSERT_TRUE(store->flush());
+        store->remove("gone");
+        ASSERT_TRUE(store->flush());
+    }
+    auto store = Store::open(dir_);
+    EXPECT_EQ(*store->find("isMusicOn"), StoreValue(true));
+    EXPECT_EQ(*store->find("Which_Phase_Done_1"), StoreValue(1));
+    EXPECT_EQ(*store->find("AdScaleRatio"), StoreValue(0.8125f));
+    EXPECT_EQ(store->stringFor("name"), "O'Brien \"quoted\"");
+    EXPECT_EQ(store->stringFor(hostile), hostile);
+    EXPECT_FALSE(store->contains("gone"));
+    EXPECT_EQ(store->entries().size(), 5u);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(StoreTest, ProcessKilledRightAfterFlushKeepsTheValue) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = Store::open(dir_);
+        store->setInt("Which_Phase_Done_4", 1);
+        store->setString("isGameLaunchFirstTime", "yes");
+        bool ok = store->flush();
+        store->setInt("unflushed", 9);  // never flushed: the kill must lose it
+        if (!ok) _exit(3);
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    auto store = Store::open(dir_);
+    EXPECT_EQ(store->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(store->stringFor("isGameLaunchFirstTime"), "yes");
+    EXPECT_FALSE(store->contains("unflushed"));
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
+    struct Case {
+        const char* what;
+        void (*damage)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"text instead of a database",
+         [](const fs::path& f) { writeFile(f, std::string(4096, 'x') + "not a saved state"); }},
+        {"a database with another table shape",
+         [](const fs::path& f) {
+             writeFile(f, "");
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+             sqlite3_exec(db, "CREATE TABLE entries (something)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"a saved state with a damaged page",
+         [](const fs::path& f) {
+             {
+                 auto store = Store::open(f.parent_path());
+                 for (int i = 0; i < 400; ++i)
+                     store->setString("key" + std::to_string(i), std::string(40, 'v'));
+                 ASSERT_TRUE(store->flush());
+             }
+             std::string bytes = readFile(f);
+             ASSERT_GT(bytes.size(), 3 * 4096u);
+             std::fill(bytes.begin() + 4096 + 8, bytes.begin() + 2 * 4096 + 100, '\xee');
+             writeFile(f, bytes);
+         }},
+        {"a folder where the file should be", [](const fs::path& f) { fs::create_directory(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
+        warnings_.clear();
+        c.damage(file());
+        const bool wasFile = fs::is_regular_file(file());
+        const std::string before = wasFile ? readFile(file()) : "";
+
+        {
+            auto store = Store::open(dir_);
+            ASSERT_EQ(warnings_.size(), 1u);
+            EXPECT_NE(warnings_[0].find(".damaged"), std::string::npos) << warnings_[0];
+            EXPECT_TRUE(store->persistent());
+            EXPECT_TRUE(store->entries().empty());
+            store->setBool("isSoundOn", true);
+            EXPECT_TRUE(store->flush());
+        }
+        fs::path aside = dir_ / (std::string(Store::kDefaultFileName) + ".damaged");
+        ASSERT_TRUE(fs::exists(aside));
+        if (wasFile) {
+            EXPECT_EQ(readFile(aside), before);
+        }
+
+        auto again = Store::open(dir_);
+        EXPECT_TRUE(again->boolFor("isSoundOn"));
+        EXPECT_EQ(warnings_.size(), 1u);
+    }
+}
+
+TEST_F(StoreTest, SecondDamageDoesNotOverwriteTheFirstSetAside) {
+    writeFile(file(), std::string(2048, 'a'));
+    Store::open(dir_);
+    writeFile(file(), std::string(2048, 'b'));
+    Store::open(dir_);
+    const std::string name = Store::kDefaultFileName;
+    EXPECT_EQ(readFile(dir_ / (name + ".damaged")), std::string(2048, 'a'));
+    EXPECT_EQ(readFile(dir_ / (name + ".damaged-2")), std::string(2048, 'b'));
+}
+
+TEST_F(StoreTest, UnwritableFolderKeepsValuesInMemoryWithOneWarning) {
+    // A path below a plain file cannot be created, whoever runs the test.
+    writeFile(dir_ / "plain", "x");
+    auto store = Store::open(dir_ / "plain" / "data");
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("cannot be written"), std::string::npos) << warnings_[0];
+    EXPECT_FALSE(store->persistent());
+    store->setInt("Which_Phase_Done_2", 1);
+    EXPECT_FALSE(store->flush());
+    store->setInt("Which_Phase_Done_3", 1);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->intFor("Which_Phase_Done_2"), 1);
+    EXPECT_EQ(store->intFor("Which_Phase_Done_3"), 1);
+    EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(StoreTest, JsonHoldsEveryKeyAsItsType) {
+    auto store = Store::inMemory();
+    store->setBool("b", true);
+    store->setInt("i", 3);
+    store->setFloat("f", 0.25f);
+    store->setString("s", "text");
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(store->toJson(), nlohmann::json::parse(R"({"b": true, "i": 3, "f": 0.25, "s": "text"})"));
+}
+
+TEST_F(StoreTest, SharedStoreIsInMemoryUntilOneIsInstalled) {
+    Store::installShared(nullptr);
+    Store::shared().setInt("x", 1);
+    EXPECT_FALSE(Store::shared().persistent());
+    EXPECT_EQ(Store::shared().intFor("x"), 1);
+
+    auto opened = Store::open(dir_);
+    Store* raw = opened.get();
+    Store::installShared(std::move(opened));
+    EXPECT_EQ(&Store::shared(), raw);
+    EXPECT_EQ(Store::shared().intFor("x"), 0);
+    Store::shared().setInt("x", 2);
+    Store::installShared(nullptr);  // flushes and closes the file's store
+    EXPECT_EQ(Store::open(dir_)->intFor("x"), 2);
+    Store::installShared(nullptr);
+}
+
+TEST(StoreValueText, ParsesEachTypeAndRejectsWrongText) {
+    struct Case {
+        eng::StoreType type;
+        const char* text;
+        bool ok;
+        StoreValue value;
+    };
+    using T = eng::StoreType;
+    const Case cases[] = {
+        {T::Bool, "true", true, true},  {T::Bool, "0", true, false},
+        {T::Bool, "yes", false, false}, {T::Int, "17", true, 17},
+        {T::Int, "1.5", false, 0},      {T::Int, "", false, 0},
+        {T::Float, "0.1", true, 0.1f},  {T::Float, "nan", false, 0.0f},
+        {T::Float, "x", false, 0.0f},   {T::String, "", true, std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StoreValue v;
+        ASSERT_EQ(eng::parseStoreValue(c.type, c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+    eng::StoreType t;
+    EXPECT_TRUE(eng::parseStoreType("float", t));
+    EXPECT_EQ(t, T::Float);
+    EXPECT_FALSE(eng::parseStoreType("double", t));
+}
+
+}  // namespace
