@@ -1,0 +1,204 @@
+// The placeholder art pack: the manifest is well formed, every file it lists was generated as
+// described, and every picture, particle description and sound the game's code names is in it.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/assets/name_collector.h"
+#include "tools/manifest.h"
+
+namespace fs = std::filesystem;
+using assets_check::PackIndex;
+
+namespace {
+
+fs::path packDir() {
+    const char* env = std::getenv("WG_ASSETS");
+    return env && *env ? fs::path(env) : fs::path(WG_BINARY_DIR) / "assets";
+}
+
+const artgen::Manifest& manifest() {
+    static artgen::Manifest m = [] {
+        std::string error;
+        auto parsed = artgen::readManifest(std::string(WG_SOURCE_DIR) + "/assets/manifest", error);
+        if (!parsed) {
+            artgen::Manifest bad;
+            bad.errors.push_back(error);
+            return bad;
+        }
+        return std::move(*parsed);
+    }();
+    return m;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += "  " + l + "\n";
+    return out;
+}
+
+artgen::Manifest parseText(const std::string& text) {
+    std::istringstream in(text);
+    return artgen::parseManifest(in);
+}
+
+}  // namespace
+
+TEST(Manifest, ParsesWithoutErrors) {
+    EXPECT_TRUE(manifest().errors.empty()) << joinLines(manifest().errors);
+    EXPECT_FALSE(manifest().entries.empty());
+}
+
+TEST(Manifest, ExpandsPatternsInOrder) {
+    auto m = parseText("pic \"A b_%d_%d.png\" 10x20 rect n=1..2,0..1\nsound s.mp3 sine\nwritten photo.png\n");
+    ASSERT_TRUE(m.errors.empty()) << joinLines(m.errors);
+    std::vector<std::string> names;
+    for (auto& e : m.entries) names.push_back(e.file);
+    EXPECT_EQ(names, (std::vector<std::string>{"A b_1_0.png", "A b_1_1.png", "A b_2_0.png", "A b_2_1.png", "s.wav"}));
+    EXPECT_EQ(m.entries[0].row->width, 10);
+    EXPECT_EQ(m.entries[4].name, "s.mp3");
+    EXPECT_EQ(m.written, std::vector<std::string>{"photo.png"});
+}
+
+TEST(Manifest, ReportsBadRowsWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+        int line = 2;
+    };
+    const Case cases[] = {
+        {"pic a.png 10 rect", "bad size"},
+        {"pic a.png 10x10", "needs NAME WxH SHAPE"},
+        {"pic a_%d.png 10x10 rect", "needs n=A..B"},
+        {"pic a_%d.png 10x10 rect n=1..2,1..3", "ranges"},
+        {"pic a_%d.png 10x10 rect n=5..1", "needs n=A..B"},
+        {"pic a.png 10x10 rect n=1..2", "has no %d"},
+        {"pic a.png 10x10 rect fill", "key=value"},
+        {"picture a.png 10x10 rect", "unknown row kind"},
+        {"pic \"a.png 10x10 rect", "unclosed quote"},
+        {"pic a.png 10x10 rect\npic a.png 20x20 rect", "already made on line 2", 3},
+    };
+    for (auto& c : cases) {
+        auto m = parseText(std::string("# first\n") + c.text);
+        ASSERT_FALSE(m.errors.empty()) << c.text;
+        EXPECT_NE(m.errors[0].find("manifest:" + std::to_string(c.line) + ":"), std::string::npos) << m.errors[0];
+        EXPECT_NE(m.errors[0].find(c.message), std::string::npos) << c.text << " -> " << m.errors[0];
+    }
+}
+
+TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
+    std::vector<std::string> bad;
+    int pictures = 0;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "pic") continue;
+        ++pictures;
+        fs::path p = packDir() / e.file;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            bad.push_back(e.file + ": not a readable PNG (" + cairo_status_to_string(cairo_surface_status(s)) + ")");
+        } else if (cairo_image_surface_get_width(s) != e.row->width || cairo_image_surface_get_height(s) != e.row->height) {
+            bad.push_back(e.file + ": " + std::to_string(cairo_image_surface_get_width(s)) + "x" +
+                          std::to_string(cairo_image_surface_get_height(s)) + ", manifest says " +
+                          std::to_string(e.row->width) + "x" + std::to_string(e.row->height));
+        }
+        cairo_surface_destroy(s);
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_TRUE(bad.empty()) << "in " << packDir() << ":\n" << joinLines(bad);
+}
+
+TEST(Pack, EveryParticleDescriptionParsesAndNamesAPackTexture) {
+    const char* required[] = {"maxParticles", "duration", "particleLifespan", "angle", "speed", "gravityx", "gravityy",
+                              "startColorRed", "startColorAlpha", "finishColorAlpha", "startParticleSize",
+                              "finishParticleSize", "emitterType", "textureFileName", "blendFuncSource",
+                              "blendFuncDestination"};
+    std::set<std::string> files;
+    for (auto& e : manifest().entries) files.insert(e.file);
+    std::vector<std::string> bad;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "plist") continue;
+        pugi::xml_document doc;
+        auto result = doc.load_file((packDir() / e.file).c_str());
+        if (!result) {
+            bad.push_back(e.file + ": " + result.description());
+            continue;
+        }
+        std::map<std::string, std::string> values;
+        for (auto key = doc.child("plist").child("dict").child("key"); key; key = key.next_sibling("key"))
+            values[key.text().get()] = key.next_sibling().text().get();
+        for (auto k : required)
+            if (!values.count(k)) bad.push_back(e.file + ": no " + k);
+        if (values.count("textureFileName") && !files.count(values["textureFileName"]))
+            bad.push_back(e.file + ": texture " + values["textureFileName"] + " is not in the pack");
+        if (values.count("maxParticles") && std::atoi(values["maxParticles"].c_str()) <= 0)
+            bad.push_back(e.file + ": maxParticles must be positive");
+    }
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+}
+
+TEST(Pack, EverySoundIsAPcmWave) {
+    std::vector<std::string> bad;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "sound") continue;
+        std::ifstream in(packDir() / e.file, std::ios::binary);
+        char header[44] = {};
+        in.read(header, sizeof header);
+        uint32_t dataBytes = 0;
+        std::memcpy(&dataBytes, header + 40, 4);
+        if (!in || std::string(header, 4) != "RIFF" || std::string(header + 8, 4) != "WAVE" || dataBytes == 0)
+            bad.push_back(e.file + " (for \"" + e.name + "\"): missing or not a PCM wave");
+    }
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+}
+
+TEST(Collector, FindsAssetLiteralsOutsideComments) {
+    auto lits = assets_check::stringLiterals(
+        "// \"commented.png\"\n"
+        "auto a = \"Ball_1_BG.png\"; /* \"block.png\"\n */ char q = '\"';\n"
+        "sprintf(b, \"Level_Main_\" \"%d.png\", n); auto r = R\"(raw.png)\";\n"
+        "play(\"tap button.mp3\");\n");
+    std::vector<std::pair<std::string, int>> want = {
+        {"Ball_1_BG.png", 2}, {"Level_Main_%d.png", 4}, {"tap button.mp3", 5}};
+    EXPECT_EQ(lits, want);
+}
+
+TEST(Collector, MatchesNamesAndPatternsAgainstThePack) {
+    PackIndex pack;
+    for (auto f : {"Level_Main_1.png", "Level_Main_12.png", "tap button.wav", "Sparkle_1.plist"}) pack.add(f);
+    pack.addWritten("Dressup_Main.png");
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Level_Main_1.png", true},       {"Level_Main_%d.png", true},  {"Level_Main_%02d.png", true},
+        {"Level_Main_%d_%d.png", false},  {"Level_Main.png", false},    {"tap button.mp3", true},
+        {"tap button.wav", true},         {"tap_button.mp3", false},    {"Sparkle_1.plist", true},
+        {"Sparkle_%d.plist", true},       {"%sDressup_Main.png", true}, {"Dressup_Main.png", true},
+        {"Level.Main_1.png", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(pack.has(c.name), c.found) << c.name;
+}
+
+// Grows with the game: every name its code passes to the engine must be in the pack.
+TEST(Pack, HoldsEveryNameTheGameUses) {
+    PackIndex pack;
+    std::error_code ec;
+    for (auto& f : fs::directory_iterator(packDir(), ec)) pack.add(f.path().filename().string());
+    for (auto& w : manifest().written) pack.addWritten(w);
+    auto found = assets_check::collectNames(WG_SOURCE_DIR, {"app", "shell", "common", "levels", "host"});
+    std::vector<std::string> missing;
+    for (auto& f : found)
+        if (!pack.has(f.name)) missing.push_back(f.where + ": \"" + f.name + "\"");
+    std::cout << "[ names    ] " << found.size() << " asset names in the game's code, " << missing.size()
+              << " missing\n";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " names the game uses are not in the pack " << packDir()
+                                 << " (add them to assets/manifest):\n"
+                                 << joinLines(missing);
+}

@@ -1,0 +1,996 @@
+// artgen: writes the placeholder art pack (pictures, particle descriptions, sounds) from
+// assets/manifest. Usage: artgen MANIFEST OUTDIR [--force] [--quiet]
+//
+// Each file's row is hashed into OUTDIR/.artgen_stamp; a file is rewritten only when its row (or
+// the generator's look) changed or the file is missing, and files whose rows are gone are removed.
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/manifest.h"
+
+namespace fs = std::filesystem;
+using artgen::Entry;
+using artgen::Row;
+
+namespace {
+
+// Every file's stamp includes a hash of the generator itself, so a new look rewrites the pack.
+std::string lookVersion;
+constexpr const char* kStampName = ".artgen_stamp";
+constexpr double kPi = 3.14159265358979323846;
+
+uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct Rgba {
+    double r = 0.5, g = 0.5, b = 0.5, a = 1;
+};
+
+const std::map<std::string, uint32_t>& namedColours() {
+    static const std::map<std::string, uint32_t> k = {
+        {"red", 0xd93a3a},    {"darkred", 0x8e1c1c}, {"green", 0x3fa34d},  {"darkgreen", 0x22662c}, {"lime", 0x9be15d},
+        {"blue", 0x3b6fd9},   {"navy", 0x1f3270},    {"sky", 0x9fd3f2},    {"cyan", 0x4fd1d9},      {"water", 0x6fb7e8},
+        {"yellow", 0xf2d13a}, {"gold", 0xe2b23a},    {"orange", 0xf28c28}, {"brown", 0x8a5a32},     {"wood", 0xc08a52},
+        {"darkwood", 0x6e4524}, {"leather", 0xa8322d}, {"white", 0xffffff}, {"cream", 0xf6efd9},    {"black", 0x202020},
+        {"grey", 0x8c8c8c},   {"lightgrey", 0xcfcfcf}, {"darkgrey", 0x4a4a4a}, {"steel", 0x9aa6b2},  {"silver", 0xc9d0d6},
+        {"pink", 0xf29bc0},   {"purple", 0x8a4fc9},  {"violet", 0xb88ae8}, {"skin", 0xf1c7a0},      {"hair", 0x4a3020},
+        {"grass", 0x5dbb4a},  {"pitch", 0xd9c48a},   {"sand", 0xe8d6a0},   {"glass", 0xd8f0ff},     {"milk", 0xfafaf0},
+        {"tea", 0xb5773a},    {"coffee", 0x5a3420},  {"juice", 0xf5a623},  {"foam", 0xfff8e0},      {"dirt", 0x6b5a3a},
+        {"mud", 0x54412a},    {"flame", 0xff7a1a},   {"teal", 0x2a9d8f},   {"beige", 0xe6d3b3},     {"olive", 0x7a8a2a},
+    };
+    return k;
+}
+
+bool parseColour(const std::string& text, Rgba& out) {
+    std::string t = text;
+    double alpha = 1;
+    size_t slash = t.find('/');
+    if (slash != std::string::npos) {
+        alpha = std::atof(t.c_str() + slash + 1) / 255.0;
+        t = t.substr(0, slash);
+    }
+    uint32_t v = 0;
+    if (!t.empty() && t[0] == '#') {
+        std::string hex = t.substr(1);
+        if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+        if (hex.size() != 6 && hex.size() != 8) return false;
+        for (char c : hex)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        unsigned long x = std::stoul(hex, nullptr, 16);
+        if (hex.size() == 8) {
+            alpha = (x & 0xff) / 255.0;
+            x >>= 8;
+        }
+        v = static_cast<uint32_t>(x);
+    } else {
+        auto it = namedColours().find(t);
+        if (it == namedColours().end()) return false;
+        v = it->second;
+    }
+    out = {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, alpha};
+    return true;
+}
+
+Rgba hashColour(const std::string& name) {
+    uint64_t h = fnv1a(name);
+    double hue = (h % 360) / 60.0;
+    double s = 0.55, v = 0.85;
+    int i = static_cast<int>(hue) % 6;
+    double f = hue - std::floor(hue), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    double r[] = {v, q, p, p, t, v}, g[] = {t, v, v, q, p, p}, b[] = {p, p, t, v, v, q};
+    return {r[i], g[i], b[i], 1};
+}
+
+Rgba shade(Rgba c, double k) {
+    return {std::clamp(c.r * k, 0.0, 1.0), std::clamp(c.g * k, 0.0, 1.0), std::clamp(c.b * k, 0.0, 1.0), c.a};
+}
+
+void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha); }
+
+// ---------------------------------------------------------------- pictures
+
+struct Job {
+    const Entry* entry;
+    std::string error;
+};
+
+class Painter {
+public:
+    Painter(const Entry& e, std::string& error) : e_(e), row_(*e.row), error_(error) {}
+
+    bool colour(const std::string& key, Rgba& out, const Rgba& fallback) {
+        std::string v = row_.opt(key, e_.ordinal);
+        if (v.empty()) {
+            out = fallback;
+            return true;
+        }
+        if (!parseColour(v, out)) {
+            error_ = "unknown colour '" + v + "' for " + key;
+            return false;
+        }
+        return true;
+    }
+    double num(const std::string& key, double fallback) {
+        std::string v = row_.opt(key, e_.ordinal);
+        return v.empty() ? fallback : std::atof(v.c_str());
+    }
+    bool pair(const std::string& key, double& a, double& b) {
+        std::string v = row_.opt(key, e_.ordinal);
+        if (v.empty()) return false;
+        return std::sscanf(v.c_str(), "%lf%*[,x]%lf", &a, &b) == 2;
+    }
+    // 0..1 through the last pattern's range (frame number of an animation).
+    double frameFraction() const {
+        if (row_.ranges.empty()) return 1;
+        auto [lo, hi] = row_.ranges.back();
+        if (hi == lo) return 1;
+        return double(e_.index.back() - lo) / double(hi - lo);
+    }
+
+    bool paint(cairo_t* cr, int W, int H) {
+        Rgba fill, line, fill2;
+        if (!colour("fill", fill, hashColour(row_.name))) return false;
+        if (!colour("line", line, shade(fill, 0.55))) return false;
+        if (!colour("fill2", fill2, shade(fill, 1.3))) return false;
+        std::string shape = row_.shape;
+        if (shape == "full") {
+            // Transparent full-size picture with one item around its place (design points, y up).
+            double x = W / 2.0, y = H / 2.0, iw = W / 4.0, ih = H / 8.0;
+            if (!row_.opt("at", e_.ordinal).empty() && !pair("at", x, y)) {
+                error_ = "bad at= (want X,Y)";
+                return false;
+            }
+            if (!row_.opt("item", e_.ordinal).empty() && !pair("item", iw, ih)) {
+                error_ = "bad item= (want WxH)";
+                return false;
+            }
+            std::string ishape = row_.opt("ishape", e_.ordinal, "round");
+            cairo_save(cr);
+            cairo_translate(cr, x - iw / 2, (H - y) - ih / 2);
+            bool ok = drawShape(cr, ishape, iw, ih, fill, line, fill2);
+            cairo_restore(cr);
+            if (!ok) return false;
+            labels(cr, x - iw / 2, (H - y) - ih / 2, iw, ih);
+            return true;
+        }
+        if (!drawShape(cr, shape, W, H, fill, line, fill2)) return false;
+        labels(cr, 0, 0, W, H);
+        return true;
+    }
+
+private:
+    void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+        r = std::min({r, w / 2, h / 2});
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+        cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+        cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+        cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+        cairo_close_path(cr);
+    }
+    void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+        if (rx <= 0 || ry <= 0) return;
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_restore(cr);
+    }
+    void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& line, double lw) {
+        setColour(cr, fill);
+        cairo_fill_preserve(cr);
+        setColour(cr, line);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+    }
+    void star(cairo_t* cr, double cx, double cy, double ro, double ri, int points) {
+        cairo_new_sub_path(cr);
+        for (int i = 0; i < points * 2; ++i) {
+            double r = i % 2 ? ri : ro;
+            double a = -kPi / 2 + i * kPi / points;
+            if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+    }
+
+    // Draws SHAPE filling the box (0,0)-(w,h).
+    bool drawShape(cairo_t* cr, const std::string& shape, double w, double h, const Rgba& fill, const Rgba& line,
+                   const Rgba& fill2) {
+        double lw = std::max(1.5, std::min(w, h) / 40);
+        double m = lw;  // margin so the outline stays inside
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        if (shape == "rect") {
+            cairo_rectangle(cr, m, m, w - 2 * m, h - 2 * m);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "round") {
+            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.18);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "ellipse") {
+            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "ring") {
+            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+            ellipse(cr, w / 2, h / 2, (w / 2 - m) * 0.6, (h / 2 - m) * 0.6);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            fillStroke(cr, fill, line, lw);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        } else if (shape == "star") {
+            star(cr, w / 2, h / 2 + h * 0.04, std::min(w, h) / 2 - m, std::min(w, h) / 4.5, 5);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "tri") {
+            cairo_move_to(cr, w / 2, m);
+            cairo_line_to(cr, w - m, h - m);
+            cairo_line_to(cr, m, h - m);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "diamond") {
+            cairo_move_to(cr, w / 2, m);
+            cairo_line_to(cr, w - m, h / 2);
+            cairo_line_to(cr, w / 2, h - m);
+            cairo_line_to(cr, m, h / 2);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "dot") {
+            // Soft round particle texture.
+            cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
+            cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 1);
+            cairo_pattern_add_color_stop_rgba(p, 0.5, fill.r, fill.g, fill.b, 0.6);
+            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
+            cairo_set_source(cr, p);
+            cairo_paint(cr);
+            cairo_pattern_destroy(p);
+        } else if (shape == "glow") {
+            // Hint glow: a soft halo with a dashed bright rim, hollow in the middle.
+            double rx = w / 2 - m, ry = h / 2 - m;
+            cairo_save(cr);
+            cairo_translate(cr, w / 2, h / 2);
+            cairo_scale(cr, rx, ry);
+            cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0.55, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 0.0);
+            cairo_pattern_add_color_stop_rgba(p, 0.6, fill.r, fill.g, fill.b, 0.75);
+            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
+            cairo_set_source(cr, p);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+            cairo_restore(cr);
+            ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
+            double dash[] = {lw * 4, lw * 3};
+            cairo_set_dash(cr, dash, 2, 0);
+            setColour(cr, fill2);
+            cairo_set_line_width(cr, lw * 1.5);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        } else if (shape == "hand") {
+            // Pointing hand: the index finger points up, the other fingers are folded, thumb at the side.
+            double fw = w * 0.22;
+            roundRect(cr, w * 0.22, m, fw, h * 0.6, fw / 2);
+            fillStroke(cr, fill, line, lw);
+            roundRect(cr, w * 0.14, h * 0.4, w * 0.72, h * 0.5, w * 0.16);
+            fillStroke(cr, fill, line, lw);
+            for (int i = 0; i < 3; ++i) {
+                ellipse(cr, w * (0.52 + 0.13 * i), h * 0.42, w * 0.075, h * 0.06);
+                fillStroke(cr, fill, line, lw);
+            }
+            ellipse(cr, w * 0.12, h * 0.62, w * 0.1, h * 0.12);
+            fillStroke(cr, fill, line, lw);
+            roundRect(cr, w * 0.24, h * 0.86, w * 0.52, h * 0.12 - m, lw * 2);
+            fillStroke(cr, fill2, line, lw);
+        } else if (shape == "button") {
+            // Raised button: rounded face over a darker base, with an icon.
+            roundRect(cr, m, m + h * 0.06, w - 2 * m, h - 2 * m - h * 0.06, std::min(w, h) * 0.25);
+            fillStroke(cr, shade(fill, 0.7), line, lw);
+            roundRect(cr, m, m, w - 2 * m, h - 2 * m - h * 0.08, std::min(w, h) * 0.25);
+            cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+            cairo_pattern_add_color_stop_rgba(p, 0, fill2.r, fill2.g, fill2.b, fill2.a);
+            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, fill.a);
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+            setColour(cr, line);
+            cairo_set_line_width(cr, lw);
+            cairo_stroke(cr);
+            icon(cr, artgen::formatName(row_.opt("icon", e_.ordinal), e_.index), w / 2, h * 0.46, std::min(w, h) * 0.28, line);
+        } else if (shape == "bg") {
+            // Background: sky (fill) over ground (fill2) from the floor line down, with a light grid.
+            double floor = num("floor", 0.35) * h;
+            cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h - floor);
+            cairo_pattern_add_color_stop_rgb(p, 0, fill.r, fill.g, fill.b);
+            Rgba light = shade(fill, 1.25);
+            cairo_pattern_add_color_stop_rgb(p, 1, light.r, light.g, light.b);
+            cairo_set_source(cr, p);
+            cairo_rectangle(cr, 0, 0, w, h - floor);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+            setColour(cr, fill2);
+            cairo_rectangle(cr, 0, h - floor, w, floor);
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+            cairo_set_line_width(cr, 1);
+            for (double x = 80; x < w; x += 80) {
+                cairo_move_to(cr, x, 0);
+                cairo_line_to(cr, x, h);
+            }
+            for (double y = 80; y < h; y += 80) {
+                cairo_move_to(cr, 0, h - y);
+                cairo_line_to(cr, w, h - y);
+            }
+            cairo_stroke(cr);
+            setColour(cr, line);
+            cairo_set_line_width(cr, lw * 2);
+            cairo_rectangle(cr, lw, lw, w - 2 * lw, h - 2 * lw);
+            cairo_stroke(cr);
+        } else if (shape == "panel") {
+            // Side or bottom panel: a tray with a raised rim.
+            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.08);
+            fillStroke(cr, fill, line, lw * 2);
+            roundRect(cr, m + lw * 4, m + lw * 4, w - 2 * m - lw * 8, h - 2 * m - lw * 8, std::min(w, h) * 0.06);
+            setColour(cr, fill2, 0.6);
+            cairo_fill(cr);
+        } else if (shape == "bar") {
+            roundRect(cr, m, m, w - 2 * m, h - 2 * m, h / 2);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "stick") {
+            // A tool: handle (fill2) and head (fill) along the long side.
+            bool tall = h >= w;
+            if (tall) {
+                roundRect(cr, w * 0.35, h * 0.45, w * 0.3, h * 0.55 - m, w * 0.15);
+                fillStroke(cr, fill2, line, lw);
+                roundRect(cr, m, m, w - 2 * m, h * 0.48, std::min(w, h) * 0.2);
+            } else {
+                roundRect(cr, w * 0.45, h * 0.35, w * 0.55 - m, h * 0.3, h * 0.15);
+                fillStroke(cr, fill2, line, lw);
+                roundRect(cr, m, m, w * 0.48, h - 2 * m, std::min(w, h) * 0.2);
+            }
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "bowl") {
+            cairo_move_to(cr, m, h * 0.3);
+            cairo_curve_to(cr, m, h * 1.05, w - m, h * 1.05, w - m, h * 0.3);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+            ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.12);
+            fillStroke(cr, fill2, line, lw);
+        } else if (shape == "cup") {
+            cairo_move_to(cr, w * 0.1, m);
+            cairo_line_to(cr, w * 0.9, m);
+            cairo_line_to(cr, w * 0.78, h - m);
+            cairo_line_to(cr, w * 0.22, h - m);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "flame") {
+            cairo_move_to(cr, w / 2, m);
+            cairo_curve_to(cr, w * 1.0, h * 0.45, w * 0.95, h - m, w / 2, h - m);
+            cairo_curve_to(cr, w * 0.05, h - m, 0, h * 0.45, w / 2, m);
+            fillStroke(cr, fill, line, lw);
+            ellipse(cr, w / 2, h * 0.72, w * 0.18, h * 0.2);
+            setColour(cr, fill2);
+            cairo_fill(cr);
+        } else if (shape == "drop") {
+            cairo_move_to(cr, w / 2, m);
+            cairo_curve_to(cr, w * 0.6, h * 0.3, w - m, h * 0.5, w - m, h * 0.68);
+            cairo_curve_to(cr, w - m, h * 0.95, m, h * 0.95, m, h * 0.68);
+            cairo_curve_to(cr, m, h * 0.5, w * 0.4, h * 0.3, w / 2, m);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "bolt") {
+            cairo_move_to(cr, w * 0.6, m);
+            cairo_line_to(cr, w * 0.15, h * 0.55);
+            cairo_line_to(cr, w * 0.45, h * 0.55);
+            cairo_line_to(cr, w * 0.35, h - m);
+            cairo_line_to(cr, w * 0.85, h * 0.4);
+            cairo_line_to(cr, w * 0.55, h * 0.4);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "person") {
+            // A player: head (skin), hair, body in the shirt colour (fill).
+            Rgba skin, hair;
+            if (!colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
+            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+            double hr = std::min(w * 0.3, h * 0.2);
+            roundRect(cr, w * 0.12, h * 0.38, w * 0.76, h * 0.62 - m, w * 0.2);
+            fillStroke(cr, fill, line, lw);
+            ellipse(cr, w / 2, h * 0.22, hr, hr * 1.1);
+            fillStroke(cr, skin, line, lw);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w / 2, h * 0.22, hr * 1.02, kPi * 1.05, kPi * 1.95);
+            cairo_close_path(cr);
+            setColour(cr, hair);
+            cairo_fill(cr);
+            setColour(cr, line);
+            ellipse(cr, w / 2 - hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
+            ellipse(cr, w / 2 + hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
+            cairo_fill(cr);
+            cairo_arc(cr, w / 2, h * 0.25, hr * 0.45, kPi * 0.2, kPi * 0.8);
+            cairo_set_line_width(cr, lw);
+            cairo_stroke(cr);
+        } else if (shape == "face") {
+            Rgba hair;
+            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+            fillStroke(cr, fill, line, lw);
+            setColour(cr, line);
+            ellipse(cr, w * 0.35, h * 0.42, w * 0.04, h * 0.04);
+            ellipse(cr, w * 0.65, h * 0.42, w * 0.04, h * 0.04);
+            cairo_fill(cr);
+            cairo_arc(cr, w / 2, h * 0.55, w * 0.18, kPi * 0.2, kPi * 0.8);
+            cairo_stroke(cr);
+        } else if (shape == "tree") {
+            roundRect(cr, w * 0.38, h * 0.45, w * 0.24, h * 0.55 - m, w * 0.05);
+            fillStroke(cr, fill2, line, lw);
+            ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.3 - m);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "trophy") {
+            cairo_move_to(cr, w * 0.15, h * 0.08);
+            cairo_line_to(cr, w * 0.85, h * 0.08);
+            cairo_curve_to(cr, w * 0.85, h * 0.5, w * 0.6, h * 0.58, w * 0.55, h * 0.62);
+            cairo_line_to(cr, w * 0.55, h * 0.78);
+            cairo_line_to(cr, w * 0.45, h * 0.78);
+            cairo_line_to(cr, w * 0.45, h * 0.62);
+            cairo_curve_to(cr, w * 0.4, h * 0.58, w * 0.15, h * 0.5, w * 0.15, h * 0.08);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+            roundRect(cr, w * 0.25, h * 0.78, w * 0.5, h * 0.22 - m, lw * 2);
+            fillStroke(cr, fill2, line, lw);
+            cairo_arc(cr, w * 0.15, h * 0.22, w * 0.1, kPi / 2, 3 * kPi / 2);
+            cairo_arc(cr, w * 0.85, h * 0.22, w * 0.1, -kPi / 2, kPi / 2);
+            setColour(cr, line);
+            cairo_stroke(cr);
+        } else if (shape == "cloud") {
+            ellipse(cr, w * 0.3, h * 0.6, w * 0.25, h * 0.3);
+            ellipse(cr, w * 0.55, h * 0.42, w * 0.28, h * 0.36);
+            ellipse(cr, w * 0.75, h * 0.62, w * 0.22, h * 0.28);
+            setColour(cr, fill);
+            cairo_fill(cr);
+        } else if (shape == "blank") {
+            // Nothing but the name: a fully transparent picture.
+        } else {
+            error_ = "unknown shape '" + shape + "'";
+            return false;
+        }
+        return overlay(cr, w, h, fill2, line, lw);
+    }
+
+    // Extras on top of a shape: a liquid level or an animation indicator.
+    bool overlay(cairo_t* cr, double w, double h, const Rgba& fill2, const Rgba& line, double lw) {
+        std::string anim = row_.opt("anim", e_.ordinal);
+        double level = num("level", -1);
+        if (anim == "level") level = 0.1 + 0.9 * frameFraction();
+        if (level >= 0) {
+            Rgba liquid;
+            if (!colour("liquid", liquid, fill2)) return false;
+            double top = h - level * (h - 2 * lw) - lw;
+            cairo_save(cr);
+            cairo_rectangle(cr, w * 0.12, top, w * 0.76, h - lw - top);
+            setColour(cr, liquid, 0.85);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        if (anim == "sweep" || anim == "turn" || anim == "shift") {
+            double f = frameFraction();
+            double r = std::min(w, h) * 0.18;
+            double cx = w - r - lw * 2, cy = r + lw * 2;
+            if (anim == "shift") cx = r + lw * 2 + f * (w - 2 * r - lw * 4);
+            cairo_set_line_width(cr, std::max(1.0, lw * 0.6));
+            if (anim == "sweep") {
+                cairo_move_to(cr, cx, cy);
+                cairo_arc(cr, cx, cy, r, -kPi / 2, -kPi / 2 + 2 * kPi * std::max(0.02, f));
+                cairo_close_path(cr);
+                setColour(cr, line, 0.7);
+                cairo_fill(cr);
+            } else {
+                double a = (anim == "turn" ? f * 2 * kPi : 0) - kPi / 2;
+                cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+                setColour(cr, line, 0.5);
+                cairo_stroke(cr);
+                cairo_move_to(cr, cx, cy);
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                setColour(cr, line);
+                cairo_stroke(cr);
+            }
+        } else if (!anim.empty() && anim != "level") {
+            error_ = "unknown anim '" + anim + "' (level, sweep, turn, shift)";
+            return false;
+        }
+        return true;
+    }
+
+    void icon(cairo_t* cr, const std::string& name, double cx, double cy, double r, const Rgba& c) {
+        if (name.empty()) return;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+        cairo_set_line_width(cr, std::max(2.0, r / 5));
+        if (name == "play" || name == "next") {
+            cairo_move_to(cr, cx - r * 0.6, cy - r);
+            cairo_line_to(cr, cx + r, cy);
+            cairo_line_to(cr, cx - r * 0.6, cy + r);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (name == "back" || name == "previous") {
+            cairo_move_to(cr, cx + r * 0.6, cy - r);
+            cairo_line_to(cr, cx - r, cy);
+            cairo_line_to(cr, cx + r * 0.6, cy + r);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (name == "home") {
+            cairo_move_to(cr, cx, cy - r);
+            cairo_line_to(cr, cx + r, cy);
+            cairo_line_to(cr, cx + r * 0.7, cy);
+            cairo_line_to(cr, cx + r * 0.7, cy + r);
+            cairo_line_to(cr, cx - r * 0.7, cy + r);
+            cairo_line_to(cr, cx - r * 0.7, cy);
+            cairo_line_to(cr, cx - r, cy);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (name == "close" || name == "off") {
+            cairo_move_to(cr, cx - r * 0.7, cy - r * 0.7);
+            cairo_line_to(cr, cx + r * 0.7, cy + r * 0.7);
+            cairo_move_to(cr, cx + r * 0.7, cy - r * 0.7);
+            cairo_line_to(cr, cx - r * 0.7, cy + r * 0.7);
+            cairo_stroke(cr);
+        } else if (name == "music" || name == "sound") {
+            ellipse(cr, cx - r * 0.4, cy + r * 0.6, r * 0.35, r * 0.28);
+            cairo_fill(cr);
+            cairo_move_to(cr, cx - r * 0.08, cy + r * 0.6);
+            cairo_line_to(cr, cx - r * 0.08, cy - r * 0.9);
+            cairo_line_to(cr, cx + r * 0.7, cy - r * 0.6);
+            cairo_stroke(cr);
+        } else if (name == "gear") {
+            star(cr, cx, cy, r, r * 0.75, 8);
+            cairo_fill(cr);
+            setColour(cr, c);
+            cairo_arc(cr, cx, cy, r * 0.3, 0, 2 * kPi);
+            cairo_fill(cr);
+        } else if (name == "camera") {
+            roundRect(cr, cx - r, cy - r * 0.6, r * 2, r * 1.3, r * 0.2);
+            cairo_fill(cr);
+            setColour(cr, c);
+            cairo_arc(cr, cx, cy + r * 0.05, r * 0.4, 0, 2 * kPi);
+            cairo_fill(cr);
+        } else if (name == "star") {
+            star(cr, cx, cy, r, r * 0.45, 5);
+            cairo_fill(cr);
+        } else if (name == "lock") {
+            roundRect(cr, cx - r * 0.7, cy - r * 0.1, r * 1.4, r * 1.1, r * 0.15);
+            cairo_fill(cr);
+            cairo_arc(cr, cx, cy - r * 0.1, r * 0.45, kPi, 2 * kPi);
+            cairo_stroke(cr);
+        } else if (name == "more") {
+            for (int i = -1; i <= 1; ++i) {
+                cairo_arc(cr, cx + i * r * 0.65, cy, r * 0.2, 0, 2 * kPi);
+                cairo_fill(cr);
+            }
+        } else if (name == "power") {
+            cairo_arc(cr, cx, cy, r * 0.75, -kPi * 0.3, kPi * 1.3);
+            cairo_stroke(cr);
+            cairo_move_to(cr, cx, cy - r);
+            cairo_line_to(cr, cx, cy - r * 0.1);
+            cairo_stroke(cr);
+        } else {
+            // Any other icon: its first letters.
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, r * 1.1);
+            cairo_text_extents_t ext;
+            cairo_text_extents(cr, name.c_str(), &ext);
+            if (ext.width > r * 2.6) cairo_set_font_size(cr, r * 1.1 * r * 2.6 / ext.width);
+            cairo_text_extents(cr, name.c_str(), &ext);
+            cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
+            cairo_show_text(cr, name.c_str());
+        }
+        cairo_restore(cr);
+    }
+
+    void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, double maxw, bool bold,
+              double alpha) {
+        if (s.empty() || maxw < 8) return;
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, size);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, s.c_str(), &ext);
+        if (ext.width > maxw) {
+            size *= maxw / ext.width;
+            if (size < 5) return;
+            cairo_set_font_size(cr, size);
+            cairo_text_extents(cr, s.c_str(), &ext);
+        }
+        double x = cx - ext.width / 2 - ext.x_bearing, y = cy - ext.height / 2 - ext.y_bearing;
+        cairo_move_to(cr, x, y);
+        cairo_text_path(cr, s.c_str());
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.8 * alpha);
+        cairo_set_line_width(cr, std::max(1.5, size / 5));
+        cairo_stroke(cr);
+        cairo_move_to(cr, x, y);
+        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, alpha);
+        cairo_show_text(cr, s.c_str());
+    }
+
+    // The role word (big) and the file name (small) inside the box.
+    void labels(cairo_t* cr, double x, double y, double w, double h) {
+        std::string label = row_.opt("label", e_.ordinal);
+        if (label.find("%d") != std::string::npos) label = artgen::formatName(label, e_.index);
+        double small = std::clamp(std::min(w, h) / 8, 7.0, 12.0);
+        if (!label.empty() && label != "-") {
+            double big = std::clamp(std::min(w / 5, h / 3), 9.0, row_.shape == "bg" ? 40.0 : 26.0);
+            double cy = row_.shape == "bg" ? y + 60 : y + h / 2;
+            if (row_.shape == "button" && !row_.opt("icon", e_.ordinal).empty()) cy = y + h * 0.78;
+            text(cr, label, x + w / 2, cy, big, w * 0.9, true, 1);
+        }
+        if (row_.opt("noname") == "1") return;
+        std::string name = e_.name;
+        double cy = row_.shape == "bg" ? y + h - 14 : y + h - small * 0.9 - 2;
+        if (h < 3 * small) cy = y + h / 2;
+        text(cr, name, x + w / 2, cy, small, w - 4, false, 0.9);
+    }
+
+    const Entry& e_;
+    const Row& row_;
+    std::string& error_;
+};
+
+bool writePicture(const Entry& e, const fs::path& out, std::string& error) {
+    const Row& row = *e.row;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, row.width, row.height);
+    cairo_t* cr = cairo_create(s);
+    Painter painter(e, error);
+    bool ok = painter.paint(cr, row.width, row.height);
+    cairo_destroy(cr);
+    if (ok) {
+        cairo_status_t st = cairo_surface_write_to_png(s, out.c_str());
+        if (st != CAIRO_STATUS_SUCCESS) {
+            error = std::string("cannot write PNG: ") + cairo_status_to_string(st);
+            ok = false;
+        }
+    }
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// ---------------------------------------------------------------- particle descriptions
+
+struct ParticleKind {
+    const char* name;
+    std::vector<std::pair<const char*, double>> values;
+};
+
+// Looks of the particle kinds; any key can be overridden by the row.
+const std::vector<ParticleKind>& particleKinds() {
+    static const std::vector<ParticleKind> k = {
+        {"burst",
+         {{"maxParticles", 60}, {"duration", 0.2}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.3},
+          {"angle", 90}, {"angleVariance", 180}, {"speed", 260}, {"speedVariance", 80}, {"gravityx", 0},
+          {"gravityy", -300}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 1},
+          {"startColorGreen", 0.85}, {"startColorBlue", 0.3}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.1},
+          {"startColorVarianceGreen", 0.15}, {"startColorVarianceBlue", 0.2}, {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1}, {"finishColorGreen", 0.4}, {"finishColorBlue", 0.1}, {"finishColorAlpha", 0},
+          {"startParticleSize", 36}, {"startParticleSizeVariance", 12}, {"finishParticleSize", 8},
+          {"sourcePositionVariancex", 20}, {"sourcePositionVariancey", 20}, {"emitterType", 0}}},
+        {"sparkle",
+         {{"maxParticles", 40}, {"duration", 0.6}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.4},
+          {"angle", 90}, {"angleVariance", 180}, {"speed", 60}, {"speedVariance", 40}, {"gravityx", 0},
+          {"gravityy", 0}, {"radialAcceleration", -20}, {"tangentialAcceleration", 30}, {"startColorRed", 1},
+          {"startColorGreen", 1}, {"startColorBlue", 0.7}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0},
+          {"startColorVarianceGreen", 0.1}, {"startColorVarianceBlue", 0.3}, {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1}, {"finishColorGreen", 1}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
+          {"startParticleSize", 28}, {"startParticleSizeVariance", 10}, {"finishParticleSize", 4},
+          {"sourcePositionVariancex", 60}, {"sourcePositionVariancey", 60}, {"emitterType", 0}}},
+        {"ring",
+         {{"maxParticles", 50}, {"duration", 0.8}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.2},
+          {"angle", 0}, {"angleVariance", 360}, {"speed", 0}, {"speedVariance", 0}, {"gravityx", 0}, {"gravityy", 0},
+          {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.5}, {"startColorGreen", 1},
+          {"startColorBlue", 0.6}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.2},
+          {"startColorVarianceGreen", 0}, {"startColorVarianceBlue", 0.2}, {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1}, {"finishColorGreen", 1}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
+          {"startParticleSize", 30}, {"startParticleSizeVariance", 8}, {"finishParticleSize", 6},
+          {"sourcePositionVariancex", 0}, {"sourcePositionVariancey", 0}, {"emitterType", 1}, {"maxRadius", 160},
+          {"minRadius", 10}, {"rotatePerSecond", 180}}},
+        {"confetti",
+         {{"maxParticles", 300}, {"duration", 3.0}, {"particleLifespan", 3.5}, {"particleLifespanVariance", 0.8},
+          {"angle", 270}, {"angleVariance", 25}, {"speed", 180}, {"speedVariance", 60}, {"gravityx", 0},
+          {"gravityy", -120}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.6},
+          {"startColorGreen", 0.5}, {"startColorBlue", 0.5}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.4},
+          {"startColorVarianceGreen", 0.5}, {"startColorVarianceBlue", 0.5}, {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 0.6}, {"finishColorGreen", 0.5}, {"finishColorBlue", 0.5}, {"finishColorAlpha", 0.6},
+          {"startParticleSize", 26}, {"startParticleSizeVariance", 10}, {"finishParticleSize", 18},
+          {"sourcePositionVariancex", 340}, {"sourcePositionVariancey", 0}, {"emitterType", 0}}},
+        {"shower",
+         {{"maxParticles", 200}, {"duration", -1}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.2},
+          {"angle", 270}, {"angleVariance", 12}, {"speed", 420}, {"speedVariance", 60}, {"gravityx", 0},
+          {"gravityy", -600}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.6},
+          {"startColorGreen", 0.85}, {"startColorBlue", 1}, {"startColorAlpha", 0.9}, {"startColorVarianceRed", 0.1},
+          {"startColorVarianceGreen", 0.1}, {"startColorVarianceBlue", 0}, {"startColorVarianceAlpha", 0.1},
+          {"finishColorRed", 0.8}, {"finishColorGreen", 0.95}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
+          {"startParticleSize", 14}, {"startParticleSizeVariance", 6}, {"finishParticleSize", 6},
+          {"sourcePositionVariancex", 40}, {"sourcePositionVariancey", 4}, {"emitterType", 0}}},
+    };
+    return k;
+}
+
+bool writePlist(const Entry& e, const fs::path& out, std::string& error) {
+    const Row& row = *e.row;
+    const ParticleKind* kind = nullptr;
+    for (auto& k : particleKinds())
+        if (row.shape == k.name) kind = &k;
+    if (!kind) {
+        error = "unknown particle kind '" + row.shape + "' (burst, sparkle, ring, confetti, shower)";
+        return false;
+    }
+    std::vector<std::pair<std::string, double>> values(kind->values.begin(), kind->values.end());
+    std::string texture = row.opt("texture", e.ordinal, "Particle_Dot.png");
+    for (auto& [key, value] : row.opts) {
+        if (key == "texture" || key == "n") continue;
+        char* end = nullptr;
+        double v = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || *end) {
+            error = "particle value " + key + "=" + value + " is not a number";
+            return false;
+        }
+        bool found = false;
+        for (auto& kv : values)
+            if (kv.first == key) kv.second = v, found = true;
+        if (!found) values.push_back({key, v});
+    }
+    std::ofstream f(out);
+    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n";
+    f << "\t<key>configName</key>\n\t<string>" << e.name << "</string>\n";
+    for (auto& [key, v] : values) {
+        bool integer = key == "maxParticles" || key == "emitterType" || key == "blendFuncSource" ||
+                       key == "blendFuncDestination";
+        f << "\t<key>" << key << "</key>\n";
+        if (integer) f << "\t<integer>" << static_cast<long>(v) << "</integer>\n";
+        else f << "\t<real>" << v << "</real>\n";
+    }
+    bool haveBlend = false;
+    for (auto& kv : values) haveBlend |= kv.first == "blendFuncSource";
+    if (!haveBlend) f << "\t<key>blendFuncSource</key>\n\t<integer>770</integer>\n\t<key>blendFuncDestination</key>\n\t<integer>1</integer>\n";
+    f << "\t<key>textureFileName</key>\n\t<string>" << texture << "</string>\n</dict>\n</plist>\n";
+    if (!f) {
+        error = "cannot write plist";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- sounds
+
+bool writeSound(const Entry& e, const fs::path& out, std::string& error) {
+    const Row& row = *e.row;
+    constexpr int kRate = 22050;
+    double secs = std::atof(row.opt("secs", e.ordinal, "0.35").c_str());
+    double freq = std::atof(row.opt("freq", e.ordinal, "440").c_str());
+    double to = std::atof(row.opt("to", e.ordinal, "0").c_str());
+    double vol = std::atof(row.opt("vol", e.ordinal, "0.5").c_str());
+    bool loop = row.opt("loop", e.ordinal) == "1";
+    std::vector<double> notes;
+    {
+        std::string list = row.opt("notes", e.ordinal);
+        size_t p = 0;
+        while (p < list.size()) {
+            size_t c = list.find(',', p);
+            notes.push_back(std::atof(list.substr(p, c - p).c_str()));
+            if (c == std::string::npos) break;
+            p = c + 1;
+        }
+    }
+    if (secs <= 0 || secs > 30 || freq <= 0 || vol <= 0 || vol > 1) {
+        error = "sound needs 0<secs<=30, freq>0, 0<vol<=1";
+        return false;
+    }
+    const std::string& wave = row.shape;
+    static const std::set<std::string> waves = {"sine", "square", "tri", "saw", "noise", "chirp", "bell", "click"};
+    if (!waves.count(wave)) {
+        error = "unknown wave '" + wave + "' (sine, square, tri, saw, noise, chirp, bell, click)";
+        return false;
+    }
+    int n = static_cast<int>(secs * kRate);
+    std::vector<int16_t> pcm(n);
+    uint32_t seed = static_cast<uint32_t>(fnv1a(e.name));
+    double phase = 0, lowpass = 0;
+    for (int i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        double f = freq;
+        if (!notes.empty()) f = notes[std::min(notes.size() - 1, size_t(t / secs * notes.size()))];
+        if (to > 0) f = freq + (to - freq) * (t / secs);
+        phase += f / kRate;
+        phase -= std::floor(phase);
+        double s = 0;
+        if (wave == "sine" || wave == "chirp" || wave == "bell") s = std::sin(2 * kPi * phase);
+        else if (wave == "square") s = phase < 0.5 ? 0.6 : -0.6;
+        else if (wave == "tri") s = 4 * std::fabs(phase - 0.5) - 1;
+        else if (wave == "saw") s = 0.6 * (2 * phase - 1);
+        if (wave == "bell") s = 0.7 * s + 0.3 * std::sin(2 * kPi * phase * 2.76);
+        if (wave == "noise" || wave == "click") {
+            seed = seed * 1664525u + 1013904223u;
+            double white = double(seed >> 8) / double(1u << 24) * 2 - 1;
+            // Low-pass at freq gives a rushing, brushing or pouring noise.
+            double k = std::min(1.0, 2 * kPi * freq / kRate);
+            lowpass += k * (white - lowpass);
+            s = lowpass * 1.6;
+        }
+        double env = 1;
+        if (wave == "bell" || wave == "click") env = std::exp(-t * (wave == "click" ? 40 : 6));
+        else if (!loop) env = std::min(1.0, t / 0.01) * std::min(1.0, (secs - t) / 0.08);
+        else env = std::min(1.0, std::min(t, secs - t) / 0.02);  // loops: just no clicks at the seam
+        pcm[i] = static_cast<int16_t>(std::clamp(s * env * vol, -1.0, 1.0) * 32000);
+    }
+    std::ofstream f(out, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + n * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(n * 2);
+    f.write(reinterpret_cast<const char*>(pcm.data()), n * 2);
+    if (!f) {
+        error = "cannot write sound";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the run
+
+std::string entryHash(const Entry& e) {
+    uint64_t h = fnv1a(lookVersion);
+    h = fnv1a(e.row->kind + "\n" + e.row->text + "\n" + e.file + "\n" + std::to_string(e.ordinal), h);
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::map<std::string, std::string> readStamp(const fs::path& path) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) out[line.substr(tab + 1)] = line.substr(0, tab);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: artgen MANIFEST OUTDIR [--force] [--quiet]\n");
+        return 2;
+    }
+    bool force = false, quiet = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) force = true;
+        else if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    auto manifest = artgen::readManifest(argv[1], error);
+    if (!manifest) {
+        std::fprintf(stderr, "artgen: %s\n", error.c_str());
+        return 1;
+    }
+    if (!manifest->errors.empty()) {
+        for (auto& e : manifest->errors) std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
+        return 1;
+    }
+    fs::path out = argv[2];
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) {
+        std::fprintf(stderr, "artgen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        return 1;
+    }
+    {
+        std::ifstream self("/proc/self/exe", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+        lookVersion = std::to_string(fnv1a(bytes.empty() ? std::string(argv[0]) : bytes));
+    }
+    auto stamp = force ? std::map<std::string, std::string>{} : readStamp(out / kStampName);
+    std::map<std::string, std::string> fresh;
+    std::vector<Job> jobs;
+    for (auto& e : manifest->entries) {
+        std::string h = entryHash(e);
+        fresh[e.file] = h;
+        auto it = stamp.find(e.file);
+        if (it == stamp.end() || it->second != h || !fs::exists(out / e.file)) jobs.push_back({&e, {}});
+    }
+    // Files from rows that are gone (only ever files this generator wrote).
+    int removed = 0;
+    for (auto& [file, h] : stamp) {
+        if (!fresh.count(file) && file.find('/') == std::string::npos && fs::remove(out / file, ec)) ++removed;
+    }
+    // Warm up the font machinery on one thread before the workers share it.
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+        cairo_t* cr = cairo_create(s);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_show_text(cr, "A");
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_show_text(cr, "A");
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
+    std::atomic<size_t> next{0}, done{0};
+    std::mutex printLock;
+    int lastShown = -1;
+    auto worker = [&] {
+        for (size_t i; (i = next++) < jobs.size();) {
+            Job& job = jobs[i];
+            const Entry& e = *job.entry;
+            fs::path target = out / e.file, tmp = out / (e.file + ".tmp");
+            bool ok = e.row->kind == "pic"     ? writePicture(e, tmp, job.error)
+                      : e.row->kind == "plist" ? writePlist(e, tmp, job.error)
+                                               : writeSound(e, tmp, job.error);
+            std::error_code rec;
+            if (ok) fs::rename(tmp, target, rec);
+            else fs::remove(tmp, rec);
+            if (ok && rec) job.error = "cannot rename into place: " + rec.message();
+            size_t d = ++done;
+            if (!quiet) {
+                std::lock_guard<std::mutex> lock(printLock);
+                int pct = static_cast<int>(d * 10 / jobs.size());
+                if (pct != lastShown) {
+                    lastShown = pct;
+                    std::printf("artgen: %3d%% (%zu/%zu) %s\n", pct * 10, d, jobs.size(), e.file.c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
+    };
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+
+    int failed = 0;
+    for (auto& job : jobs) {
+        if (job.error.empty()) continue;
+        ++failed;
+        fresh.erase(job.entry->file);
+        std::fprintf(stderr, "%s:%d: %s: %s\n", argv[1], job.entry->row->line, job.entry->file.c_str(),
+                     job.error.c_str());
+    }
+    {
+        std::ofstream s(out / kStampName);
+        for (auto& [file, h] : fresh) s << h << '\t' << file << '\n';
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!quiet || failed)
+        std::printf("artgen: %zu files in the pack, %zu written, %zu unchanged, %d removed, %d failed (%.2f s)\n",
+                    manifest->entries.size(), jobs.size() - failed, manifest->entries.size() - jobs.size(), removed,
+                    failed, secs);
+    return failed ? 1 : 0;
+}

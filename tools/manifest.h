@@ -1,0 +1,268 @@
+#pragma once
+// The placeholder art manifest: one row per picture, particle description or sound (or a numbered
+// pattern of them). Shared by the generator and the pack's tests.
+//
+//   # comment                        (a line starting with '#'; sections are just comments)
+//   pic   NAME WxH SHAPE [key=value ...]
+//   plist NAME KIND [key=value ...]
+//   sound NAME WAVE [key=value ...]
+//   written NAME                     (a file the game writes itself at run time; never generated)
+//
+// NAME may hold printf patterns "%d"; key n=A..B[,C..D] gives the range of each pattern in order
+// (the last one varies fastest). Values may be double-quoted to hold spaces; a value may be a list
+// separated by ';', picked per expanded file (by the index of the file within the row, cycling).
+// A sound called "x.mp3" is generated as "x.wav", where the audio engine looks for it.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+struct Row {
+    int line = 0;
+    std::string kind;  // pic, plist, sound, written
+    std::string name;  // as the game writes it, maybe a pattern
+    int width = 0, height = 0;
+    std::string shape;  // pic: the shape; plist: the particle kind; sound: the wave
+    std::map<std::string, std::string> opts;
+    std::vector<std::pair<int, int>> ranges;  // one per %d in name
+    std::string text;                         // the row as written, for change detection
+
+    // Option value for the expanded file number `index` (lists separated by ';' cycle).
+    std::string opt(const std::string& key, int index = 0, const std::string& fallback = "") const {
+        auto it = opts.find(key);
+        if (it == opts.end() || it->second.empty()) return fallback;
+        std::vector<std::string> parts;
+        std::string cur;
+        for (char c : it->second) {
+            if (c == ';') {
+                parts.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        parts.push_back(cur);
+        const std::string& v = parts[static_cast<size_t>(index) % parts.size()];
+        return v.empty() ? fallback : v;
+    }
+    bool has(const std::string& key) const { return opts.count(key) != 0; }
+};
+
+// One file of the pack: a row expanded at one point of its ranges.
+struct Entry {
+    const Row* row = nullptr;
+    std::string name;       // the name the game uses ("x.mp3" for sounds)
+    std::string file;       // the file written ("x.wav" for "x.mp3" sounds)
+    std::vector<int> index; // the pattern numbers
+    int ordinal = 0;        // position of this file within its row
+    int count = 1;          // files in the row
+};
+
+struct Manifest {
+    std::vector<Row> rows;
+    std::vector<Entry> entries;  // every generated file, in manifest order
+    std::vector<std::string> written;
+    std::vector<std::string> errors;  // "manifest:LINE: message"
+};
+
+inline int countPatterns(const std::string& name) {
+    int n = 0;
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        if (name[i] == '%') {
+            if (name[i + 1] == 'd') ++n;
+            ++i;
+        }
+    }
+    return n;
+}
+
+inline std::string formatName(const std::string& pattern, const std::vector<int>& idx) {
+    std::string out;
+    size_t k = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd') {
+            out += k < idx.size() ? std::to_string(idx[k]) : std::string("?");
+            ++k;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// "x.mp3" sounds are generated as "x.wav".
+inline std::string soundFile(const std::string& name) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0) return name.substr(0, name.size() - 4) + ".wav";
+    return name;
+}
+
+// Splits a line into tokens: whitespace separates, double quotes group (key="a b" -> key=a b).
+inline bool tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+    out.clear();
+    std::string cur;
+    bool inQuote = false, have = false;
+    for (char c : line) {
+        if (inQuote) {
+            if (c == '"') inQuote = false;
+            else cur += c;
+        } else if (c == '"') {
+            inQuote = true;
+            have = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (have) out.push_back(cur);
+            cur.clear();
+            have = false;
+        } else {
+            cur += c;
+            have = true;
+        }
+    }
+    if (inQuote) {
+        error = "unclosed quote";
+        return false;
+    }
+    if (have) out.push_back(cur);
+    return true;
+}
+
+inline bool parseRange(const std::string& text, std::vector<std::pair<int, int>>& out) {
+    out.clear();
+    std::stringstream ss(text);
+    std::string part;
+    while (std::getline(ss, part, ',')) {
+        int a = 0, b = 0;
+        char dots[3] = {};
+        if (std::sscanf(part.c_str(), "%d%2[.]%d", &a, dots, &b) == 3 && std::string(dots) == "..") {
+            if (b < a) return false;
+            out.push_back({a, b});
+        } else if (std::sscanf(part.c_str(), "%d", &a) == 1 && part.find('.') == std::string::npos) {
+            out.push_back({a, a});
+        } else {
+            return false;
+        }
+    }
+    return !out.empty();
+}
+
+inline void expandRow(const Row& row, std::vector<Entry>& out) {
+    std::vector<int> idx;
+    for (auto& r : row.ranges) idx.push_back(r.first);
+    int count = 1;
+    for (auto& r : row.ranges) count *= r.second - r.first + 1;
+    for (int ordinal = 0; ordinal < count; ++ordinal) {
+        Entry e;
+        e.row = &row;
+        e.index = idx;
+        e.name = formatName(row.name, idx);
+        e.file = row.kind == "sound" ? soundFile(e.name) : e.name;
+        e.ordinal = ordinal;
+        e.count = count;
+        out.push_back(std::move(e));
+        for (int k = static_cast<int>(idx.size()) - 1; k >= 0; --k) {
+            if (++idx[k] <= row.ranges[k].second) break;
+            idx[k] = row.ranges[k].first;
+        }
+    }
+}
+
+inline Manifest parseManifest(std::istream& in) {
+    Manifest m;
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& msg) { m.errors.push_back("manifest:" + std::to_string(lineNo) + ": " + msg); };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::vector<std::string> tok;
+        std::string err;
+        if (!tokenize(line, tok, err)) {
+            fail(err);
+            continue;
+        }
+        Row row;
+        row.line = lineNo;
+        row.text = line;
+        row.kind = tok[0];
+        if (row.kind == "written") {
+            if (tok.size() != 2) fail("written takes one name");
+            else m.written.push_back(tok[1]);
+            continue;
+        }
+        if (row.kind != "pic" && row.kind != "plist" && row.kind != "sound") {
+            fail("unknown row kind '" + row.kind + "' (pic, plist, sound, written)");
+            continue;
+        }
+        size_t need = row.kind == "pic" ? 4 : 3;
+        if (tok.size() < need) {
+            fail(row.kind + " row needs " + (row.kind == "pic" ? "NAME WxH SHAPE" : "NAME and a kind"));
+            continue;
+        }
+        row.name = tok[1];
+        size_t at = 2;
+        if (row.kind == "pic") {
+            if (std::sscanf(tok[2].c_str(), "%dx%d", &row.width, &row.height) != 2 || row.width <= 0 || row.height <= 0 ||
+                row.width > 4096 || row.height > 4096) {
+                fail("bad size '" + tok[2] + "' (want WxH, 1..4096)");
+                continue;
+            }
+            at = 3;
+        }
+        row.shape = tok[at++];
+        bool ok = true;
+        for (; at < tok.size(); ++at) {
+            size_t eq = tok[at].find('=');
+            if (eq == std::string::npos || eq == 0) {
+                fail("expected key=value, got '" + tok[at] + "'");
+                ok = false;
+                break;
+            }
+            row.opts[tok[at].substr(0, eq)] = tok[at].substr(eq + 1);
+        }
+        if (!ok) continue;
+        int patterns = countPatterns(row.name);
+        if (patterns > 0) {
+            if (!row.has("n") || !parseRange(row.opts["n"], row.ranges)) {
+                fail("pattern '" + row.name + "' needs n=A..B (one range per %d)");
+                continue;
+            }
+            if (static_cast<int>(row.ranges.size()) != patterns) {
+                fail("pattern '" + row.name + "' has " + std::to_string(patterns) + " %d but n= gives " +
+                     std::to_string(row.ranges.size()) + " ranges");
+                continue;
+            }
+        } else if (row.has("n")) {
+            fail("n= given but '" + row.name + "' has no %d");
+            continue;
+        }
+        m.rows.push_back(std::move(row));
+    }
+    for (auto& row : m.rows) expandRow(row, m.entries);
+    std::map<std::string, int> seen;
+    for (auto& e : m.entries) {
+        auto [it, fresh] = seen.emplace(e.file, e.row->line);
+        if (!fresh)
+            m.errors.push_back("manifest:" + std::to_string(e.row->line) + ": '" + e.file + "' already made on line " +
+                               std::to_string(it->second));
+    }
+    return m;
+}
+
+inline std::optional<Manifest> readManifest(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return std::nullopt;
+    }
+    return parseManifest(in);
+}
+
+}  // namespace artgen
