@@ -1,0 +1,213 @@
+#include "engine/core/stage.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+Stage& Stage::instance() {
+    static Stage stage;
+    return stage;
+}
+
+void Stage::reset() {
+    if (running_) running_->setRunningRecursive(false);
+    if (outgoing_) outgoing_->setRunningRecursive(false);
+    running_.reset();
+    outgoing_.reset();
+    pending_.reset();
+    hasPending_ = false;
+    fadeTotal_ = fadeElapsed_ = 0;
+    paused_ = false;
+    time_ = 0;
+    frame_ = 0;
+    dispatcher_.reset();
+    dispatcher_.setEnabled(true);
+    quitRequested_ = false;
+    retired_.clear();
+    frameSize_ = {640, 1136};
+    requested_ = design_ = {640, 1136};
+    policy_ = ResolutionPolicy::ExactFit;
+    updateResolution();
+}
+
+// ---- Scenes ----
+
+void Stage::runWithScene(std::unique_ptr<Scene> scene) {
+    if (!running_ && !hasPending_) {
+        running_ = std::move(scene);
+        if (running_) running_->setRunningRecursive(true);
+        return;
+    }
+    replaceScene(std::move(scene));
+}
+
+void Stage::replaceScene(std::unique_ptr<Scene> scene) { replaceSceneFade(0, std::move(scene)); }
+
+void Stage::replaceSceneFade(float seconds, std::unique_ptr<Scene> scene, Color3B color) {
+    if (!scene) return;
+    // The last request in a frame wins; it takes effect at the end of the frame.
+    pending_ = std::move(scene);
+    pendingFade_ = seconds;
+    pendingColor_ = color;
+    hasPending_ = true;
+    if (!isWalking()) beginReplacement();
+}
+
+void Stage::beginReplacement() {
+    hasPending_ = false;
+    if (outgoing_) {
+        // A fade still in progress: its old scene goes now.
+        retire(std::move(outgoing_));
+    }
+    dispatcher_.reset();
+    std::unique_ptr<Scene> old = std::move(running_);
+    if (old) old->setRunningRecursive(false);
+    running_ = std::move(pending_);
+    running_->setRunningRecursive(true);
+    if (pendingFade_ > 0 && old) {
+        outgoing_ = std::move(old);
+        fadeTotal_ = pendingFade_;
+        fadeElapsed_ = 0;
+        fadeColor_ = pendingColor_;
+    } else {
+        fadeTotal_ = 0;
+        if (old) retire(std::move(old));
+    }
+}
+
+Scene* Stage::sceneToDraw() const {
+    if (fadeTotal_ > 0 && outgoing_ && fadeElapsed_ + 1e-9 < fadeTotal_ / 2) return outgoing_.get();
+    return running_.get();
+}
+
+float Stage::fadeAmount() const {
+    if (fadeTotal_ <= 0) return 0;
+    double half = fadeTotal_ / 2;
+    double a = fadeElapsed_ < half ? fadeElapsed_ / half : 1.0 - (fadeElapsed_ - half) / half;
+    return static_cast<float>(std::clamp(a, 0.0, 1.0));
+}
+
+// ---- Frame loop ----
+
+void Stage::gatherNodes(Node& n) {
+    // Tree order is enough for stepping: no transform is needed.
+    n.sortChildren();
+    walk_.push_back(&n);
+    for (auto& c : n.children()) gatherNodes(*c);
+}
+
+void Stage::step() {
+    if (paused_) return;
+    ++frame_;
+    time_ += kFrameInterval;
+    tasks_.drain();
+
+    if (running_) {
+        ++walking_;
+        walk_.clear();
+        gatherNodes(*running_);
+        for (Node* n : walk_) {
+            if (!n->isRunning()) continue;
+            n->stepTimers(kFrameInterval, frame_);
+            if (!n->isRunning()) continue;
+            n->stepActions(kFrameInterval, frame_);
+        }
+        walk_.clear();
+        --walking_;
+    }
+
+    if (fadeTotal_ > 0) {
+        fadeElapsed_ += kFrameInterval;
+        if (fadeElapsed_ + 1e-9 >= fadeTotal_) {
+            fadeTotal_ = 0;
+            fadeElapsed_ = 0;
+            if (outgoing_) retire(std::move(outgoing_));
+        }
+    }
+    if (hasPending_) beginReplacement();
+    flushRetired();
+}
+
+void Stage::retire(std::unique_ptr<Node> node) {
+    if (node) retired_.push_back(std::move(node));
+}
+
+void Stage::flushRetired() {
+    // Destroying a node may retire more (its own clean-up); loop until quiet.
+    while (!retired_.empty()) {
+        auto batch = std::move(retired_);
+        retired_.clear();
+        batch.clear();
+    }
+}
+
+// ---- Screen ----
+
+void Stage::setDesignResolution(Size design, ResolutionPolicy policy) {
+    requested_ = design;
+    policy_ = policy;
+    updateResolution();
+}
+
+void Stage::updateResolution() {
+    Size want = requested_;
+    float fw = frameSize_.width > 0 ? frameSize_.width : 1, fh = frameSize_.height > 0 ? frameSize_.height : 1;
+    float sx = fw / want.width, sy = fh / want.height;
+    viewportOffset_ = {};
+    switch (policy_) {
+        case ResolutionPolicy::ExactFit:
+            design_ = want;
+            break;
+        case ResolutionPolicy::FixedWidth:
+            sy = sx;
+            design_ = {want.width, fh / sx};
+            break;
+        case ResolutionPolicy::FixedHeight:
+            sx = sy;
+            design_ = {fw / sy, want.height};
+            break;
+        case ResolutionPolicy::ShowAll: {
+            float s = std::min(sx, sy);
+            sx = sy = s;
+            design_ = want;
+            viewportOffset_ = {(fw - want.width * s) / 2, (fh - want.height * s) / 2};
+            break;
+        }
+    }
+    scaleX_ = sx;
+    scaleY_ = sy;
+    visibleSize_ = design_;
+    visibleOrigin_ = {};
+}
+
+Vec2 Stage::pixelToWorld(Vec2 px) const {
+    return {(px.x - viewportOffset_.x) / scaleX_, (frameSize_.height - px.y - viewportOffset_.y) / scaleY_};
+}
+
+Vec2 Stage::worldToPixel(Vec2 w) const {
+    return {w.x * scaleX_ + viewportOffset_.x, frameSize_.height - (w.y * scaleY_ + viewportOffset_.y)};
+}
+
+// ---- Services ----
+
+void Stage::setWritablePath(std::string path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    writablePath_ = std::move(path);
+}
+
+bool Stage::openURL(const std::string& url) {
+    if (!urlOpener_) {
+        log::warn("no way to open links here: %s", url.c_str());
+        return false;
+    }
+    return urlOpener_(url);
+}
+
+void Stage::setDumpSection(const std::string& name, std::function<nlohmann::json()> fn) {
+    if (fn) dumpSections_[name] = std::move(fn);
+    else dumpSections_.erase(name);
+}
+
+}  // namespace eng

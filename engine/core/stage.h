@@ -1,0 +1,147 @@
+#pragma once
+// The stage: runs one scene at a time on a frame clock of 1/60 s.
+//
+// One frame (`step`):
+//   1. tasks handed over from other threads run;
+//   2. every node of the running scene, in tree order, steps its timers, then its actions;
+//      timers and actions added during the frame start on the next one;
+//   3. a fade in progress advances; a scene replacement asked for during the frame takes effect
+//      (one asked for between frames, from a touch handler or the runner, takes effect at once);
+//   4. nodes removed during the frame are destroyed.
+// Timers: a one-shot with delay d scheduled during frame k fires in the first frame at least d
+// seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...
+// While the frame loop is stopped (`pause`), `step` does nothing: no time, timer, action or frame
+// advances.
+// Replacing a scene through a fade: the old scene's timers and listeners stop at once; it is shown
+// fading to black for the first half, the new scene (already running) fades in for the second half,
+// and the old scene is destroyed at the end. Touches are not delivered during the fade.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.h"
+#include "engine/core/input.h"
+#include "engine/core/node.h"
+#include "engine/core/task_queue.h"
+
+namespace eng {
+
+enum class ResolutionPolicy {
+    ExactFit,     // the design size is stretched to the window
+    FixedWidth,   // the design width fills the window; the visible height follows the window
+    FixedHeight,  // the design height fills the window; the visible width follows the window
+    ShowAll,      // the whole design size is shown, with borders
+};
+
+class Stage {
+public:
+    static Stage& instance();
+
+    static constexpr double kFrameInterval = 1.0 / 60.0;
+
+    // Drops every scene and resets clock, design resolution and switches (tests, relaunch).
+    void reset();
+
+    // ---- Scenes ----
+    void runWithScene(std::unique_ptr<Scene> scene);
+    void replaceScene(std::unique_ptr<Scene> scene);
+    void replaceSceneFade(float seconds, std::unique_ptr<Scene> scene, Color3B color = {0, 0, 0});
+    // The scene whose nodes run (during a fade: the incoming one).
+    Scene* runningScene() const { return running_.get(); }
+    // During a fade: the scene to draw and the colour's opacity over it (0..1).
+    Scene* sceneToDraw() const;
+    float fadeAmount() const;
+    Color3B fadeColor() const { return fadeColor_; }
+    bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0; }
+
+    // ---- Frame loop ----
+    void step();
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+    double time() const { return time_; }
+    uint64_t frame() const { return frame_; }
+
+    // ---- Screen ----
+    void setFrameSize(Size pixels) { frameSize_ = pixels; updateResolution(); }
+    Size frameSize() const { return frameSize_; }
+    void setDesignResolution(Size design, ResolutionPolicy policy);
+    Size designResolution() const { return design_; }
+    ResolutionPolicy policy() const { return policy_; }
+    // The part of the design plane the window shows, and where it starts.
+    Size visibleSize() const { return visibleSize_; }
+    Vec2 visibleOrigin() const { return visibleOrigin_; }
+    // The window size in points (the engine's "window size").
+    Size winSize() const { return design_; }
+    // Window pixels (origin top-left, y down) to world points (origin bottom-left, y up), and back.
+    Vec2 pixelToWorld(Vec2 pixel) const;
+    Vec2 worldToPixel(Vec2 world) const;
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+
+    // ---- Services ----
+    Dispatcher& dispatcher() { return dispatcher_; }
+    TaskQueue& tasks() { return tasks_; }
+    const std::string& writablePath() const { return writablePath_; }
+    void setWritablePath(std::string path);
+    // Opens a link with whatever the platform provides; false when nothing can open it.
+    bool openURL(const std::string& url);
+    void setURLOpener(std::function<bool(const std::string&)> opener) { urlOpener_ = std::move(opener); }
+    // Asks the front-end to end the program at the end of the frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Sections that the layers above the engine add to the runner's dump ("globals", "layout", ...).
+    void setDumpSection(const std::string& name, std::function<nlohmann::json()> fn);
+    const std::map<std::string, std::function<nlohmann::json()>>& dumpSections() const { return dumpSections_; }
+
+    // Engine internals: nodes removed during a frame wait here until its end.
+    void retire(std::unique_ptr<Node> node);
+    bool isWalking() const { return walking_ > 0; }
+    void flushRetired();
+
+private:
+    Stage() = default;
+    void updateResolution();
+    void beginReplacement();
+
+    std::unique_ptr<Scene> running_;
+    std::unique_ptr<Scene> outgoing_;
+    std::unique_ptr<Scene> pending_;
+    float pendingFade_ = 0;
+    Color3B pendingColor_;
+    bool hasPending_ = false;
+    double fadeTotal_ = 0;
+    double fadeElapsed_ = 0;
+    Color3B fadeColor_;
+
+    bool paused_ = false;
+    double time_ = 0;
+    uint64_t frame_ = 0;
+    int walking_ = 0;
+
+    Size frameSize_{640, 1136};
+    Size requested_{640, 1136};
+    Size design_{640, 1136};
+    ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
+    Size visibleSize_{640, 1136};
+    Vec2 visibleOrigin_;
+    float scaleX_ = 1, scaleY_ = 1;
+    Vec2 viewportOffset_;
+
+    Dispatcher dispatcher_;
+    TaskQueue tasks_;
+    std::string writablePath_;
+    std::function<bool(const std::string&)> urlOpener_;
+    bool quitRequested_ = false;
+    std::map<std::string, std::function<nlohmann::json()>> dumpSections_;
+    std::vector<std::unique_ptr<Node>> retired_;
+    void gatherNodes(Node& n);
+    std::vector<Node*> walk_;
+};
+
+}  // namespace eng

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/core/core_fixture.h"
+
+namespace eng {
+namespace {
+
+using TimersTest = testing::StageTest;
+
+TEST_F(TimersTest, EightRunsEveryPointSixFirstAfterPointOne) {
+    Node* n = add();
+    std::vector<double> at;
+    n->schedule([&](float) { at.push_back(Stage::instance().time()); }, 0.6f, 8, 0.1f, "pour");
+    advance(10);
+    ASSERT_EQ(at.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(at[i], 0.1 + 0.6 * i, 1e-6) << "run " << i;
+}
+
+TEST_F(TimersTest, OnceWithZeroDelayFiresNextFrame) {
+    Node* n = add();
+    uint64_t firedAt = 0;
+    n->scheduleOnce([&] { firedAt = Stage::instance().frame(); }, 0, "k");
+    uint64_t now = Stage::instance().frame();
+    frames(3);
+    EXPECT_EQ(firedAt, now + 1);
+}
+
+TEST_F(TimersTest, SameKeyReplacesThePendingCall) {
+    // The touch gate: closed for 1.5 s, then one second later for 0.5 s -> it opens at 1.5 s.
+    Node* n = add();
+    double openedAt = -1;
+    int opens = 0;
+    auto gateOff = [&](float d) {
+        n->scheduleOnce([&] { openedAt = Stage::instance().time(); ++opens; }, d, "setTouche");
+    };
+    gateOff(1.5f);
+    advance(1.0);
+    gateOff(0.5f);
+    advance(2.0);
+    EXPECT_EQ(opens, 1);
+    EXPECT_NEAR(openedAt, 1.5, 1e-6);
+}
+
+TEST_F(TimersTest, CancelOneOrAllAndDieWithTheNode) {
+    Node* n = add();
+    int a = 0, b = 0, c = 0;
+    n->scheduleOnce([&] { ++a; }, 0.2f, "a");
+    n->scheduleOnce([&] { ++b; }, 0.2f, "b");
+    n->unschedule("a");
+    EXPECT_FALSE(n->isScheduled("a"));
+    EXPECT_TRUE(n->isScheduled("b"));
+    advance(0.5);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    n->schedule([&](float) { ++c; }, 0.1f, kRepeatForever, 0, "tick");
+    advance(0.5);
+    int seen = c;
+    EXPECT_GT(seen, 0);
+    n->unscheduleAllCallbacks();
+    advance(0.5);
+    EXPECT_EQ(c, seen);
+
+    Node* m = add();
+    int d = 0;
+    m->scheduleOnce([&] { ++d; }, 0.1f, "d");
+    m->removeFromParent();
+    advance(0.5);
+    EXPECT_EQ(d, 0);
+}
+
+TEST_F(TimersTest, StandStillWhileTheFrameLoopIsStopped) {
+    Node* n = add();
+    int fired = 0;
+    n->scheduleOnce([&] { ++fired; }, 0.5f, "k");
+    n->runAction(act::moveTo(0.5f, {50, 0}));
+    advance(0.25);
+    Stage::instance().pause();
+    advance(5);
+    EXPECT_EQ(fired, 0);
+    EXPECT_NEAR(n->positionX(), 25, 1e-3);
+    Stage::instance().resume();
+    advance(0.25);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(n->positionX(), 50);
+}
+
+TEST_F(TimersTest, UpdateEveryFrameAndRescheduleFromInside) {
+    Node* n = add();
+    int updates = 0, chained = 0;
+    n->scheduleUpdate([&](float dt) {
+        ++updates;
+        EXPECT_NEAR(dt, 1.0 / 60, 1e-6);
+    });
+    std::function<void()> again = [&] {
+        if (++chained < 3) n->scheduleOnce(again, 0.1f, "again");
+    };
+    n->scheduleOnce(again, 0.1f, "again");
+    advance(1);
+    EXPECT_EQ(updates, 60);
+    EXPECT_EQ(chained, 3);
+}
+
+}  // namespace
+}  // namespace eng
