@@ -1,0 +1,35 @@
+#pragma once
+// The application object the front-ends drive: created once, told when launching has finished and
+// when the app goes to the background and comes back. The game derives its own.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.h"
+
+namespace eng {
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // Builds the first scene; false ends the program.
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() {}
+    virtual void applicationWillEnterForeground() {}
+};
+
+// How the front-end was started; the game reads it (the host answers, the seed, the folders).
+struct RunOptions {
+    bool headless = false;
+    Size windowSize{640, 1136};  // the emulated device, in pixels
+    std::string dataDir;         // the writable folder
+    std::string assetsDir;       // the asset folder
+    uint64_t seed = 1;
+    bool online = false;         // what the host answers when asked for a network connection
+};
+
+// The options of the running front-end (defaults until one starts).
+RunOptions& runOptions();
+
+}  // namespace eng
