@@ -3,6 +3,7 @@
 // when the app goes to the background and comes back. The game derives its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,5 +32,11 @@ struct RunOptions {
 
 // The options of the running front-end (defaults until one starts).
 RunOptions& runOptions();
+
+// Maps a point of the game's design rectangle (the runner's script coordinates) to world points of
+// the running scene. The game installs its own (its play layer's offset and the scene's scale);
+// the default is the identity.
+void setDesignPointMapper(std::function<Vec2(Vec2)> mapper);
+Vec2 designPointToWorld(Vec2 design);
 
 }  // namespace eng
