@@ -343,8 +343,8 @@ private:
             }
             cairo_stroke(cr);
             setColour(cr, line);
-            cairo_set_line_width(cr, lw * 2);
-            cairo_rectangle(cr, lw, lw, w - 2 * lw, h - 2 * lw);
+            cairo_set_line_width(cr, 4);
+            cairo_rectangle(cr, 2, 2, w - 4, h - 4);
             cairo_stroke(cr);
         } else if (shape == "panel") {
             // Side or bottom panel: a tray with a raised rim.
@@ -466,6 +466,37 @@ private:
             ellipse(cr, w * 0.75, h * 0.62, w * 0.22, h * 0.28);
             setColour(cr, fill);
             cairo_fill(cr);
+        } else if (shape == "front") {
+            // Front of a container: a translucent body with a solid lip along the bottom, so what
+            // stands inside still shows.
+            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.2);
+            setColour(cr, fill, 0.35);
+            cairo_fill(cr);
+            cairo_move_to(cr, m, h * 0.6);
+            cairo_curve_to(cr, w * 0.25, h * 0.72, w * 0.75, h * 0.72, w - m, h * 0.6);
+            cairo_line_to(cr, w - m, h - m - std::min(w, h) * 0.2);
+            cairo_curve_to(cr, w - m, h - m, w - m, h - m, w - m - std::min(w, h) * 0.2, h - m);
+            cairo_line_to(cr, m + std::min(w, h) * 0.2, h - m);
+            cairo_curve_to(cr, m, h - m, m, h - m, m, h - m - std::min(w, h) * 0.2);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "outline") {
+            // A mark to trace or a place to fill: dashed outline, empty inside.
+            roundRect(cr, m * 2, m * 2, w - 4 * m, h - 4 * m, std::min(w, h) * 0.2);
+            setColour(cr, fill, 0.25);
+            cairo_fill_preserve(cr);
+            double dash[] = {lw * 3, lw * 2};
+            cairo_set_dash(cr, dash, 2, 0);
+            setColour(cr, line);
+            cairo_set_line_width(cr, lw * 1.5);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        } else if (shape == "press") {
+            // A press: a long column (fill2) with the pressing plate (fill) at its bottom.
+            roundRect(cr, w * 0.38, m, w * 0.24, h * 0.9, w * 0.05);
+            fillStroke(cr, fill2, line, lw);
+            roundRect(cr, m, h * 0.86, w - 2 * m, h * 0.14 - m, std::min(w, h) * 0.05);
+            fillStroke(cr, fill, line, lw);
         } else if (shape == "blank") {
             // Nothing but the name: a fully transparent picture.
         } else {
@@ -490,7 +521,38 @@ private:
             cairo_fill(cr);
             cairo_restore(cr);
         }
-        if (anim == "sweep" || anim == "turn" || anim == "shift") {
+        if (anim == "trace") {
+            // A line drawn around a box step by step, the tool at its tip. trace=DX,DY,W,H: the
+            // box's centre relative to the picture's centre (design points, y up) and its size.
+            double dx = 0, dy = 0, bw = w * 0.6, bh = h * 0.4;
+            std::string t = row_.opt("trace", e_.ordinal);
+            if (!t.empty() && std::sscanf(t.c_str(), "%lf,%lf,%lf,%lf", &dx, &dy, &bw, &bh) != 4) {
+                error_ = "bad trace= (want DX,DY,W,H)";
+                return false;
+            }
+            double x0 = w / 2 + dx - bw / 2, y0 = h / 2 - dy - bh / 2;
+            double per = 2 * (bw + bh), left = per * (0.05 + 0.95 * frameFraction());
+            double pts[5][2] = {{x0, y0}, {x0 + bw, y0}, {x0 + bw, y0 + bh}, {x0, y0 + bh}, {x0, y0}};
+            cairo_move_to(cr, x0, y0);
+            double tx = x0, ty = y0;
+            for (int i = 0; i < 4 && left > 0; ++i) {
+                double sx = pts[i + 1][0] - pts[i][0], sy = pts[i + 1][1] - pts[i][1];
+                double len = std::hypot(sx, sy), k = std::min(1.0, left / len);
+                tx = pts[i][0] + sx * k;
+                ty = pts[i][1] + sy * k;
+                cairo_line_to(cr, tx, ty);
+                left -= len;
+            }
+            cairo_set_line_width(cr, std::max(2.0, lw * 1.5));
+            setColour(cr, line);
+            cairo_stroke(cr);
+            // The tool: a slanted stick whose tip is the line's end.
+            cairo_move_to(cr, tx, ty);
+            cairo_line_to(cr, tx + 40, ty - 70);
+            cairo_set_line_width(cr, 12);
+            setColour(cr, fill2);
+            cairo_stroke(cr);
+        } else if (anim == "sweep" || anim == "turn" || anim == "shift") {
             double f = frameFraction();
             double r = std::min(w, h) * 0.18;
             double cx = w - r - lw * 2, cy = r + lw * 2;
@@ -512,8 +574,8 @@ private:
                 setColour(cr, line);
                 cairo_stroke(cr);
             }
-        } else if (!anim.empty() && anim != "level") {
-            error_ = "unknown anim '" + anim + "' (level, sweep, turn, shift)";
+        } else if (!anim.empty() && anim != "level" && anim != "trace") {
+            error_ = "unknown anim '" + anim + "' (level, sweep, turn, shift, trace)";
             return false;
         }
         return true;
@@ -638,12 +700,14 @@ private:
             double big = std::clamp(std::min(w / 5, h / 3), 9.0, row_.shape == "bg" ? 40.0 : 26.0);
             double cy = row_.shape == "bg" ? y + 60 : y + h / 2;
             if (row_.shape == "button" && !row_.opt("icon", e_.ordinal).empty()) cy = y + h * 0.78;
+            if (row_.has("labely")) cy = y + h * num("labely", 0.5);
             text(cr, label, x + w / 2, cy, big, w * 0.9, true, 1);
         }
         if (row_.opt("noname") == "1") return;
         std::string name = e_.name;
         double cy = row_.shape == "bg" ? y + h - 14 : y + h - small * 0.9 - 2;
         if (h < 3 * small) cy = y + h / 2;
+        if (row_.has("labely")) cy = y + h * num("labely", 0.5) + small * 2.2;
         text(cr, name, x + w / 2, cy, small, w - 4, false, 0.9);
     }
 
@@ -885,9 +949,51 @@ std::map<std::string, std::string> readStamp(const fs::path& path) {
 
 }  // namespace
 
+// Sketch of a screen for reviewing the pack: pictures from DIR centred at design points (y up),
+// drawn in order onto a 640 x 1136 canvas. Items: NAME@X,Y[@SCALE].
+int compose(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: artgen --compose DIR OUT.png NAME@X,Y[@SCALE] ...\n");
+        return 2;
+    }
+    fs::path dir = argv[2];
+    cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
+    cairo_t* cr = cairo_create(canvas);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_paint(cr);
+    for (int i = 4; i < argc; ++i) {
+        std::string item = argv[i];
+        size_t at = item.find('@');
+        double x = 0, y = 0, scale = 1;
+        if (at == std::string::npos || std::sscanf(item.c_str() + at + 1, "%lf,%lf@%lf", &x, &y, &scale) < 2) {
+            std::fprintf(stderr, "artgen: bad item '%s'\n", item.c_str());
+            continue;
+        }
+        cairo_surface_t* pic = cairo_image_surface_create_from_png((dir / item.substr(0, at)).c_str());
+        if (cairo_surface_status(pic) != CAIRO_STATUS_SUCCESS) {
+            std::fprintf(stderr, "artgen: cannot read %s\n", item.substr(0, at).c_str());
+        } else {
+            double w = cairo_image_surface_get_width(pic), h = cairo_image_surface_get_height(pic);
+            cairo_save(cr);
+            cairo_translate(cr, x, 1136 - y);
+            cairo_scale(cr, scale, scale);
+            cairo_set_source_surface(cr, pic, -w / 2, -h / 2);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_surface_destroy(pic);
+    }
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(canvas, argv[3]);
+    cairo_surface_destroy(canvas);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--compose") == 0) return compose(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: artgen MANIFEST OUTDIR [--force] [--quiet]\n");
+        std::fprintf(stderr, "usage: artgen MANIFEST OUTDIR [--force] [--quiet]\n"
+                             "       artgen --compose DIR OUT.png NAME@X,Y[@SCALE] ...\n");
         return 2;
     }
     bool force = false, quiet = false;
