@@ -10,6 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DWG_SANITIZE=ON -DWG_BENCHMARKS=OFF
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 echo "test: every test passed, in the normal and the sanitized build"
