@@ -497,6 +497,34 @@ private:
             fillStroke(cr, fill2, line, lw);
             roundRect(cr, m, h * 0.86, w - 2 * m, h * 0.14 - m, std::min(w, h) * 0.05);
             fillStroke(cr, fill, line, lw);
+        } else if (shape == "truck") {
+            // A lorry driving right: load bed on the left, cab on the right, wheels left to children.
+            roundRect(cr, m, h * 0.3, w * 0.72, h * 0.45, lw * 2);
+            fillStroke(cr, fill, line, lw);
+            roundRect(cr, w * 0.74, h * 0.08, w * 0.26 - m, h * 0.67, w * 0.04);
+            fillStroke(cr, fill2, line, lw);
+            roundRect(cr, w * 0.8, h * 0.15, w * 0.15, h * 0.2, lw);
+            setColour(cr, Rgba{0.8, 0.93, 1, 1});
+            cairo_fill(cr);
+        } else if (shape == "wheel") {
+            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+            fillStroke(cr, fill, line, lw);
+            ellipse(cr, w / 2, h / 2, w * 0.22, h * 0.22);
+            fillStroke(cr, fill2, line, lw);
+            for (int i = 0; i < 3; ++i) {
+                double a = i * kPi * 2 / 3;
+                cairo_move_to(cr, w / 2 + std::cos(a) * w * 0.22, h / 2 + std::sin(a) * h * 0.22);
+                cairo_line_to(cr, w / 2 + std::cos(a) * (w / 2 - m), h / 2 + std::sin(a) * (h / 2 - m));
+            }
+            setColour(cr, fill2);
+            cairo_set_line_width(cr, lw * 2);
+            cairo_stroke(cr);
+        } else if (shape == "bat") {
+            // A cricket bat standing up: handle (fill2) on top, blade (fill) below.
+            roundRect(cr, w * 0.4, m, w * 0.2, h * 0.3, w * 0.08);
+            fillStroke(cr, fill2, line, lw);
+            roundRect(cr, m, h * 0.28, w - 2 * m, h * 0.72 - m, w * 0.25);
+            fillStroke(cr, fill, line, lw);
         } else if (shape == "blank") {
             // Nothing but the name: a fully transparent picture.
         } else {
@@ -701,14 +729,15 @@ private:
             double cy = row_.shape == "bg" ? y + 60 : y + h / 2;
             if (row_.shape == "button" && !row_.opt("icon", e_.ordinal).empty()) cy = y + h * 0.78;
             if (row_.has("labely")) cy = y + h * num("labely", 0.5);
-            text(cr, label, x + w / 2, cy, big, w * 0.9, true, 1);
+            double cx = x + w * num("labelx", 0.5);
+            text(cr, label, cx, cy, big, w * 0.9, true, 1);
         }
         if (row_.opt("noname") == "1") return;
         std::string name = e_.name;
         double cy = row_.shape == "bg" ? y + h - 14 : y + h - small * 0.9 - 2;
         if (h < 3 * small) cy = y + h / 2;
         if (row_.has("labely")) cy = y + h * num("labely", 0.5) + small * 2.2;
-        text(cr, name, x + w / 2, cy, small, w - 4, false, 0.9);
+        text(cr, name, x + w * num("labelx", 0.5), cy, small, w - 4, false, 0.9);
     }
 
     const Entry& e_;
