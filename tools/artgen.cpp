@@ -525,6 +525,37 @@ private:
             fillStroke(cr, fill2, line, lw);
             roundRect(cr, m, h * 0.28, w - 2 * m, h * 0.72 - m, w * 0.25);
             fillStroke(cr, fill, line, lw);
+        } else if (shape == "bust") {
+            // Head and shoulders, big enough to work on the face: face (skin) centred at 38 % height.
+            Rgba skin, hair;
+            if (!colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
+            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+            roundRect(cr, m, h * 0.72, w - 2 * m, h * 0.28 - m, w * 0.2);
+            fillStroke(cr, fill, line, lw);
+            roundRect(cr, w * 0.42, h * 0.6, w * 0.16, h * 0.16, 0);
+            fillStroke(cr, skin, shade(skin, 0.6), lw);
+            double cx = w / 2, cy = h * 0.38, rx = w * 0.3, ry = h * 0.3;
+            ellipse(cr, cx - rx, cy, rx * 0.12, ry * 0.18);
+            ellipse(cr, cx + rx, cy, rx * 0.12, ry * 0.18);
+            fillStroke(cr, skin, shade(skin, 0.6), lw);
+            ellipse(cr, cx, cy, rx, ry);
+            fillStroke(cr, skin, shade(skin, 0.6), lw);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, cy - ry * 0.2, rx * 1.02, kPi * 1.08, kPi * 1.92);
+            cairo_close_path(cr);
+            setColour(cr, hair);
+            cairo_fill(cr);
+            setColour(cr, line);
+            ellipse(cr, cx - rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
+            ellipse(cr, cx + rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
+            cairo_fill(cr);
+            cairo_move_to(cr, cx, cy - ry * 0.1);
+            cairo_line_to(cr, cx - rx * 0.08, cy + ry * 0.15);
+            cairo_line_to(cr, cx + rx * 0.04, cy + ry * 0.15);
+            cairo_set_line_width(cr, lw);
+            cairo_stroke(cr);
+            cairo_arc(cr, cx, cy + ry * 0.2, rx * 0.35, kPi * 0.15, kPi * 0.85);
+            cairo_stroke(cr);
         } else if (shape == "blank") {
             // Nothing but the name: a fully transparent picture.
         } else {
