@@ -556,6 +556,28 @@ private:
             cairo_stroke(cr);
             cairo_arc(cr, cx, cy + ry * 0.2, rx * 0.35, kPi * 0.15, kPi * 0.85);
             cairo_stroke(cr);
+        } else if (shape == "mug") {
+            // A cup with its handle on the right: the body takes the left 72 %.
+            double bw = w * 0.72;
+            cairo_arc(cr, bw - lw, h * 0.45, std::min(w - bw, h * 0.25), -kPi / 2, kPi / 2);
+            setColour(cr, line);
+            cairo_set_line_width(cr, lw * 3);
+            cairo_stroke(cr);
+            cairo_move_to(cr, m, m);
+            cairo_line_to(cr, bw, m);
+            cairo_line_to(cr, bw - bw * 0.08, h - m);
+            cairo_line_to(cr, bw * 0.08, h - m);
+            cairo_close_path(cr);
+            fillStroke(cr, fill, line, lw);
+        } else if (shape == "jug") {
+            // A jug or carton: body with a spout at the top left.
+            roundRect(cr, w * 0.15, h * 0.2, w * 0.7, h * 0.8 - m, w * 0.12);
+            fillStroke(cr, fill, line, lw);
+            cairo_move_to(cr, w * 0.15, h * 0.22);
+            cairo_line_to(cr, m, m);
+            cairo_line_to(cr, w * 0.5, h * 0.2);
+            cairo_close_path(cr);
+            fillStroke(cr, fill2, line, lw);
         } else if (shape == "blank") {
             // Nothing but the name: a fully transparent picture.
         } else {
