@@ -1,0 +1,101 @@
+#include "engine/gfx/draw_context.h"
+
+#include <cstdint>
+
+namespace eng {
+
+DrawContext::DrawContext(cairo_t* cr, const Affine& worldToDevice)
+    : cr_(cr), worldToDevice_(worldToDevice), nodeToDevice_(worldToDevice) {}
+
+void DrawContext::setNode(const Affine& nodeToWorld, float opacity) {
+    nodeToDevice_ = worldToDevice_ * nodeToWorld;
+    opacity_ = opacity;
+}
+
+void DrawContext::applyNodeMatrix() {
+    cairo_matrix_t m = toCairo(nodeToDevice_);
+    cairo_set_matrix(cr_, &m);
+}
+
+cairo_operator_t DrawContext::blendOperator() const {
+    switch (blend_) {
+        case BlendMode::Erase:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::Additive:
+            return CAIRO_OPERATOR_ADD;
+        default:
+            return CAIRO_OPERATOR_OVER;
+    }
+}
+
+void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, float alpha,
+                              cairo_surface_t* surface) {
+    if (!surface) surface = picture.surface();
+    float a = opacity_ * alpha;
+    if (!surface || a <= 0) return;
+    // A singular transform (scale 0) draws nothing; cairo would refuse it.
+    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    cairo_save(cr_);
+    applyNodeMatrix();
+    float w = static_cast<float>(picture.width()), h = static_cast<float>(picture.height());
+    if (flipX) {
+        cairo_translate(cr_, w, 0);
+        cairo_scale(cr_, -1, 1);
+    }
+    if (flipY) {
+        cairo_translate(cr_, 0, h);
+        cairo_scale(cr_, 1, -1);
+    }
+    // The file's rows run top-down; node space runs bottom-up.
+    cairo_translate(cr_, picture.trimLeft(), h - picture.trimTop());
+    cairo_scale(cr_, 1, -1);
+    cairo_set_source_surface(cr_, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(cr_, blendOperator());
+    cairo_rectangle(cr_, 0, 0, picture.trimWidth(), picture.trimHeight());
+    if (a >= 1) {
+        cairo_fill(cr_);
+    } else {
+        cairo_clip(cr_);
+        cairo_paint_with_alpha(cr_, a);
+    }
+    cairo_restore(cr_);
+}
+
+void DrawContext::fillRect(const Rect& rect, Color4F color) {
+    float a = color.a * opacity_;
+    if (a <= 0 || rect.size.width == 0 || rect.size.height == 0) return;
+    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    cairo_save(cr_);
+    applyNodeMatrix();
+    cairo_set_operator(cr_, blendOperator());
+    cairo_set_source_rgba(cr_, color.r, color.g, color.b, a);
+    cairo_rectangle(cr_, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+cairo_surface_t* tintedSurface(const Picture& picture, Color3B tint) {
+    cairo_surface_t* src = picture.surface();
+    if (!src) return nullptr;
+    int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(src);
+    const unsigned char* sd = cairo_image_surface_get_data(src);
+    unsigned char* dd = cairo_image_surface_get_data(out);
+    int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y) {
+        auto* s = reinterpret_cast<const std::uint32_t*>(sd + static_cast<std::ptrdiff_t>(y) * ss);
+        auto* d = reinterpret_cast<std::uint32_t*>(dd + static_cast<std::ptrdiff_t>(y) * ds);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = s[x];
+            std::uint32_t r = ((p >> 16) & 0xff) * tint.r / 255, g = ((p >> 8) & 0xff) * tint.g / 255,
+                          b = (p & 0xff) * tint.b / 255;
+            d[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+}  // namespace eng

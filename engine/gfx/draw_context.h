@@ -1,0 +1,66 @@
+#pragma once
+// What a node draws with: a cairo context whose device space is the target's pixels, plus the
+// transform and cumulative opacity of the node being drawn.
+//
+// Node space has y up and is measured in points; `applyNodeMatrix` makes cairo speak it directly,
+// so a node's drawSelf can draw in its own content rectangle (0, 0)..(width, height).
+// Pictures are drawn in their kept (trimmed) rectangle only.
+
+#include <cairo.h>
+
+#include "engine/core/geometry.h"
+#include "engine/gfx/picture.h"
+
+namespace eng {
+
+enum class BlendMode {
+    Normal,    // source over destination
+    Erase,     // the destination keeps 1 - source alpha
+    Additive,  // colours add up (glowing particles)
+};
+
+class DrawContext {
+  public:
+    DrawContext(cairo_t* cr, const Affine& worldToDevice);
+
+    cairo_t* cairo() const { return cr_; }
+    const Affine& worldToDevice() const { return worldToDevice_; }
+
+    // The node about to draw: node space to world points and its opacity down the tree (0..1).
+    void setNode(const Affine& nodeToWorld, float opacity);
+    float opacity() const { return opacity_; }
+    const Affine& nodeToDevice() const { return nodeToDevice_; }
+    // Sets cairo's matrix to the current node's space.
+    void applyNodeMatrix();
+
+    BlendMode blend() const { return blend_; }
+    void setBlend(BlendMode mode) { blend_ = mode; }
+    // Every draw below uses this operator unless the blend mode is Normal.
+    cairo_operator_t blendOperator() const;
+
+    // The picture over the rectangle (0, 0, width, height) of node space, at opacity x alpha.
+    // `surface` replaces the picture's own pixels (a tinted copy with the same kept rectangle).
+    void drawPicture(const Picture& picture, bool flipX = false, bool flipY = false, float alpha = 1,
+                     cairo_surface_t* surface = nullptr);
+    // A rectangle of node space in a colour (alpha multiplied by the node's opacity).
+    void fillRect(const Rect& rect, Color4F color);
+
+  private:
+    cairo_t* cr_;
+    Affine worldToDevice_;
+    Affine nodeToDevice_;
+    float opacity_ = 1;
+    BlendMode blend_ = BlendMode::Normal;
+};
+
+// A copy of the picture's kept pixels multiplied by a colour (tinted sprites); the caller owns it.
+cairo_surface_t* tintedSurface(const Picture& picture, Color3B tint);
+
+// Cairo's matrix for an engine transform.
+inline cairo_matrix_t toCairo(const Affine& m) {
+    cairo_matrix_t c;
+    cairo_matrix_init(&c, m.a, m.b, m.c, m.d, m.tx, m.ty);
+    return c;
+}
+
+}  // namespace eng

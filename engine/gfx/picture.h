@@ -1,0 +1,59 @@
+#pragma once
+// A picture in memory: the pixels of a PNG, trimmed of their transparent borders.
+//
+// A picture keeps its full (untrimmed) size and where the kept pixels sit inside it, so that a
+// full-screen picture showing one small item is drawn, measured and hit-tested exactly like the
+// original file but costs only the item's area to draw. Pixels are premultiplied ARGB32 (cairo's
+// format). Pixel coordinates are those of node space: (0, 0) is the bottom-left pixel.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Picture {
+  public:
+    // Takes ownership of an image surface; converts it to ARGB32 and, if asked, trims it.
+    static std::shared_ptr<Picture> fromSurface(cairo_surface_t* surface, std::string name, bool trim = true);
+    // The stand-in for a picture that could not be read: 64 x 64, magenta with a cross.
+    static std::shared_ptr<Picture> placeholder(std::string name);
+
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    const std::string& name() const { return name_; }
+    bool isPlaceholder() const { return placeholder_; }
+
+    // Full size in pixels, as in the file.
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The kept pixels: their rectangle inside the full picture, measured from the top-left
+    // corner as in the file. Empty (0 x 0, null surface) for a fully transparent picture.
+    int trimLeft() const { return trimLeft_; }
+    int trimTop() const { return trimTop_; }
+    int trimWidth() const { return trimWidth_; }
+    int trimHeight() const { return trimHeight_; }
+    cairo_surface_t* surface() const { return surface_; }
+
+    // Premultiplied 0xAARRGGBB at (x, y) from the bottom-left; 0 outside the picture.
+    std::uint32_t pixel(int x, int y) const;
+    std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(pixel(x, y) >> 24); }
+
+  private:
+    Picture() = default;
+
+    std::string name_;
+    bool placeholder_ = false;
+    int width_ = 0, height_ = 0;
+    int trimLeft_ = 0, trimTop_ = 0, trimWidth_ = 0, trimHeight_ = 0;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+using PicturePtr = std::shared_ptr<const Picture>;
+
+}  // namespace eng

@@ -1,0 +1,63 @@
+#include "engine/gfx/sprite.h"
+
+#include "engine/gfx/draw_context.h"
+#include "engine/gfx/pictures.h"
+
+namespace eng {
+
+Sprite::Sprite() {
+    setAnchorPoint({0.5f, 0.5f});
+}
+
+Sprite::~Sprite() {
+    if (tinted_) cairo_surface_destroy(tinted_);
+}
+
+std::unique_ptr<Sprite> Sprite::create(const std::string& pictureName) {
+    auto s = std::make_unique<Sprite>();
+    if (!pictureName.empty()) s->setPictureName(pictureName);
+    return s;
+}
+
+std::unique_ptr<Sprite> Sprite::createWithPicture(PicturePtr picture) {
+    auto s = std::make_unique<Sprite>();
+    s->setPicture(std::move(picture));
+    return s;
+}
+
+void Sprite::setPictureName(const std::string& name) {
+    if (name.empty()) {
+        name_.clear();
+        picture_.reset();
+        setContentSize({});
+        return;
+    }
+    setPicture(Pictures::get(name));
+    name_ = name;
+}
+
+void Sprite::setPicture(PicturePtr picture) {
+    picture_ = std::move(picture);
+    name_ = picture_ ? picture_->name() : std::string();
+    setContentSize(picture_
+                       ? Size(static_cast<float>(picture_->width()), static_cast<float>(picture_->height()))
+                       : Size());
+}
+
+void Sprite::drawSelf(DrawContext& ctx) const {
+    if (!picture_) return;
+    Color3B c = color();
+    cairo_surface_t* surface = nullptr;
+    if (!(c == Color3B{255, 255, 255})) {
+        if (!tinted_ || !(tintedFor_ == c) || tintedPicture_ != picture_.get()) {
+            if (tinted_) cairo_surface_destroy(tinted_);
+            tinted_ = tintedSurface(*picture_, c);
+            tintedFor_ = c;
+            tintedPicture_ = picture_.get();
+        }
+        surface = tinted_;
+    }
+    ctx.drawPicture(*picture_, flipX_, flipY_, 1, surface);
+}
+
+}  // namespace eng

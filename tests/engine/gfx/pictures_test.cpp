@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/gfx/pictures.h"
+#include "engine/gfx/sprite.h"
+#include "tests/engine/gfx/gfx_fixture.h"
+
+namespace eng {
+namespace {
+
+using PicturesTest = testing::GfxTest;
+using testing::Pixel;
+
+// 24 x 14 with a 2-pixel transparent frame around a 20 x 10 item, red on the left half.
+Pixel framedItem(int x, int y) {
+    if (x < 2 || x >= 22 || y < 2 || y >= 12) return {};
+    return x < 12 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 255};
+}
+
+TEST_F(PicturesTest, TrimmingKeepsTheFullSizeAndWhereTheItemSits) {
+    writePicture("item.png", 24, 14, framedItem);
+    PicturePtr p = Pictures::get("item.png");
+    EXPECT_FALSE(p->isPlaceholder());
+    EXPECT_EQ(p->width(), 24);
+    EXPECT_EQ(p->height(), 14);
+    EXPECT_EQ(p->trimLeft(), 2);
+    EXPECT_EQ(p->trimTop(), 2);
+    EXPECT_EQ(p->trimWidth(), 20);
+    EXPECT_EQ(p->trimHeight(), 10);
+    // Pixels are read from the bottom-left, as in node space.
+    EXPECT_EQ(p->alphaAt(0, 0), 0);
+    EXPECT_EQ(p->pixel(2, 2), 0xffff0000u);
+    EXPECT_EQ(p->pixel(21, 11), 0xff0000ffu);
+    EXPECT_EQ(p->alphaAt(21, 12), 0);
+    EXPECT_EQ(Pictures::get("item.png"), p) << "cached";
+
+    Pictures::setTrimming(false);
+    PicturePtr whole = Pictures::get("item.png");
+    EXPECT_EQ(whole->trimWidth(), 24);
+    EXPECT_EQ(whole->pixel(2, 2), 0xffff0000u);
+    Pictures::setTrimming(true);
+}
+
+TEST_F(PicturesTest, FullyTransparentPictureKeepsItsSizeAndNoPixels) {
+    writePicture("empty.png", 8, 6, [](int, int) { return Pixel{}; });
+    PicturePtr p = Pictures::get("empty.png");
+    EXPECT_EQ(p->width(), 8);
+    EXPECT_EQ(p->height(), 6);
+    EXPECT_EQ(p->surface(), nullptr);
+    EXPECT_FALSE(p->isPlaceholder());
+}
+
+TEST_F(PicturesTest, MissingAndCorruptFilesGivePlaceholderAndOneWarningPerName) {
+    writePicture("good.png", 30, 30, [](int, int) { return Pixel{0, 255, 0, 255}; });
+    {
+        // A truncated copy of a good file, and a file that is not a PNG at all.
+        std::ifstream in(dir / "good.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(dir / "truncated.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::ofstream(dir / "garbage.png", std::ios::binary) << "this is not a picture";
+    }
+    for (const char* name : {"missing.png", "truncated.png", "garbage.png"}) {
+        SCOPED_TRACE(name);
+        warnings.clear();
+        for (int i = 0; i < 2; ++i) {
+            Pictures::clear();  // asked again after the cache was emptied: still one warning
+            auto s = Sprite::create(name);
+            PicturePtr p = s->picture();
+            ASSERT_TRUE(p);
+            EXPECT_TRUE(p->isPlaceholder());
+            EXPECT_EQ(s->contentSize(), Size(64, 64));
+            EXPECT_EQ(p->pixel(1, 32), 0xffff00ffu) << "magenta";
+            EXPECT_EQ(p->pixel(32, 32) & 0xffffff, 0u) << "the cross";
+            EXPECT_EQ(s->pictureName(), name);
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(name), std::string::npos);
+    }
+}
+
+TEST_F(PicturesTest, AbsolutePathsAndEmptyingTheCache) {
+    std::filesystem::create_directories(dir / "photos");
+    std::string path = writePicture("photos/photo.png", 4, 4, [](int, int) { return Pixel{255, 0, 0, 255}; });
+    Pictures::setAssetFolder((dir / "elsewhere").string());
+    PicturePtr first = Pictures::get(path);
+    EXPECT_FALSE(first->isPlaceholder());
+    EXPECT_EQ(first->pixel(0, 0), 0xffff0000u);
+
+    writePicture("photos/photo.png", 4, 4, [](int, int) { return Pixel{0, 0, 255, 255}; });
+    EXPECT_EQ(Pictures::get(path)->pixel(0, 0), 0xffff0000u) << "still cached";
+    Pictures::clear();
+    EXPECT_EQ(Pictures::get(path)->pixel(0, 0), 0xff0000ffu) << "read again";
+    EXPECT_EQ(first->pixel(0, 0), 0xffff0000u) << "a holder keeps what it had";
+}
+
+TEST_F(PicturesTest, SpriteSizeAnchorAndPictureChanges) {
+    writePicture("a.png", 24, 14, framedItem);
+    writePicture("b.png", 10, 30, [](int, int) { return Pixel{0, 0, 0, 255}; });
+    auto s = Sprite::create("a.png");
+    EXPECT_EQ(s->contentSize(), Size(24, 14)) << "the full size, not the trimmed one";
+    EXPECT_EQ(s->anchorPoint(), Vec2(0.5f, 0.5f));
+    s->setPosition(100, 100);
+    Rect box = s->boundingBox();
+    EXPECT_EQ(box, Rect(88, 93, 24, 14));
+    s->setPictureName("b.png");
+    EXPECT_EQ(s->contentSize(), Size(10, 30));
+    EXPECT_EQ(s->pictureName(), "b.png");
+    EXPECT_STREQ(s->className(), "Sprite");
+    auto empty = Sprite::create();
+    EXPECT_EQ(empty->contentSize(), Size());
+    EXPECT_EQ(empty->pictureName(), "");
+    EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
+}  // namespace eng
