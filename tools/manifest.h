@@ -13,6 +13,7 @@
 // separated by ';', picked per expanded file (by the index of the file within the row, cycling).
 // A sound called "x.mp3" is generated as "x.wav", where the audio engine looks for it.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -226,6 +227,20 @@ inline Manifest parseManifest(std::istream& in) {
                 break;
             }
             row.opts[tok[at].substr(0, eq)] = tok[at].substr(eq + 1);
+        }
+        if (!ok) continue;
+        static const std::vector<std::string> picKeys = {"n", "fill", "line", "fill2", "label", "labelx", "labely",
+                                                         "noname", "icon", "level", "liquid", "anim", "trace", "floor",
+                                                         "item", "at", "ishape", "skin", "hair", "touch"};
+        static const std::vector<std::string> soundKeys = {"n", "secs", "freq", "to", "notes", "vol", "loop"};
+        const auto* known = row.kind == "pic" ? &picKeys : row.kind == "sound" ? &soundKeys : nullptr;
+        if (known) {
+            for (auto& [key, value] : row.opts) {
+                if (std::find(known->begin(), known->end(), key) == known->end()) {
+                    fail("unknown key '" + key + "' for a " + row.kind + " row");
+                    ok = false;
+                }
+            }
         }
         if (!ok) continue;
         int patterns = countPatterns(row.name);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "tests/assets/name_collector.h"
 #include "tools/manifest.h"
 
@@ -80,6 +82,8 @@ TEST(Manifest, ReportsBadRowsWithTheirLine) {
         {"pic a_%d.png 10x10 rect n=5..1", "needs n=A..B"},
         {"pic a.png 10x10 rect n=1..2", "has no %d"},
         {"pic a.png 10x10 rect fill", "key=value"},
+        {"pic a.png 10x10 rect colour=red", "unknown key 'colour'"},
+        {"sound a.mp3 sine pitch=2", "unknown key 'pitch'"},
         {"picture a.png 10x10 rect", "unknown row kind"},
         {"pic \"a.png 10x10 rect", "unclosed quote"},
         {"pic a.png 10x10 rect\npic a.png 20x20 rect", "already made on line 2", 3},
@@ -90,6 +94,25 @@ TEST(Manifest, ReportsBadRowsWithTheirLine) {
         EXPECT_NE(m.errors[0].find("manifest:" + std::to_string(c.line) + ":"), std::string::npos) << m.errors[0];
         EXPECT_NE(m.errors[0].find(c.message), std::string::npos) << c.text << " -> " << m.errors[0];
     }
+}
+
+// What a child touches or drops onto must fit a finger: rows marked touch=1 (for a full-size
+// picture, the item it shows).
+TEST(Manifest, TouchTargetsAreFingerSized) {
+    constexpr int kFinger = 80;
+    std::vector<std::string> small;
+    int targets = 0;
+    for (auto& row : manifest().rows) {
+        if (row.opt("touch") != "1") continue;
+        ++targets;
+        double w = row.width, h = row.height;
+        if (row.shape == "full") std::sscanf(row.opt("item").c_str(), "%lfx%lf", &w, &h);
+        if (w < kFinger || h < kFinger)
+            small.push_back("manifest:" + std::to_string(row.line) + ": " + row.name + " is " + std::to_string(int(w)) +
+                            "x" + std::to_string(int(h)));
+    }
+    EXPECT_GT(targets, 0);
+    EXPECT_TRUE(small.empty()) << joinLines(small);
 }
 
 TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
@@ -181,9 +204,26 @@ TEST(Collector, MatchesNamesAndPatternsAgainstThePack) {
         {"Level_Main_%d_%d.png", false},  {"Level_Main.png", false},    {"tap button.mp3", true},
         {"tap button.wav", true},         {"tap_button.mp3", false},    {"Sparkle_1.plist", true},
         {"Sparkle_%d.plist", true},       {"%sDressup_Main.png", true}, {"Dressup_Main.png", true},
-        {"Level.Main_1.png", false},
+        {"Level.Main_1.png", false},      {"Level_Main_{}.png", true},  {"Level_Main_{:02}.png", true},
     };
     for (auto& c : cases) EXPECT_EQ(pack.has(c.name), c.found) << c.name;
+}
+
+TEST(Collector, ScansTheGameFoldersAndSaysWhereEachNameIs) {
+    fs::path root = fs::temp_directory_path() / ("wg_collector_" + std::to_string(::getpid()));
+    fs::create_directories(root / "levels" / "workshop");
+    fs::create_directories(root / "engine");
+    std::ofstream(root / "levels" / "workshop" / "ball.cpp") << "int a;\nauto p = \"Ball_1_BG.png\";\n";
+    std::ofstream(root / "levels" / "workshop" / "ball.h") << "// \"Old.png\"\nconst char* s = \"cheer.mp3\";\n";
+    std::ofstream(root / "levels" / "notes.txt") << "\"Notes.png\"\n";
+    std::ofstream(root / "engine" / "x.cpp") << "\"Engine.png\"\n";
+    auto found = assets_check::collectNames(root, {"levels", "shell"});
+    fs::remove_all(root);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "Ball_1_BG.png");
+    EXPECT_EQ(found[0].where, "levels/workshop/ball.cpp:2");
+    EXPECT_EQ(found[1].name, "cheer.mp3");
+    EXPECT_EQ(found[1].where, "levels/workshop/ball.h:2");
 }
 
 // Grows with the game: every name its code passes to the engine must be in the pack.

@@ -91,7 +91,7 @@ inline std::vector<std::pair<std::string, int>> stringLiterals(const std::string
     return out;
 }
 
-// A printf pattern as a regular expression: %d and friends match digits, %s anything.
+// A printf pattern as a regular expression: %d and friends match digits, %s and {} anything.
 inline std::string patternRegex(const std::string& name) {
     std::string re;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -116,6 +116,15 @@ inline std::string patternRegex(const std::string& name) {
                 continue;
             }
         }
+        if (c == '{') {
+            // std::format placeholders ("{}", "{:02}") stand for anything.
+            size_t close = name.find('}', i);
+            if (close != std::string::npos) {
+                re += ".*";
+                i = close;
+                continue;
+            }
+        }
         if (std::strchr(".^$|()[]{}*+?\\", c)) re += '\\';
         re += c;
     }
@@ -132,12 +141,12 @@ public:
     }
     void addWritten(const std::string& file) { written_.insert(file); }
 
-    // Whether a name (or every file a pattern can stand for... at least one of them) is in the pack.
+    // Whether a name, or at least one file a pattern can stand for, is in the pack.
     bool has(std::string name) const {
         // A name the game writes into its writable folder, maybe behind a "%s" folder prefix.
         std::string base = name.rfind("%s", 0) == 0 ? name.substr(2) : name;
         if (written_.count(base)) return true;
-        if (name.find('%') == std::string::npos) return files_.count(name) != 0;
+        if (name.find_first_of("%{") == std::string::npos) return files_.count(name) != 0;
         std::regex re(patternRegex(name));
         for (auto& f : files_)
             if (std::regex_match(f, re)) return true;
