@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -90,6 +91,9 @@ class GfxTest : public ::testing::Test {
         return path;
     }
 
+    void advance(double seconds) {
+        for (long i = 0, n = std::lround(seconds * 60); i < n; ++i) Stage::instance().step();
+    }
     // Renders the stage at the window size and keeps the frame.
     void render() {
         if (frame) cairo_surface_destroy(frame);
