@@ -1,0 +1,294 @@
+#include "engine/platform/headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_registry.h"
+#include "engine/core/stage.h"
+#include "engine/platform/host.h"
+#include "engine/store/store.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+nlohmann::json dumpState() {
+    Stage& stage = Stage::instance();
+    nlohmann::json j;
+    Scene* scene = stage.runningScene();
+    j["scene"] = scene ? nlohmann::json(scene->layerClass()) : nlohmann::json(nullptr);
+    j["time"] = stage.time();
+    j["frame"] = stage.frame();
+    // The game's own sections; the keys are there (empty) until it registers them.
+    j["globals"] = nlohmann::json::object();
+    j["layout"] = nlohmann::json::object();
+    j["store"] = Store::shared().toJson();
+    j["audio"] = Audio::shared().toJson();
+    j["host"] = Host::shared().toJson();
+    for (auto& [name, fn] : stage.dumpSections()) {
+        if (name == "scene" || name == "time" || name == "frame" || name == "tree") continue;
+        j[name] = fn();
+    }
+    j["tree"] = scene ? dumpNode(*scene) : nlohmann::json(nullptr);
+    return j;
+}
+
+bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out << json.dump(1) << '\n';
+    if (!out) {
+        if (error) *error = "cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
+Headless::Headless(RunOptions options, ApplicationFactory factory)
+    : options_(std::move(options)), factory_(std::move(factory)) {}
+
+Headless::~Headless() {
+    close();
+}
+
+bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
+                std::string* error) {
+    Stage& stage = Stage::instance();
+    stage.reset();
+    stage.setFrameSize(options.windowSize);
+    runOptions() = options;
+    setDesignPointMapper({});
+
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.dataDir, ec);
+        if (!fs::is_directory(options.dataDir, ec)) {
+            if (error) *error = "cannot make the data folder " + options.dataDir;
+            return false;
+        }
+        Store::installShared(Store::open(options.dataDir));
+    } else {
+        Store::installShared(Store::inMemory());
+    }
+    stage.setWritablePath(options.dataDir);
+    if (!options.assetsDir.empty()) Audio::setAssetFolder(options.assetsDir);
+
+    Audio::install(audio ? std::move(audio) : std::make_unique<RecordingAudio>());
+    Audio::setClock([] { return Stage::instance().time(); });
+    if (!host) host = std::make_unique<Host>();
+    host->setOnline(options.online);
+    Host::install(std::move(host));
+    stage.setURLOpener([](const std::string& url) { return Host::shared().openURL(url); });
+    random::seed(options.seed);
+    return true;
+}
+
+void endRun() {
+    Stage::instance().reset();
+    Store::installShared(nullptr);
+    Audio::install(nullptr);
+    Audio::setClock({});
+    Host::install(nullptr);
+    Stage::instance().setURLOpener({});
+    setDesignPointMapper({});
+}
+
+void Headless::close() {
+    if (!launched_) return;
+    launched_ = false;
+    // Scenes go before the application that made them.
+    Stage::instance().reset();
+    app_.reset();
+    endRun();
+}
+
+bool Headless::launch() {
+    close();
+    error_.clear();
+    queue_.clear();
+    held_.clear();
+    background_ = false;
+    framesRun_ = 0;
+    wall_ = 0;
+    if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
+    launched_ = true;
+
+    app_ = factory_ ? factory_() : nullptr;
+    if (!app_) {
+        error_ = "no application to run";
+        return false;
+    }
+    if (!app_->applicationDidFinishLaunching()) {
+        error_ = "the application did not start";
+        return false;
+    }
+    return true;
+}
+
+// ---- Frames ----
+
+void Headless::deliver() {
+    Dispatcher& d = Stage::instance().dispatcher();
+    // Handlers may queue more (a game that simulates input); those wait for the next frame.
+    std::vector<Input> now;
+    now.swap(queue_);
+    for (const Input& in : now) {
+        switch (in.kind) {
+            case Input::Down:
+                d.dispatchTouches(TouchPhase::Began, {{in.id, in.world}});
+                break;
+            case Input::Move:
+                d.dispatchTouches(TouchPhase::Moved, {{in.id, in.world}});
+                break;
+            case Input::Up:
+                d.dispatchTouches(TouchPhase::Ended, {{in.id, in.world}});
+                break;
+            case Input::KeyDown:
+                d.dispatchKey(in.id, true);
+                break;
+            case Input::KeyUp:
+                d.dispatchKey(in.id, false);
+                break;
+        }
+    }
+}
+
+void Headless::frame() {
+    auto t0 = std::chrono::steady_clock::now();
+    deliver();
+    Stage::instance().step();
+    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++framesRun_;
+    wall_ += dt;
+    if (observer_) observer_(dt);
+}
+
+void Headless::frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
+
+void Headless::wait(double seconds) {
+    if (seconds > 0) frames(static_cast<int>(std::lround(seconds * 60)));
+}
+
+// ---- Input ----
+
+void Headless::down(Vec2 design) {
+    int id = 0;
+    while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
+    held_.push_back(id);
+    queue_.push_back({Input::Down, id, designPointToWorld(design)});
+}
+
+void Headless::move(Vec2 design) {
+    if (held_.empty()) {
+        log::warn("runner: a move without a touch down is ignored");
+        return;
+    }
+    queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
+}
+
+void Headless::up(Vec2 design) {
+    if (held_.empty()) {
+        log::warn("runner: an up without a touch down is ignored");
+        return;
+    }
+    queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
+    held_.pop_back();
+}
+
+void Headless::tap(Vec2 design) {
+    down(design);
+    frame();
+    up(design);
+    frame();
+}
+
+void Headless::drag(Vec2 from, Vec2 to, double seconds) {
+    down(from);
+    frame();
+    int moves = seconds > 0 ? static_cast<int>(std::lround(seconds * 60)) : 0;
+    for (int i = 1; i <= moves; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(moves);
+        move(from + (to - from) * t);
+        frame();
+    }
+    up(to);
+    frame();
+}
+
+void Headless::back() {
+    queue_.push_back({Input::KeyDown, kKeyBack, {}});
+    queue_.push_back({Input::KeyUp, kKeyBack, {}});
+    frame();
+}
+
+void Headless::background() {
+    if (background_) return;
+    background_ = true;
+    if (app_) app_->applicationDidEnterBackground();
+}
+
+void Headless::foreground() {
+    if (!background_) return;
+    background_ = false;
+    if (app_) app_->applicationWillEnterForeground();
+}
+
+bool Headless::start(const std::string& sceneClass) {
+    auto scene = SceneRegistry::instance().create(sceneClass);
+    if (!scene) return false;
+    Stage::instance().runWithScene(std::move(scene));
+    return true;
+}
+
+// ---- Screen ----
+
+bool Headless::shot(const std::string& file, std::string* error) {
+    if (error) *error = "screenshots need the renderer, which this build does not have yet";
+    return false;
+}
+
+Vec2 Headless::worldToDesign(Vec2 world) const {
+    // The game's mapper is an offset and a scale: recover it from three points and invert it.
+    constexpr float kUnit = 100;
+    Vec2 o = designPointToWorld({0, 0});
+    Vec2 ex = (designPointToWorld({kUnit, 0}) - o) / kUnit;
+    Vec2 ey = (designPointToWorld({0, kUnit}) - o) / kUnit;
+    Affine m{ex.x, ex.y, ey.x, ey.y, o.x, o.y};
+    return m.inverse().apply(world);
+}
+
+namespace {
+bool picturesMatch(const std::string& shown, const std::string& wanted) {
+    if (shown == wanted) return true;
+    if (wanted.find('/') != std::string::npos) return false;
+    auto slash = shown.rfind('/');
+    return slash != std::string::npos && shown.compare(slash + 1, std::string::npos, wanted) == 0;
+}
+}  // namespace
+
+std::optional<Vec2> Headless::pictureCentre(const std::string& picture, int n) const {
+    Stage& stage = Stage::instance();
+    Scene* scene = stage.sceneToDraw();
+    if (!scene || n < 1) return std::nullopt;
+    std::vector<DrawItem> items;
+    collectDrawList(*scene, Affine::identity(), items);
+    Rect screen{stage.visibleOrigin(), stage.visibleSize()};
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->opacity <= 0) continue;
+        if (!picturesMatch(it->node->pictureName(), picture)) continue;
+        Size size = it->node->contentSize();
+        Rect box = it->world.applyToRect({0, 0, size.width, size.height});
+        if (!box.intersectsRect(screen)) continue;
+        if (--n == 0) return worldToDesign(box.center());
+    }
+    return std::nullopt;
+}
+
+}  // namespace eng

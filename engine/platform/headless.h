@@ -1,0 +1,129 @@
+#pragma once
+// The headless front-end: the game on simulated time, driven by scripted touches, keys and app
+// events, with state dumps and screenshots. The command-line runner and the game's tests both use
+// it in-process.
+//
+// - Points are design points of the game's play layer, mapped to world points with
+//   eng::designPointToWorld (the game installs the mapper).
+// - Touch phases and keys are queued and delivered at the start of the next frame, in order; `tap`,
+//   `drag` and `back` run the frames they need themselves (a tap: down delivered in one frame, up in
+//   the next).
+// - One finger at a time is enough for the game; a `down` while another touch is held starts a
+//   second touch, and `move`/`up` act on the touch that went down last.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/input.h"
+#include "engine/platform/application.h"
+
+namespace eng {
+
+using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
+
+// The runner's dump of the running state: "scene", "time", "frame", "globals", "layout", "store",
+// "audio", "host", "tree", plus any other section the game registered with the stage.
+nlohmann::json dumpState();
+// Writes a JSON document; false (with the reason in `error`) when the file cannot be written.
+bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error);
+
+class Audio;
+class Host;
+
+// Prepares the engine for a run, before the application starts: stage reset with the frame size
+// of the window, the store in the data folder (in memory when it is empty), the sound engine on
+// the stage's clock (the recording one if null), the host (a recording one if null) answering the
+// online option, the links through the host, the random numbers seeded. False with the reason when
+// the data folder cannot be made.
+bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
+                std::string* error);
+// Drops the scenes and puts fresh services (store in memory, recording sound and host) back.
+void endRun();
+
+class Headless {
+  public:
+    Headless(RunOptions options, ApplicationFactory factory);
+    ~Headless();
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+
+    // Resets the stage, opens the store in the data folder (in memory when it is empty), installs the
+    // recording sound engine and host, seeds the random numbers, sets the frame size to the window
+    // size and starts the application. False (see `error()`) when the application declines or the
+    // data folder cannot be made.
+    bool launch();
+    const std::string& error() const { return error_; }
+    // Ends the run: scenes, then the application, then the services (the store is closed).
+    void close();
+    Application* application() const { return app_.get(); }
+    const RunOptions& options() const { return options_; }
+
+    // One frame: queued input is delivered, then the stage steps.
+    void frame();
+    void frames(int n);
+    void wait(double seconds);  // round(seconds x 60) frames
+
+    void tap(Vec2 design);
+    void drag(Vec2 from, Vec2 to, double seconds = 0.5);
+    void down(Vec2 design);
+    void move(Vec2 design);
+    void up(Vec2 design);
+    // True while some touch is down (or queued to go down) and not yet up.
+    bool touchHeld() const { return !held_.empty(); }
+    void back();
+    void background();
+    void foreground();
+    bool inBackground() const { return background_; }
+
+    // Replaces the running scene at once with a new scene of that class; false for an unknown class.
+    bool start(const std::string& sceneClass);
+
+    nlohmann::json dump() const { return dumpState(); }
+    // Saves the frame as PNG at the window size; false when it cannot.
+    bool shot(const std::string& file, std::string* error = nullptr);
+
+    // The centre, in design points, of the n-th visible node on screen (counting from the front)
+    // that shows the picture; a name without a folder also matches pictures in folders.
+    std::optional<Vec2> pictureCentre(const std::string& picture, int n = 1) const;
+    // World points of the running scene to design points (the inverse of the game's mapper).
+    Vec2 worldToDesign(Vec2 world) const;
+
+    // Runs a script; 0 when it ran to its end, 1 at the first failed expect, 2 for a script error.
+    // `message` gets "line N: ..." for 1 and 2.
+    int runScript(const std::string& text, std::string* message);
+
+    // Frames run since launch, and the wall time they took.
+    uint64_t framesRun() const { return framesRun_; }
+    double wallSeconds() const { return wall_; }
+    // Called after each frame with its wall time in seconds (the monkey's watchdog).
+    void setFrameObserver(std::function<void(double)> fn) { observer_ = std::move(fn); }
+
+  private:
+    struct Input {
+        enum Kind { Down, Move, Up, KeyDown, KeyUp } kind;
+        int id = 0;
+        Vec2 world;
+    };
+    void deliver();
+
+    RunOptions options_;
+    ApplicationFactory factory_;
+    std::unique_ptr<Application> app_;
+    std::string error_;
+    std::vector<Input> queue_;
+    std::vector<int> held_;  // touch ids down, in order of going down
+    bool background_ = false;
+    bool launched_ = false;
+    uint64_t framesRun_ = 0;
+    double wall_ = 0;
+    std::function<void(double)> observer_;
+};
+
+}  // namespace eng

@@ -1,0 +1,251 @@
+#include "engine/platform/main_loop.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/core/stage.h"
+#include "engine/platform/monkey.h"
+#include "engine/platform/window.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+const char* usageText() {
+    return "usage:\n"
+           "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
+           "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
+           "           [--dump-on-exit FILE] --script FILE\n"
+           "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return (fs::path(xdg) / "whirligo").string();
+    const char* home = std::getenv("HOME");
+    if (home && *home) return (fs::path(home) / ".local" / "share" / "whirligo").string();
+    return "whirligo-data";
+}
+
+namespace {
+
+bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+        return false;
+    out = std::stoull(text);
+    return out <= max;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* error) {
+    out = CommandLine{};
+    bool dataGiven = false;
+    bool headless = false;
+    auto fail = [&](const std::string& msg) {
+        if (error) *error = msg;
+        return false;
+    };
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            out.help = true;
+        } else if (arg == "--window") {
+            if (!value(v)) return fail("--window needs a size WxH, for example 640x1136");
+            auto x = v.find('x');
+            uint64_t w = 0, h = 0;
+            if (x == std::string::npos || !parseUnsigned(v.substr(0, x), 16384, w) ||
+                !parseUnsigned(v.substr(x + 1), 16384, h) || w == 0 || h == 0)
+                return fail("--window needs a size WxH in pixels (for example 640x1136), not '" + v + "'");
+            out.run.windowSize = {static_cast<float>(w), static_cast<float>(h)};
+        } else if (arg == "--data") {
+            if (!value(v) || v.empty()) return fail("--data needs a folder");
+            out.run.dataDir = v;
+            dataGiven = true;
+        } else if (arg == "--assets") {
+            if (!value(v) || v.empty()) return fail("--assets needs a folder");
+            std::error_code ec;
+            if (!fs::is_directory(v, ec)) return fail("--assets: no such folder: " + v);
+            out.run.assetsDir = v;
+        } else if (arg == "--seed") {
+            uint64_t s = 0;
+            if (!value(v) || !parseUnsigned(v, UINT64_MAX, s))
+                return fail("--seed needs a whole number 0 or more");
+            out.run.seed = s;
+            out.seedGiven = true;
+        } else if (arg == "--online") {
+            if (!value(v) || (v != "yes" && v != "no")) return fail("--online needs yes or no");
+            out.run.online = v == "yes";
+        } else if (arg == "--script") {
+            if (!value(v) || v.empty()) return fail("--script needs a file");
+            out.script = v;
+        } else if (arg == "--monkey") {
+            uint64_t n = 0;
+            if (!value(v) || !parseUnsigned(v, 100000000, n))
+                return fail("--monkey needs a number of events");
+            out.monkey = static_cast<int>(n);
+        } else if (arg == "--dump-on-exit") {
+            if (!value(v) || v.empty()) return fail("--dump-on-exit needs a file");
+            out.dumpOnExit = v;
+        } else {
+            return fail("unknown argument '" + arg + "'");
+        }
+    }
+    if (out.help) return true;
+    if (!out.script.empty() && out.monkey) return fail("--script and --monkey cannot run together");
+    if (headless && out.script.empty() && !out.monkey)
+        return fail("--headless needs --script FILE or --monkey N");
+    out.run.headless = headless || !out.script.empty() || out.monkey.has_value();
+    if (!dataGiven && !out.monkey) out.run.dataDir = defaultDataDir();
+    if (!out.run.headless && !out.seedGiven) out.run.seed = static_cast<uint64_t>(std::time(nullptr));
+    return true;
+}
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void closingLine(uint64_t frames, double wall) {
+    double fps = wall > 0 ? static_cast<double>(frames) / wall : 0;
+    std::printf("whirligo: %llu frames in %.3f s of wall time (%.0f frames per second)\n",
+                static_cast<unsigned long long>(frames), wall, fps);
+    std::fflush(stdout);
+}
+
+bool dumpOnExit(const CommandLine& cl) {
+    if (cl.dumpOnExit.empty()) return true;
+    std::string err;
+    if (writeJsonFile(cl.dumpOnExit, dumpState(), &err)) return true;
+    std::fprintf(stderr, "whirligo: %s\n", err.c_str());
+    return false;
+}
+
+int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
+    std::ifstream in(cl.script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "whirligo: cannot read the script %s\n", cl.script.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto started = std::chrono::steady_clock::now();
+    Headless h(cl.run, std::move(factory));
+    if (!h.launch()) {
+        std::fprintf(stderr, "whirligo: %s\n", h.error().c_str());
+        return 1;
+    }
+    std::string message;
+    int code = h.runScript(text.str(), &message);
+    if (code != 0) std::fprintf(stderr, "whirligo: %s: %s\n", cl.script.c_str(), message.c_str());
+    if (!dumpOnExit(cl) && code == 0) code = 1;
+    closingLine(h.framesRun(), secondsSince(started));
+    return code;
+}
+
+// A crash during the monkey still says how to replay it.
+uint64_t gMonkeySeed = 0;
+int gMonkeyEvents = 0;
+
+void monkeyCrashed(int sig) {
+    char buf[256];
+    int n = std::snprintf(
+        buf, sizeof buf,
+        "monkey: FAILED: crashed (signal %d) at event %d; seed %llu; replay: whirligo --headless "
+        "--monkey %d --seed %llu\n",
+        sig, monkeyCurrentEvent(), static_cast<unsigned long long>(gMonkeySeed), gMonkeyEvents,
+        static_cast<unsigned long long>(gMonkeySeed));
+    if (n > 0) (void)!write(STDERR_FILENO, buf, static_cast<size_t>(n));
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
+    // Always a fresh data folder: inside --data if given, else in the temporary folder.
+    std::error_code ec;
+    fs::path parent = cl.run.dataDir.empty() ? fs::temp_directory_path(ec) : fs::path(cl.run.dataDir);
+    fs::create_directories(parent, ec);
+    std::string pattern = (parent / "monkey-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s\n", parent.c_str());
+        return 2;
+    }
+    RunOptions run = cl.run;
+    run.dataDir = pattern;
+
+    gMonkeySeed = run.seed;
+    gMonkeyEvents = *cl.monkey;
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, monkeyCrashed);
+
+    auto started = std::chrono::steady_clock::now();
+    Headless h(run, std::move(factory));
+    MonkeyResult r;
+    if (!h.launch()) {
+        r.failure = h.error();
+    } else {
+        r = runMonkey(h, *cl.monkey, run.seed);
+    }
+    std::string scenes;
+    for (auto& s : r.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
+    std::printf("monkey: seed %llu, %d events, scenes visited: %s\n",
+                static_cast<unsigned long long>(run.seed), r.events,
+                scenes.empty() ? "none" : scenes.c_str());
+    if (r.passed) {
+        std::printf("monkey: passed\n");
+    } else {
+        std::printf("monkey: FAILED at event %d: %s (data kept in %s)\n", r.events, r.failure.c_str(),
+                    run.dataDir.c_str());
+    }
+    bool ok = dumpOnExit(cl) && r.passed;
+    closingLine(h.framesRun(), secondsSince(started));
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, SIG_DFL);
+    if (r.passed) {
+        // Close the store before its folder goes.
+        h.close();
+        fs::remove_all(run.dataDir, ec);
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv, ApplicationFactory factory) {
+    CommandLine cl;
+    std::string error;
+    if (!parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, cl, &error)) {
+        std::fprintf(stderr, "whirligo: %s\n%s", error.c_str(), usageText());
+        return 2;
+    }
+    if (cl.help) {
+        std::printf("%s", usageText());
+        return 0;
+    }
+    runOptions() = cl.run;
+    if (cl.monkey) return runMonkeyMode(cl, std::move(factory));
+    if (cl.run.headless) return runScriptFile(cl, std::move(factory));
+    WindowResult w = runWindow(cl.run, std::move(factory), [&] { return dumpOnExit(cl); });
+    if (w.noDisplay) return 1;
+    closingLine(w.frames, w.wallSeconds);
+    return w.ok ? 0 : 1;
+}
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+#pragma once
+// The program's entry: reads the command line and runs the game in a window or headless.
+//
+//   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]
+//   whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]
+//            [--dump-on-exit FILE] --script FILE
+//   whirligo --headless --monkey N [--seed N] [--data DIR]
+//
+// Exit status: 0 success; 1 a failed expect, a failed monkey run or no display; 2 a bad command
+// line or script.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/headless.h"
+
+namespace eng {
+
+struct CommandLine {
+    RunOptions run;
+    bool seedGiven = false;
+    std::string script;         // --script FILE
+    std::optional<int> monkey;  // --monkey N
+    std::string dumpOnExit;     // --dump-on-exit FILE
+    bool help = false;
+};
+
+// Parses the arguments after the program's name; false with a message for a bad command line.
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* error);
+// $XDG_DATA_HOME/whirligo, else ~/.local/share/whirligo.
+std::string defaultDataDir();
+const char* usageText();
+
+int runMain(int argc, char** argv, ApplicationFactory factory);
+
+}  // namespace eng

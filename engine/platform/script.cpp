@@ -1,0 +1,319 @@
+// The runner's script language: one command per line, checked whole before the first command runs.
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <variant>
+
+#include "engine/core/scene_registry.h"
+#include "engine/core/stage.h"
+#include "engine/platform/headless.h"
+#include "engine/store/store.h"
+
+namespace eng {
+
+namespace {
+
+// A point as written: two numbers, or the centre of a node showing a picture.
+struct Point {
+    Vec2 xy;
+    std::string picture;  // empty: `xy`
+    int n = 1;
+};
+
+struct Command {
+    int line = 0;
+    std::string verb;  // "expect scene", "expect key", ... for the expectations
+    std::vector<Point> points;
+    double seconds = 0;
+    std::string a, b, c;  // names, types, values and files
+};
+
+struct ScriptError {
+    std::string message;
+};
+
+class Line {
+  public:
+    Line(int number, const std::string& text) : number_(number) {
+        std::istringstream in(text);
+        std::string w;
+        size_t pos = 0;
+        while (in >> w) {
+            pos = text.find(w, pos);
+            words_.push_back(w);
+            starts_.push_back(pos);
+            pos += w.size();
+        }
+        text_ = text;
+    }
+    bool done() const { return next_ >= words_.size(); }
+    [[noreturn]] void fail(const std::string& msg) const { throw ScriptError{msg}; }
+
+    std::string word(const char* what) {
+        if (done()) fail("missing " + std::string(what));
+        return words_[next_++];
+    }
+    // The rest of the line as written (a string value may hold spaces).
+    std::string rest(const char* what) {
+        if (done()) fail("missing " + std::string(what));
+        std::string r = text_.substr(starts_[next_]);
+        next_ = words_.size();
+        while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
+        return r;
+    }
+    double number(const char* what) {
+        if (done()) fail("missing number (" + std::string(what) + ")");
+        const std::string& w = words_[next_];
+        double v = 0;
+        if (!parseNumber(w, v)) fail("expected a number (" + std::string(what) + "), found '" + w + "'");
+        ++next_;
+        return v;
+    }
+    bool peekNumber() const {
+        double v;
+        return !done() && parseNumber(words_[next_], v);
+    }
+    Point point(const char* what) {
+        if (!done() && words_[next_].size() > 0 && words_[next_][0] == '@') {
+            std::string w = words_[next_++].substr(1);
+            Point p;
+            auto hash = w.rfind('#');
+            if (hash != std::string::npos && hash + 1 < w.size() &&
+                w.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+                p.n = std::atoi(w.c_str() + hash + 1);
+                w.resize(hash);
+                if (p.n < 1) fail("a picture's number counts from 1: '@" + w + "#0'");
+            }
+            if (w.empty()) fail("missing picture name after '@'");
+            p.picture = w;
+            return p;
+        }
+        Point p;
+        p.xy.x = static_cast<float>(number((std::string(what) + " x").c_str()));
+        p.xy.y = static_cast<float>(number((std::string(what) + " y").c_str()));
+        return p;
+    }
+    void end() const {
+        if (!done()) fail("unexpected '" + words_[next_] + "'");
+    }
+
+    static bool parseNumber(const std::string& w, double& v) {
+        char* endp = nullptr;
+        errno = 0;
+        v = std::strtod(w.c_str(), &endp);
+        return endp && *endp == 0 && !w.empty() && errno == 0 && std::isfinite(v);
+    }
+
+  private:
+    int number_;
+    std::string text_;
+    std::vector<std::string> words_;
+    std::vector<size_t> starts_;
+    size_t next_ = 0;
+};
+
+Command parseLine(int number, const std::string& text) {
+    Line l(number, text);
+    Command c;
+    c.line = number;
+    c.verb = l.word("command");
+    const std::string& v = c.verb;
+    if (v == "wait") {
+        c.seconds = l.number("seconds");
+        if (c.seconds < 0) l.fail("wait needs a time of 0 or more seconds");
+    } else if (v == "tap" || v == "down" || v == "move" || v == "up") {
+        c.points.push_back(l.point("point"));
+    } else if (v == "drag") {
+        c.points.push_back(l.point("start point"));
+        c.points.push_back(l.point("end point"));
+        c.seconds = 0.5;
+        if (!l.done()) {
+            c.seconds = l.number("seconds");
+            if (c.seconds < 0) l.fail("drag needs a time of 0 or more seconds");
+        }
+    } else if (v == "back" || v == "background" || v == "foreground") {
+    } else if (v == "start") {
+        c.a = l.word("scene class");
+    } else if (v == "store") {
+        c.a = l.word("key name");
+        c.b = l.word("type (bool, int, float or string)");
+        StoreType type;
+        if (!parseStoreType(c.b, type)) l.fail("unknown type '" + c.b + "' (bool, int, float or string)");
+        c.c = type == StoreType::String ? l.rest("value") : l.word("value");
+        StoreValue value;
+        if (!parseStoreValue(type, c.c, value)) l.fail("'" + c.c + "' is not a " + c.b);
+    } else if (v == "shot" || v == "dump") {
+        c.a = l.rest("file name");
+    } else if (v == "expect") {
+        std::string what = l.word("what to expect (scene, key or file)");
+        c.verb = "expect " + what;
+        if (what == "scene") {
+            c.a = l.word("scene class");
+        } else if (what == "key") {
+            c.a = l.word("key name");
+            c.b = l.rest("value");
+        } else if (what == "file") {
+            c.a = l.rest("file name");
+        } else {
+            l.fail("unknown expectation '" + what + "' (scene, key or file)");
+        }
+    } else {
+        l.fail("unknown command '" + v + "'");
+    }
+    l.end();
+    return c;
+}
+
+std::string valueText(const StoreValue& v) {
+    switch (storeTypeOf(v)) {
+        case StoreType::Bool:
+            return std::get<bool>(v) ? "true" : "false";
+        case StoreType::Int:
+            return std::to_string(std::get<int>(v));
+        case StoreType::Float: {
+            std::ostringstream o;
+            o << std::get<float>(v);
+            return o.str();
+        }
+        case StoreType::String:
+            return "'" + std::get<std::string>(v) + "'";
+    }
+    return {};
+}
+
+// Whether a saved value equals the text, compared as the saved type; false with a reason if the
+// text is not a value of that type.
+bool sameValue(const StoreValue& saved, const std::string& text, std::string* why) {
+    switch (storeTypeOf(saved)) {
+        case StoreType::Bool: {
+            StoreValue v;
+            if (!parseStoreValue(StoreType::Bool, text, v)) {
+                *why = "'" + text + "' is not a bool (true/false or 1/0)";
+                return false;
+            }
+            return std::get<bool>(v) == std::get<bool>(saved);
+        }
+        case StoreType::Int:
+        case StoreType::Float: {
+            double want = 0;
+            if (!Line::parseNumber(text, want)) {
+                *why = "'" + text + "' is not a number";
+                return false;
+            }
+            if (storeTypeOf(saved) == StoreType::Int)
+                return static_cast<double>(std::get<int>(saved)) == want;
+            double have = std::get<float>(saved);
+            // A float is saved in single precision: 0.1 reads back as 0.100000001.
+            return std::fabs(have - want) <= 1e-6 * std::max(1.0, std::fabs(want));
+        }
+        case StoreType::String:
+            return std::get<std::string>(saved) == text;
+    }
+    return false;
+}
+
+}  // namespace
+
+int Headless::runScript(const std::string& text, std::string* message) {
+    auto report = [&](int code, int line, const std::string& msg) {
+        if (message) *message = "line " + std::to_string(line) + ": " + msg;
+        return code;
+    };
+    if (message) message->clear();
+
+    std::vector<Command> commands;
+    {
+        std::istringstream in(text);
+        std::string raw;
+        int number = 0;
+        while (std::getline(in, raw)) {
+            ++number;
+            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+            size_t first = raw.find_first_not_of(" \t");
+            if (first == std::string::npos || raw[first] == '#') continue;
+            try {
+                commands.push_back(parseLine(number, raw));
+            } catch (const ScriptError& e) {
+                return report(2, number, e.message);
+            }
+        }
+    }
+
+    for (const Command& c : commands) {
+        std::vector<Vec2> pts;
+        for (const Point& p : c.points) {
+            if (p.picture.empty()) {
+                pts.push_back(p.xy);
+                continue;
+            }
+            auto at = pictureCentre(p.picture, p.n);
+            if (!at) {
+                std::string which = p.n == 1 ? "" : " #" + std::to_string(p.n);
+                return report(2, c.line,
+                              "no visible node on screen shows picture '" + p.picture + "'" + which);
+            }
+            pts.push_back(*at);
+        }
+        const std::string& v = c.verb;
+        if (v == "wait") {
+            wait(c.seconds);
+        } else if (v == "tap") {
+            tap(pts[0]);
+        } else if (v == "drag") {
+            drag(pts[0], pts[1], c.seconds);
+        } else if (v == "down") {
+            down(pts[0]);
+        } else if (v == "move" || v == "up") {
+            if (!touchHeld()) return report(2, c.line, v + " without a touch down");
+            v == "move" ? move(pts[0]) : up(pts[0]);
+        } else if (v == "back") {
+            back();
+        } else if (v == "background") {
+            background();
+        } else if (v == "foreground") {
+            foreground();
+        } else if (v == "start") {
+            if (!start(c.a)) return report(2, c.line, "no scene class '" + c.a + "'");
+        } else if (v == "store") {
+            StoreType type;
+            StoreValue value;
+            parseStoreType(c.b, type);
+            parseStoreValue(type, c.c, value);
+            Store::shared().set(c.a, value);
+            if (!Store::shared().flush()) return report(2, c.line, "the saved state could not be written");
+        } else if (v == "shot") {
+            std::string err;
+            if (!shot(c.a, &err)) return report(2, c.line, err);
+        } else if (v == "dump") {
+            std::string err;
+            if (!writeJsonFile(c.a, dump(), &err)) return report(2, c.line, err);
+        } else if (v == "expect scene") {
+            Scene* s = Stage::instance().runningScene();
+            std::string found = s ? s->layerClass() : "no scene";
+            if (found != c.a) return report(1, c.line, "expect scene " + c.a + ": found " + found);
+        } else if (v == "expect key") {
+            const StoreValue* saved = Store::shared().find(c.a);
+            if (!saved) return report(1, c.line, "expect key " + c.a + " " + c.b + ": found nothing saved");
+            std::string why;
+            if (!sameValue(*saved, c.b, &why)) {
+                if (!why.empty())
+                    return report(
+                        2, c.line,
+                        why + " (" + c.a + " is saved as a " + storeTypeName(storeTypeOf(*saved)) + ")");
+                return report(1, c.line, "expect key " + c.a + " " + c.b + ": found " + valueText(*saved));
+            }
+        } else if (v == "expect file") {
+            std::filesystem::path f = std::filesystem::path(Stage::instance().writablePath()) / c.a;
+            std::error_code ec;
+            if (!std::filesystem::exists(f, ec))
+                return report(1, c.line, "expect file " + c.a + ": not found in the writable folder");
+        }
+    }
+    return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,208 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio/mixer_audio.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/platform/host.h"
+
+namespace eng {
+
+namespace {
+
+FramePainter& painter() {
+    static FramePainter p;
+    return p;
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void sayNoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "whirligo: no display to open a window on (%s); run it without one: whirligo --headless "
+                 "--script FILE\n",
+                 why);
+}
+
+void paintPlain(uint32_t* pixels, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) std::fill_n(pixels + y * (stride / 4), width, 0xFF202020u);
+}
+
+bool isBackKey(SDL_Keycode k) {
+    return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
+}
+
+}  // namespace
+
+void setFramePainter(FramePainter p) {
+    painter() = std::move(p);
+}
+
+WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
+                       std::function<bool()> beforeClose) {
+    WindowResult result;
+    if (!hasDisplay()) {
+        sayNoDisplay("DISPLAY is not set");
+        result.noDisplay = true;
+        result.ok = false;
+        return result;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        sayNoDisplay(SDL_GetError());
+        result.noDisplay = true;
+        result.ok = false;
+        return result;
+    }
+    const int devW = static_cast<int>(options.windowSize.width),
+              devH = static_cast<int>(options.windowSize.height);
+    // Scale the emulated device down (never up) to fit the display's usable area.
+    double scale = 1.0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        scale = std::min({1.0, 0.95 * usable.w / devW, 0.95 * usable.h / devH});
+    int winW = std::max(1, static_cast<int>(devW * scale)),
+        winH = std::max(1, static_cast<int>(devH * scale));
+
+    SDL_Window* window = SDL_CreateWindow("Whirligo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW,
+                                          winH, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                        SDL_TEXTUREACCESS_STREAMING, devW, devH)
+                                    : nullptr;
+    if (!texture) {
+        sayNoDisplay(SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        result.noDisplay = true;
+        result.ok = false;
+        return result;
+    }
+    // Mouse positions then arrive in device pixels, whatever the window's scale.
+    SDL_RenderSetLogicalSize(renderer, devW, devH);
+
+    std::unique_ptr<Audio> audio = MixerAudio::create();  // warns once when there is no device
+    std::string error;
+    std::unique_ptr<Application> app;
+    if (!prepareRun(options, std::move(audio), std::make_unique<DesktopHost>(), &error)) {
+        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
+        result.ok = false;
+    } else {
+        app = factory ? factory() : nullptr;
+        if (!app || !app->applicationDidFinishLaunching()) {
+            std::fprintf(stderr, "whirligo: the application did not start\n");
+            result.ok = false;
+        }
+    }
+
+    Stage& stage = Stage::instance();
+    Dispatcher& input = stage.dispatcher();
+    std::vector<uint32_t> pixels(static_cast<size_t>(devW) * devH);
+    bool fingerDown = false, background = false, quit = !result.ok;
+    auto worldAt = [&](int x, int y) {
+        return stage.pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
+    };
+
+    using clock = std::chrono::steady_clock;
+    const auto started = clock::now();
+    auto nextFrame = started;
+    const auto interval =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Stage::kFrameInterval));
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && !fingerDown) {
+                        fingerDown = true;
+                        input.dispatchTouches(TouchPhase::Began, {{0, worldAt(e.button.x, e.button.y)}});
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (fingerDown)
+                        input.dispatchTouches(TouchPhase::Moved, {{0, worldAt(e.motion.x, e.motion.y)}});
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && fingerDown) {
+                        fingerDown = false;
+                        input.dispatchTouches(TouchPhase::Ended, {{0, worldAt(e.button.x, e.button.y)}});
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (isBackKey(e.key.keysym.sym) && !e.key.repeat) input.dispatchKey(kKeyBack, true);
+                    break;
+                case SDL_KEYUP:
+                    if (isBackKey(e.key.keysym.sym)) input.dispatchKey(kKeyBack, false);
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
+                        background = true;
+                        if (fingerDown) {
+                            fingerDown = false;
+                            input.dispatchTouches(TouchPhase::Cancelled, {{0, {}}});
+                        }
+                        app->applicationDidEnterBackground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && background) {
+                        background = false;
+                        app->applicationWillEnterForeground();
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (quit) break;
+
+        // Real time: one stage frame per 1/60 s; after a stall, catch up a little, then let go.
+        auto now = clock::now();
+        int due = 0;
+        while (nextFrame <= now && due < 4) {
+            stage.step();
+            ++result.frames;
+            nextFrame += interval;
+            ++due;
+        }
+        if (nextFrame <= now) nextFrame = now + interval;
+        if (stage.quitRequested()) break;
+
+        if (due > 0) {
+            if (painter())
+                painter()(pixels.data(), devW, devH, devW * 4);
+            else
+                paintPlain(pixels.data(), devW, devH, devW * 4);
+            SDL_UpdateTexture(texture, nullptr, pixels.data(), devW * 4);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+        std::this_thread::sleep_until(std::min(nextFrame, clock::now() + interval));
+    }
+    result.wallSeconds = std::chrono::duration<double>(clock::now() - started).count();
+
+    if (beforeClose && !beforeClose()) result.ok = false;
+    stage.reset();
+    app.reset();
+    endRun();
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return result;
+}
+
+}  // namespace eng

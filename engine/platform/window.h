@@ -1,0 +1,32 @@
+#pragma once
+// The desktop window (SDL2): the emulated device's screen scaled to fit the display, the left mouse
+// button as one finger, Esc and Backspace as the back key, minimising as going to the background,
+// frames every 1/60 s of real time. Sound through SDL2_mixer when there is an audio device, the
+// host on the desktop (links through xdg-open).
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/platform/headless.h"
+
+namespace eng {
+
+struct WindowResult {
+    bool noDisplay = false;  // nothing was shown: there is no display
+    bool ok = true;          // the application started and the window closed normally
+    uint64_t frames = 0;
+    double wallSeconds = 0;
+};
+
+// Runs until the window is closed or the game asks to quit. `beforeClose` runs while the last scene
+// still stands (the dump on exit); its false makes the result not ok.
+WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
+                       std::function<bool()> beforeClose = {});
+
+// Draws the frame to show into ARGB32 pixels (premultiplied, native byte order) of the window size.
+// The engine's renderer installs itself here; without one the window shows a plain background.
+using FramePainter = std::function<void(uint32_t* pixels, int width, int height, int stride)>;
+void setFramePainter(FramePainter painter);
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+# Runner scripts as CTest tests. Each *.wgs here runs headless with its own fresh data folder; a
+# script named *.fails-N.wgs must end with exit status N and print its first comment's pattern.
+if(TARGET whirligo)
+  set(WG_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
+  set(WG_RUNNER_DATA ${CMAKE_BINARY_DIR}/runner-data)
+  file(GLOB WG_RUNNER_SCRIPTS CONFIGURE_DEPENDS ${WG_RUNNER_DIR}/*.wgs)
+  foreach(script ${WG_RUNNER_SCRIPTS})
+    get_filename_component(name ${script} NAME_WE)
+    get_filename_component(full ${script} NAME)
+    if(full MATCHES "\\.fails-([0-9])\\.wgs$")
+      set(code ${CMAKE_MATCH_1})
+      file(STRINGS ${script} first LIMIT_COUNT 1 REGEX "^# expect: ")
+      string(REGEX REPLACE "^# expect: " "" pattern "${first}")
+      add_test(NAME runner_${name}
+        COMMAND ${CMAKE_COMMAND} -DCODE=${code} -DPATTERN=${pattern} -P ${WG_RUNNER_DIR}/expect_exit.cmake --
+          $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
+    else()
+      add_test(NAME runner_${name}
+        COMMAND $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
+    endif()
+    set_tests_properties(runner_${name} PROPERTIES
+      FIXTURES_REQUIRED runner_data ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets"
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endforeach()
+  add_test(NAME runner_fresh_data COMMAND ${CMAKE_COMMAND} -E rm -rf ${WG_RUNNER_DATA})
+  set_tests_properties(runner_fresh_data PROPERTIES FIXTURES_SETUP runner_data)
+
+  # Bad command lines.
+  foreach(case "window;--window;12" "online;--online;maybe" "unknown;--fast" "nothing_to_run;--headless"
+                "both;--headless;--monkey;3;--script;x.wgs" "no_script_file;--headless;--script;no-such.wgs")
+    list(POP_FRONT case name)
+    add_test(NAME runner_command_line_${name}
+      COMMAND ${CMAKE_COMMAND} -DCODE=2 -DPATTERN=whirligo: -P ${WG_RUNNER_DIR}/expect_exit.cmake --
+        $<TARGET_FILE:whirligo> ${case})
+  endforeach()
+
+  # The bundled demo that the play script runs when there is no display.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
+  add_test(NAME runner_demo
+    COMMAND $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/demo --script ${CMAKE_SOURCE_DIR}/tests/demo/demo.wgs)
+  set_tests_properties(runner_demo PROPERTIES FIXTURES_REQUIRED runner_data
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
+
+  add_test(NAME runner_monkey
+    COMMAND ${CMAKE_COMMAND} -DCODE=0 "-DPATTERN=monkey: seed 5, 300 events, scenes visited: .*monkey: passed"
+      -P ${WG_RUNNER_DIR}/expect_exit.cmake --
+      $<TARGET_FILE:whirligo> --headless --monkey 300 --seed 5 --data ${WG_RUNNER_DATA}/monkey)
+  set_tests_properties(runner_monkey PROPERTIES FIXTURES_REQUIRED runner_data
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+endif()
