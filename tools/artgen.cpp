@@ -1018,13 +1018,21 @@ std::string entryHash(const Entry& e) {
     return buf;
 }
 
-std::map<std::string, std::string> readStamp(const fs::path& path) {
-    std::map<std::string, std::string> out;
+struct Stamp {
+    std::string hash;
+    uintmax_t size = 0;
+};
+
+// One line per file: hash, size in bytes, file name. A file whose size changed since it was
+// written (damaged or replaced by hand) is written again.
+std::map<std::string, Stamp> readStamp(const fs::path& path) {
+    std::map<std::string, Stamp> out;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab != std::string::npos) out[line.substr(tab + 1)] = line.substr(0, tab);
+        size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos) continue;
+        out[line.substr(b + 1)] = {line.substr(0, a), std::strtoull(line.c_str() + a + 1, nullptr, 10)};
     }
     return out;
 }
@@ -1106,14 +1114,16 @@ int main(int argc, char** argv) {
         std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
         lookVersion = std::to_string(fnv1a(bytes.empty() ? std::string(argv[0]) : bytes));
     }
-    auto stamp = force ? std::map<std::string, std::string>{} : readStamp(out / kStampName);
+    auto stamp = force ? std::map<std::string, Stamp>{} : readStamp(out / kStampName);
     std::map<std::string, std::string> fresh;
     std::vector<Job> jobs;
     for (auto& e : manifest->entries) {
         std::string h = entryHash(e);
         fresh[e.file] = h;
         auto it = stamp.find(e.file);
-        if (it == stamp.end() || it->second != h || !fs::exists(out / e.file)) jobs.push_back({&e, {}});
+        std::error_code sec;
+        uintmax_t size = fs::file_size(out / e.file, sec);
+        if (it == stamp.end() || it->second.hash != h || sec || size != it->second.size) jobs.push_back({&e, {}});
     }
     // Files from rows that are gone (only ever files this generator wrote).
     int removed = 0;
@@ -1173,7 +1183,11 @@ int main(int argc, char** argv) {
     }
     {
         std::ofstream s(out / kStampName);
-        for (auto& [file, h] : fresh) s << h << '\t' << file << '\n';
+        for (auto& [file, h] : fresh) {
+            std::error_code sec;
+            uintmax_t size = fs::file_size(out / file, sec);
+            if (!sec) s << h << '\t' << size << '\t' << file << '\n';
+        }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!quiet || failed)

@@ -1,17 +1,18 @@
 // The placeholder art pack: the manifest is well formed, every file it lists was generated as
 // described, and every picture, particle description and sound the game's code names is in it.
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
 
+#include "engine/gfx/pictures.h"
 #include "tests/assets/name_collector.h"
 #include "tools/manifest.h"
 
@@ -115,25 +116,67 @@ TEST(Manifest, TouchTargetsAreFingerSized) {
     EXPECT_TRUE(small.empty()) << joinLines(small);
 }
 
+// Reads the size from a PNG's header and checks that the file is complete (ends with IEND), without
+// decoding the pixels: the pack has more than a thousand pictures.
+std::string pngProblem(const fs::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "missing";
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 45 || bytes.compare(0, 8, kSignature) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return "not a PNG";
+    auto be32 = [&](size_t at) {
+        return int((unsigned char)bytes[at] << 24 | (unsigned char)bytes[at + 1] << 16 |
+                   (unsigned char)bytes[at + 2] << 8 | (unsigned char)bytes[at + 3]);
+    };
+    width = be32(16);
+    height = be32(20);
+    if (bytes.compare(bytes.size() - 8, 4, "IEND") != 0) return "truncated (no IEND)";
+    return "";
+}
+
 TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
     std::vector<std::string> bad;
     int pictures = 0;
     for (auto& e : manifest().entries) {
         if (e.row->kind != "pic") continue;
         ++pictures;
-        fs::path p = packDir() / e.file;
-        cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            bad.push_back(e.file + ": not a readable PNG (" + cairo_status_to_string(cairo_surface_status(s)) + ")");
-        } else if (cairo_image_surface_get_width(s) != e.row->width || cairo_image_surface_get_height(s) != e.row->height) {
-            bad.push_back(e.file + ": " + std::to_string(cairo_image_surface_get_width(s)) + "x" +
-                          std::to_string(cairo_image_surface_get_height(s)) + ", manifest says " +
+        int w = 0, h = 0;
+        std::string problem = pngProblem(packDir() / e.file, w, h);
+        if (!problem.empty()) bad.push_back(e.file + ": " + problem);
+        else if (w != e.row->width || h != e.row->height)
+            bad.push_back(e.file + ": " + std::to_string(w) + "x" + std::to_string(h) + ", manifest says " +
                           std::to_string(e.row->width) + "x" + std::to_string(e.row->height));
-        }
-        cairo_surface_destroy(s);
     }
     EXPECT_GT(pictures, 0);
     EXPECT_TRUE(bad.empty()) << "in " << packDir() << ":\n" << joinLines(bad);
+}
+
+// A full-size picture that shows one item is transparent away from that item, so the engine keeps
+// (and draws) only the item's area and nothing covers the rest of the screen by accident.
+TEST(Pack, FullSizePicturesShowOnlyTheirItem) {
+    constexpr int kSlack = 8;  // outlines and the printed name may stand a little outside the item
+    eng::Pictures::setAssetFolder(packDir().string());
+    std::vector<std::string> bad;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "pic" || e.row->shape != "full") continue;
+        auto pic = eng::Pictures::get(e.file);
+        if (pic->isPlaceholder()) {
+            bad.push_back(e.file + ": the engine cannot read it");
+            continue;
+        }
+        double x = 0, y = 0, w = 0, h = 0;
+        std::sscanf(e.row->opt("at", e.ordinal).c_str(), "%lf,%lf", &x, &y);
+        std::sscanf(e.row->opt("item", e.ordinal).c_str(), "%lfx%lf", &w, &h);
+        double left = x - w / 2, top = e.row->height - y - h / 2;
+        if (pic->trimWidth() == 0 || pic->trimLeft() < left - kSlack || pic->trimTop() < top - kSlack ||
+            pic->trimLeft() + pic->trimWidth() > left + w + kSlack || pic->trimTop() + pic->trimHeight() > top + h + kSlack)
+            bad.push_back(e.file + ": drawn area " + std::to_string(pic->trimLeft()) + "," + std::to_string(pic->trimTop()) +
+                          " " + std::to_string(pic->trimWidth()) + "x" + std::to_string(pic->trimHeight()) +
+                          " is not around its item");
+        eng::Pictures::forget(e.file);
+    }
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
 }
 
 TEST(Pack, EveryParticleDescriptionParsesAndNamesAPackTexture) {
