@@ -1,0 +1,54 @@
+#pragma once
+// A particle system node: a ParticleEmitter loaded from a particle description (plist) and drawn
+// as small textured squares (coloured discs without a texture) in the node's own space.
+//
+// A new system runs at once; `stopSystem` ends emission (living particles run out), and
+// `resetSystem` starts again from the beginning (for a system of limited duration: one more
+// burst). Every random draw comes from eng::random, so a seed replays a burst exactly. A missing
+// or malformed description gives an empty, inactive system and one warning.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/node.h"
+#include "engine/fx/particle_emitter.h"
+#include "engine/gfx/picture.h"
+
+namespace eng {
+
+class ParticleSystem : public Node {
+  public:
+    ParticleSystem();
+    // `file` is a name in the asset folder (or an absolute path).
+    static std::unique_ptr<ParticleSystem> create(const std::string& file);
+    static std::unique_ptr<ParticleSystem> createWithDescription(ParticleDescription description,
+                                                                 const std::string& name = {});
+
+    const char* className() const override { return "ParticleSystem"; }
+
+    void stopSystem() { emitter_.stop(); }
+    void resetSystem() { emitter_.reset(); }
+    bool isActive() const { return emitter_.isActive(); }
+    int particleCount() const { return static_cast<int>(emitter_.particles().size()); }
+    const ParticleEmitter& emitter() const { return emitter_; }
+    // Removes the node once it has stopped and its last particle is gone.
+    void setAutoRemoveOnFinish(bool remove) { autoRemove_ = remove; }
+    const std::string& file() const { return file_; }
+
+    // Advances the simulation (the stage calls this every frame while the node runs).
+    void update(float dt);
+
+    void dumpExtra(nlohmann::json& j) const override;
+    void drawSelf(DrawContext& ctx) const override;
+
+  private:
+    void setDescription(ParticleDescription description, const std::string& folder);
+
+    ParticleEmitter emitter_;
+    PicturePtr texture_;
+    std::string file_;
+    bool autoRemove_ = false;
+    bool additive_ = false;
+};
+
+}  // namespace eng
