@@ -14,8 +14,12 @@ std::function<Vec2(Vec2)>& mapper() {
 }
 }  // namespace
 
-void setDesignPointMapper(std::function<Vec2(Vec2)> m) { mapper() = std::move(m); }
+void setDesignPointMapper(std::function<Vec2(Vec2)> m) {
+    mapper() = std::move(m);
+}
 
-Vec2 designPointToWorld(Vec2 design) { return mapper() ? mapper()(design) : design; }
+Vec2 designPointToWorld(Vec2 design) {
+    return mapper() ? mapper()(design) : design;
+}
 
 }  // namespace eng

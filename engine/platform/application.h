@@ -12,7 +12,7 @@
 namespace eng {
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     // Builds the first scene; false ends the program.
     virtual bool applicationDidFinishLaunching() = 0;
@@ -27,7 +27,7 @@ struct RunOptions {
     std::string dataDir;         // the writable folder
     std::string assetsDir;       // the asset folder
     uint64_t seed = 1;
-    bool online = false;         // what the host answers when asked for a network connection
+    bool online = false;  // what the host answers when asked for a network connection
 };
 
 // The options of the running front-end (defaults until one starts).

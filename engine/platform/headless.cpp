@@ -11,6 +11,8 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/pictures.h"
+#include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
 
@@ -76,7 +78,10 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
         Store::installShared(Store::inMemory());
     }
     stage.setWritablePath(options.dataDir);
-    if (!options.assetsDir.empty()) Audio::setAssetFolder(options.assetsDir);
+    if (!options.assetsDir.empty()) {
+        Audio::setAssetFolder(options.assetsDir);
+        Pictures::setAssetFolder(options.assetsDir);
+    }
 
     Audio::install(audio ? std::move(audio) : std::make_unique<RecordingAudio>());
     Audio::setClock([] { return Stage::instance().time(); });
@@ -250,7 +255,8 @@ bool Headless::start(const std::string& sceneClass) {
 // ---- Screen ----
 
 bool Headless::shot(const std::string& file, std::string* error) {
-    if (error) *error = "screenshots need the renderer, which this build does not have yet";
+    if (Renderer::shared().saveFrame(file)) return true;
+    if (error) *error = "cannot save the screenshot " + file;
     return false;
 }
 

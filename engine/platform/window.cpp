@@ -11,16 +11,12 @@
 #include "engine/audio/mixer_audio.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 
 namespace eng {
 
 namespace {
-
-FramePainter& painter() {
-    static FramePainter p;
-    return p;
-}
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -35,19 +31,11 @@ void sayNoDisplay(const char* why) {
                  why);
 }
 
-void paintPlain(uint32_t* pixels, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y) std::fill_n(pixels + y * (stride / 4), width, 0xFF202020u);
-}
-
 bool isBackKey(SDL_Keycode k) {
     return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
 
 }  // namespace
-
-void setFramePainter(FramePainter p) {
-    painter() = std::move(p);
-}
 
 WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
                        std::function<bool()> beforeClose) {
@@ -109,7 +97,10 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
 
     Stage& stage = Stage::instance();
     Dispatcher& input = stage.dispatcher();
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is.
     std::vector<uint32_t> pixels(static_cast<size_t>(devW) * devH);
+    cairo_surface_t* frame = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, devW, devH, devW * 4);
     bool fingerDown = false, background = false, quit = !result.ok;
     auto worldAt = [&](int x, int y) {
         return stage.pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
@@ -181,10 +172,8 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         if (stage.quitRequested()) break;
 
         if (due > 0) {
-            if (painter())
-                painter()(pixels.data(), devW, devH, devW * 4);
-            else
-                paintPlain(pixels.data(), devW, devH, devW * 4);
+            Renderer::shared().renderToSurface(frame);
+            cairo_surface_flush(frame);
             SDL_UpdateTexture(texture, nullptr, pixels.data(), devW * 4);
             SDL_RenderClear(renderer);
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -198,6 +187,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     stage.reset();
     app.reset();
     endRun();
+    cairo_surface_destroy(frame);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

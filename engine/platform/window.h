@@ -24,9 +24,4 @@ struct WindowResult {
 WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
                        std::function<bool()> beforeClose = {});
 
-// Draws the frame to show into ARGB32 pixels (premultiplied, native byte order) of the window size.
-// The engine's renderer installs itself here; without one the window shows a plain background.
-using FramePainter = std::function<void(uint32_t* pixels, int width, int height, int stride)>;
-void setFramePainter(FramePainter painter);
-
 }  // namespace eng

@@ -1,4 +1,5 @@
 // The headless front-end in-process: input delivery, picture points, dumps, scripts and the monkey.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -282,6 +283,19 @@ class HeadlessDataTest : public HeadlessTest {
     }
     fs::path dir = fs::temp_directory_path() / ("wg-headless-" + std::to_string(::getpid()));
 };
+
+TEST_F(HeadlessDataTest, ShotSavesThePngAtTheWindowSize) {
+    std::string file = (dir / "shot.png").string();
+    ASSERT_EQ(run("shot " + file), 0);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 320);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 568);
+    cairo_surface_destroy(png);
+    std::string msg;
+    EXPECT_EQ(run("shot /no/such/folder/x.png", &msg), 2);
+    EXPECT_NE(msg.find("line 1: cannot save the screenshot"), std::string::npos) << msg;
+}
 
 TEST_F(HeadlessDataTest, LaunchUsesTheDataFolderWindowSeedAndOnlineAnswer) {
     EXPECT_EQ(Stage::instance().frameSize(), Size(320, 568));

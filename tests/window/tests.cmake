@@ -1,0 +1,6 @@
+# The real window under Xvfb, driven by xdotool (skipped when either is missing).
+add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE engine)
+add_test(NAME window_click_and_back
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:window_probe> ${CMAKE_BINARY_DIR}/window-test)
+set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)

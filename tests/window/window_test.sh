@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the real window under Xvfb, clicks into it and presses Esc with xdotool, and checks in the
+# dump written on exit that the touch arrived at the right design point and the back key quit.
+# Usage: window_test.sh PROGRAM WORKDIR
+set -u
+prog=$1
+work=$2
+for tool in Xvfb xdotool jq; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "window test skipped: $tool is not installed"
+    exit 77
+  fi
+done
+rm -rf "$work" && mkdir -p "$work"
+Xvfb -displayfd 3 -screen 0 1024x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+probe=
+cleanup() {
+  [ -n "$probe" ] && kill "$probe" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "window test skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+# A 320 x 568 device: half the 640-point design width, so a window pixel is two design points.
+"$prog" --window 320x568 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
+probe=$!
+wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
+if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
+sleep 0.5
+xdotool mousemove --window "$wid" 80 142 click 1
+sleep 0.3
+xdotool mousemove --window "$wid" 80 142 key Escape
+for _ in $(seq 50); do kill -0 "$probe" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$probe" 2>/dev/null; then echo "FAIL: the back key did not end the program"; cat "$work/out.log"; exit 1; fi
+wait "$probe"; rc=$?
+probe=
+cat "$work/out.log"
+if [ "$rc" -ne 0 ]; then echo "FAIL: exit status $rc"; exit 1; fi
+
+# Window pixel (80, 142) of 568 rows: design point (160, (568 - 142) x 2) = (160, 852).
+if ! jq -e '.probe.touches | map(select(.phase == "began")) | length == 1 and
+            (.[0].at[0] - 160 | fabs) <= 2 and (.[0].at[1] - 852 | fabs) <= 2' "$work/dump.json" >/dev/null; then
+  echo "FAIL: the touch did not arrive at design point (160, 852):"; jq -c .probe "$work/dump.json"; exit 1
+fi
+if ! jq -e '(.probe.touches | map(.phase) | index("ended")) != null and .probe.keys == [6]' "$work/dump.json" >/dev/null; then
+  echo "FAIL: no touch end or no back key:"; jq -c .probe "$work/dump.json"; exit 1
+fi
+echo "window test passed: $(jq -c .probe "$work/dump.json")"
