@@ -827,7 +827,7 @@ struct ParticleKind {
 const std::vector<ParticleKind>& particleKinds() {
     static const std::vector<ParticleKind> k = {
         {"burst",
-         {{"maxParticles", 60}, {"duration", 0.2}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.3},
+         {{"maxParticles", 60}, {"duration", 0.2}, {"emissionRate", 600}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.3},
           {"angle", 90}, {"angleVariance", 180}, {"speed", 260}, {"speedVariance", 80}, {"gravityx", 0},
           {"gravityy", -300}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 1},
           {"startColorGreen", 0.85}, {"startColorBlue", 0.3}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.1},
@@ -836,7 +836,7 @@ const std::vector<ParticleKind>& particleKinds() {
           {"startParticleSize", 36}, {"startParticleSizeVariance", 12}, {"finishParticleSize", 8},
           {"sourcePositionVariancex", 20}, {"sourcePositionVariancey", 20}, {"emitterType", 0}}},
         {"sparkle",
-         {{"maxParticles", 40}, {"duration", 0.6}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.4},
+         {{"maxParticles", 40}, {"duration", 0.6}, {"emissionRate", 150}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.4},
           {"angle", 90}, {"angleVariance", 180}, {"speed", 60}, {"speedVariance", 40}, {"gravityx", 0},
           {"gravityy", 0}, {"radialAcceleration", -20}, {"tangentialAcceleration", 30}, {"startColorRed", 1},
           {"startColorGreen", 1}, {"startColorBlue", 0.7}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0},
