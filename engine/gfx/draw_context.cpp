@@ -51,6 +51,8 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
     cairo_scale(cr_, 1, -1);
     cairo_set_source_surface(cr_, surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+    // Edges stay solid under scaling, as a clamped texture would.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr_, blendOperator());
     cairo_rectangle(cr_, 0, 0, picture.trimWidth(), picture.trimHeight());
     if (a >= 1) {
