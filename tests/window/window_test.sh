@@ -27,6 +27,9 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
+# SDL loads the X libraries itself and unloads them when it quits, so the caches they keep can no
+# longer be named for the leak checker's suppressions: no leak check for this one process.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 
 # A 320 x 568 device: half the 640-point design width, so a window pixel is two design points.
 "$prog" --window 320x568 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
