@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "engine/fx/particle_emitter.h"
 #include "engine/gfx/pictures.h"
 #include "tests/assets/name_collector.h"
 #include "tools/manifest.h"
@@ -204,6 +205,12 @@ TEST(Pack, EveryParticleDescriptionParsesAndNamesAPackTexture) {
             bad.push_back(e.file + ": texture " + values["textureFileName"] + " is not in the pack");
         if (values.count("maxParticles") && std::atoi(values["maxParticles"].c_str()) <= 0)
             bad.push_back(e.file + ": maxParticles must be positive");
+        // And the engine reads it as a particle description.
+        std::string error;
+        auto root = eng::readPlistFile((packDir() / e.file).string(), &error);
+        eng::ParticleDescription description;
+        if (!root || !eng::ParticleDescription::fromPlist(*root, description, &error))
+            bad.push_back(e.file + ": the engine does not take it: " + error);
     }
     EXPECT_TRUE(bad.empty()) << joinLines(bad);
 }
