@@ -101,7 +101,7 @@ void Stage::gatherNodes(Node& n) {
 void Stage::step() {
     if (paused_) return;
     ++frame_;
-    time_ += kFrameInterval;
+    time_ = static_cast<double>(frame_) * kFrameInterval;  // no drift from summing
     tasks_.drain();
 
     if (running_) {
