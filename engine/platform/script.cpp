@@ -17,6 +17,9 @@ namespace eng {
 
 namespace {
 
+constexpr double kLongestWait = 86400;  // a simulated day
+constexpr double kLongestDrag = 600;
+
 // A point as written: two numbers, or the centre of a node showing a picture.
 struct Point {
     Vec2 xy;
@@ -124,7 +127,7 @@ Command parseLine(int number, const std::string& text) {
     const std::string& v = c.verb;
     if (v == "wait") {
         c.seconds = l.number("seconds");
-        if (c.seconds < 0) l.fail("wait needs a time of 0 or more seconds");
+        if (c.seconds < 0 || c.seconds > kLongestWait) l.fail("wait needs a time from 0 to 86400 seconds");
     } else if (v == "tap" || v == "down" || v == "move" || v == "up") {
         c.points.push_back(l.point("point"));
     } else if (v == "drag") {
@@ -133,7 +136,7 @@ Command parseLine(int number, const std::string& text) {
         c.seconds = 0.5;
         if (!l.done()) {
             c.seconds = l.number("seconds");
-            if (c.seconds < 0) l.fail("drag needs a time of 0 or more seconds");
+            if (c.seconds < 0 || c.seconds > kLongestDrag) l.fail("drag needs a time from 0 to 600 seconds");
         }
     } else if (v == "back" || v == "background" || v == "foreground") {
     } else if (v == "start") {
