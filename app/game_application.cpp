@@ -1,0 +1,143 @@
+#include "app/game_application.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/globals.h"
+#include "app/saved_keys.h"
+#include "app/screen_fit.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_registry.h"
+#include "engine/core/stage.h"
+#include "engine/store/store.h"
+#include "host/game_hosts.h"
+
+namespace {
+
+constexpr float kMusicVolumeOn = 0.1f;
+constexpr float kEffectsVolumeOn = 0.5f;
+// What the foreground and the host's volume callback restore: louder effects than the switch sets.
+constexpr float kEffectsVolumeRestored = 1.0f;
+constexpr int kPlayLayerTag = 6470;
+
+nlohmann::json globalsJson() {
+    const GameGlobals& g = globals();
+    return {
+        {"which_phase", g.which_phase},
+        {"Which_Char", g.Which_Char},
+        {"Which_Char_Shaving", g.Which_Char_Shaving},
+        {"isMusicOn", g.isMusicOn},
+        {"isSoundOn", g.isSoundOn},
+        {"isReviewRunning", g.isReviewRunning},
+        {"isShareRunning", g.isShareRunning.load()},
+    };
+}
+
+// Script and test points are play-layer design points: through the running scene's play layer when
+// it has one, else through the game-layer offset; the scene's own scale (a banner squeeze) applies.
+eng::Vec2 designToWorld(eng::Vec2 design) {
+    eng::Scene* scene = eng::Stage::instance().runningScene();
+    if (!scene) return design + gameLayerOffset();
+    if (!scene->children().empty()) {
+        eng::Node* sceneLayer = scene->children().front().get();
+        if (eng::Node* play = sceneLayer->childByTag(kPlayLayerTag)) return play->convertToWorldSpace(design);
+        return sceneLayer->convertToWorldSpace(design + gameLayerOffset());
+    }
+    return scene->convertToWorldSpace(design + gameLayerOffset());
+}
+
+void fitScreen() {
+    eng::Stage& stage = eng::Stage::instance();
+    const eng::Size window = stage.frameSize();
+    const ScreenFit fit = computeScreenFit(window.width, window.height);
+    setLayout(fit);
+    stage.setDesignResolution({kDesignWidth, kDesignHeight}, fit.tall ? eng::ResolutionPolicy::FixedWidth
+                                                                      : eng::ResolutionPolicy::FixedHeight);
+}
+
+void prepareSavedState() {
+    eng::Store& store = eng::Store::shared();
+    store.setFloat(kKeyAdScaleRatio, 1.0f);
+    store.flush();
+    if (!store.boolFor(kKeyFirstLaunch)) {
+        store.setBool(kKeyFirstLaunch, true);
+        store.flush();
+        store.setBool(kKeyMusicOn, true);
+        store.flush();
+        store.setBool(kKeySoundOn, true);
+        store.flush();
+        store.setInt(kKeyReviewCancle, 0);
+        store.flush();
+        for (int level = 1; level <= kLevelCount; ++level) {
+            store.setInt(phaseDoneKey(level), 0);
+            store.flush();
+        }
+    }
+    // Level 1 is always open; no other level is ever closed here.
+    store.setInt(phaseDoneKey(1), 1);
+    store.flush();
+}
+
+}  // namespace
+
+bool GameApplication::applicationDidFinishLaunching() {
+    eng::Stage& stage = eng::Stage::instance();
+    resetGlobals();
+    fitScreen();
+    installGameHost();
+
+    stage.setDumpSection("globals", globalsJson);
+    stage.setDumpSection("layout", layoutJson);
+    stage.setDumpSection("host", gameHostJson);
+    eng::setDesignPointMapper(designToWorld);
+
+    prepareSavedState();
+    eng::Store& store = eng::Store::shared();
+    globals().isMusicOn = store.boolFor(kKeyMusicOn);
+    setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
+    globals().isSoundOn = store.boolFor(kKeySoundOn);
+    setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+
+    std::unique_ptr<eng::Scene> splash = eng::SceneRegistry::instance().create("SplashScreen");
+    if (!splash) {
+        eng::log::error("the splash screen is not part of this build");
+        splash = eng::Scene::create();
+    }
+    stage.runWithScene(std::move(splash));
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    eng::Stage::instance().pause();
+    muteVolumes();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    eng::Stage::instance().resume();
+    restoreVolumes();
+}
+
+void GameApplication::setMusicStatus(float on) {
+    globals().isMusicOn = on != 0;
+    eng::Store::shared().setBool(kKeyMusicOn, globals().isMusicOn);
+    eng::Store::shared().flush();
+    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn ? kMusicVolumeOn : 0.0f);
+}
+
+void GameApplication::setSoundStatus(float on) {
+    globals().isSoundOn = on != 0;
+    eng::Store::shared().setBool(kKeySoundOn, globals().isSoundOn);
+    eng::Store::shared().flush();
+    eng::Audio::shared().setEffectsVolume(globals().isSoundOn ? kEffectsVolumeOn : 0.0f);
+}
+
+void GameApplication::restoreVolumes() {
+    if (!globals().isMusicOn) return;
+    eng::Audio::shared().setBackgroundMusicVolume(kMusicVolumeOn);
+    eng::Audio::shared().setEffectsVolume(kEffectsVolumeRestored);
+}
+
+void GameApplication::muteVolumes() {
+    eng::Audio::shared().setBackgroundMusicVolume(0);
+    eng::Audio::shared().setEffectsVolume(0);
+}

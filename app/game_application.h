@@ -1,0 +1,27 @@
+// The application object: created once, told by the front-end when launching has finished and when
+// the app goes to the background and comes back.
+//
+// Launch: fits the design space to the window (app/screen_fit.h), prepares the saved state, restores
+// the music and sound switches and runs the splash screen. The switches act only through the
+// volumes: scenes always start their music and effects, a switched-off channel plays at volume 0.
+#pragma once
+
+#include "engine/platform/application.h"
+
+class GameApplication : public eng::Application {
+  public:
+    bool applicationDidFinishLaunching() override;
+    // Stops the frame loop; both volumes to 0.
+    void applicationDidEnterBackground() override;
+    // Restarts the frame loop; music 0.1 and effects 1.0 again only if music is on.
+    void applicationWillEnterForeground() override;
+
+    // `isMusicOn` := on != 0, saved under "isMusicOn"; music volume 0.1 or 0.
+    static void setMusicStatus(float on);
+    // `isSoundOn` := on != 0, saved under "isSoundOn"; effects volume 0.5 or 0.
+    static void setSoundStatus(float on);
+
+    // The volumes of a host "volume on" callback and of a return to the foreground.
+    static void restoreVolumes();
+    static void muteVolumes();
+};

@@ -1,0 +1,26 @@
+// The game's state that outlives a scene: the level being played, the chosen characters, the two
+// sound switches and two flags. Nothing here is saved; the saved state lives in the key-value store
+// under the keys of app/saved_keys.h. The layout values computed at launch are in app/screen_fit.h
+// (`layout()`).
+//
+// Every field is read and written on the main thread, except `isShareRunning`, which the host's
+// share-done callback clears from the host's own thread.
+#pragma once
+
+#include <atomic>
+
+struct GameGlobals {
+    int which_phase = 1;           // the level being played, 1 to 12
+    int Which_Char = 1;            // the tea-or-coffee character
+    int Which_Char_Shaving = 3;    // the player chosen for shaving
+    bool isMusicOn = true;         // the music switch (acts through the music volume)
+    bool isSoundOn = true;         // the effects switch (acts through the effects volume)
+    bool isReviewRunning = false;  // the rate-us popup is up: scenes ignore touches and the back key
+    std::atomic<bool> isShareRunning{false};  // a capture for sharing is under way
+};
+
+// The one instance, alive for the whole process.
+GameGlobals& globals();
+
+// Back to the values the process starts with (a new launch in tests).
+void resetGlobals();

@@ -1,0 +1,163 @@
+#include "host/comman_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_application.h"
+#include "app/globals.h"
+#include "app/saved_keys.h"
+#include "engine/core/actions.h"
+#include "engine/core/stage.h"
+#include "engine/platform/host.h"
+#include "engine/store/store.h"
+#include "host/ad_network.h"
+#include "host/rate_popup.h"
+
+namespace {
+constexpr float kReviewUnlockDelay = 0.3f;  // scene touches come back this long after the popup closes
+constexpr int kRatePopupZ = 5000;
+
+bool openLink(const std::string& url) {
+    return eng::Stage::instance().openURL(url);
+}
+}  // namespace
+
+CommanBridge* CommanBridge::getInstance() {
+    static CommanBridge* instance = new CommanBridge();
+    return instance;
+}
+
+CommanBridge::Settings& CommanBridge::settings() {
+    static Settings s;
+    return s;
+}
+
+void CommanBridge::showExitDialog() {
+    eng::Host::shared().call("showExitPop", nlohmann::json::array());
+}
+
+void CommanBridge::showLoadingBar() {
+    eng::Host::shared().call("showLoadingBar", nlohmann::json::array());
+}
+
+void CommanBridge::openShareSheet(const std::string& path) {
+    eng::Host::shared().call("sharePhoto", nlohmann::json::array({path}));
+}
+
+void CommanBridge::showNetworkErrorMessage() {
+    eng::Host::shared().call("showNetworkErrorMessage", nlohmann::json::array());
+}
+
+bool CommanBridge::isInternetConnected() {
+    const nlohmann::json answer = eng::Host::shared().call("isConnected", nlohmann::json::array());
+    return answer.is_boolean() && answer.get<bool>();
+}
+
+void CommanBridge::showMoreApps() {
+    if (isInternetConnected()) {
+        openLink(moreAppsURL());
+    } else {
+        showNetworkErrorMessage();
+    }
+}
+
+void CommanBridge::showReviewPopUp() {
+    if (eng::Store::shared().intFor(kKeyReviewCancle) != 0) return;
+    if (!isInternetConnected()) return;
+    eng::Scene* scene = eng::Stage::instance().runningScene();
+    if (!scene || scene->childByName(RatePopup::kName)) return;  // one popup at a time
+    scene->addChild(RatePopup::create(), kRatePopupZ, RatePopup::kName);
+}
+
+void CommanBridge::closePopup() {
+    eng::Scene* scene = eng::Stage::instance().runningScene();
+    if (!scene) {
+        globals().isReviewRunning = false;
+        return;
+    }
+    scene->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay),
+                                        eng::act::callFunc([] { globals().isReviewRunning = false; })));
+    if (eng::Node* popup = scene->childByName(RatePopup::kName)) popup->removeFromParent();
+}
+
+void CommanBridge::Remove_ReviewPopUP() {
+    closePopup();
+}
+
+void CommanBridge::giveRate() {
+    if (!openLink(storePageURL())) return;
+    closePopup();
+    eng::Store::shared().setInt(kKeyReviewCancle, 1);
+    eng::Store::shared().flush();
+}
+
+void CommanBridge::contactUs() {
+    if (!openLink(contactMailURL()) && !openLink(storePageURL())) return;
+    closePopup();
+    eng::Store::shared().setInt(kKeyReviewCancle, 1);
+    eng::Store::shared().flush();
+}
+
+void CommanBridge::volumeOff() {
+    GameApplication::muteVolumes();
+}
+
+void CommanBridge::volumeOn() {
+    GameApplication::restoreVolumes();
+}
+
+void CommanBridge::shareDone() {
+    globals().isShareRunning = false;
+}
+
+void CommanBridge::initAdServices() {
+    AdNetwork::getInstance()->initServices();
+}
+
+void CommanBridge::loadAdServices() {
+    AdNetwork::getInstance()->loadServices();
+}
+
+std::string CommanBridge::storePageURL() const {
+    const Settings& s = settings();
+    return s.storeBase + "/store/apps/details?id=" + urlEncode(s.packageName);
+}
+
+std::string CommanBridge::moreAppsURL() const {
+    const Settings& s = settings();
+    return s.storeBase + "/store/apps/developer?id=" + urlEncode(s.developerName);
+}
+
+std::string CommanBridge::contactMailURL() const {
+    const Settings& s = settings();
+    return "mailto:" + s.supportAddress + "?cc=&subject=" + urlEncode(s.appName + " Review") +
+           "&body=" + urlEncode("Write us your valuable review");
+}
+
+// The audio engine belongs to the main thread: the volume callbacks hand their work over.
+void CommanBridge::hostVolumeOff() {
+    eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOff(); });
+}
+
+void CommanBridge::hostVolumeOn() {
+    eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOn(); });
+}
+
+void CommanBridge::saveShareCallback() {
+    getInstance()->shareDone();
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}

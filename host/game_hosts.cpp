@@ -1,0 +1,162 @@
+#include "host/game_hosts.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/platform/application.h"
+#include "host/comman_bridge.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `fn` on the main thread once the stage clock reaches `due` (simulated time).
+void runAt(double due, std::function<void()> fn) {
+    eng::Stage::instance().tasks().post([due, fn = std::move(fn)]() mutable {
+        if (eng::Stage::instance().time() + 1e-9 >= due) {
+            fn();
+        } else {
+            runAt(due, std::move(fn));
+        }
+    });
+}
+
+bool askYesNo(const char* title, const char* text) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+    };
+    SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 2, buttons, nullptr};
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+        eng::log::warn("host: cannot show a message box: %s", SDL_GetError());
+        return false;
+    }
+    return chosen == 1;
+}
+
+void tell(const char* title, const std::string& text) {
+    eng::log::info("host: %s", text.c_str());
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text.c_str(), nullptr) != 0) {
+        eng::log::warn("host: cannot show a message box: %s", SDL_GetError());
+    }
+}
+
+std::string firstString(const nlohmann::json& args) {
+    if (args.is_array() && !args.empty() && args[0].is_string()) return args[0].get<std::string>();
+    return {};
+}
+
+}  // namespace
+
+nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann::json& args) {
+    eng::Host::call(method, args);
+    if (method == "isConnected") return isConnected();
+    if (method == "sharePhoto") {
+        runAt(eng::Stage::instance().time() + kShareDoneDelay, [] { CommanBridge::saveShareCallback(); });
+        return nullptr;
+    }
+    if (method == "showApplovinFullAd" || method == "showStartAppFullAd") return false;
+    return nullptr;
+}
+
+nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::json& args) {
+    eng::DesktopHost::call(method, args);
+    if (method == "showExitPop") {
+        if (askYesNo("Whirligo", "Do you want to leave the game?")) eng::Stage::instance().requestQuit();
+        return nullptr;
+    }
+    if (method == "showLoadingBar") {
+        eng::log::info("host: preparing the picture to share...");
+        return nullptr;
+    }
+    if (method == "sharePhoto") {
+        const std::string copy = copyIntoFolder(firstString(args), desktopPicturesFolder());
+        if (copy.empty()) {
+            tell("Whirligo", "The picture could not be saved.");
+        } else {
+            tell("Whirligo", "The picture was saved as " + copy);
+        }
+        CommanBridge::saveShareCallback();
+        return nullptr;
+    }
+    if (method == "showNetworkErrorMessage") {
+        tell("Whirligo", "No internet connection. Please try again later.");
+        return nullptr;
+    }
+    if (method == "isConnected") {
+        std::ifstream in("/proc/net/route");
+        std::stringstream text;
+        text << in.rdbuf();
+        return hasDefaultRoute(text.str());
+    }
+    if (method == "showApplovinFullAd" || method == "showStartAppFullAd") return false;
+    return nullptr;
+}
+
+void installGameHost() {
+    const eng::RunOptions& options = eng::runOptions();
+    std::unique_ptr<eng::Host> host;
+    if (options.headless) {
+        host = std::make_unique<GameRecordingHost>();
+    } else {
+        host = std::make_unique<GameDesktopHost>();
+    }
+    host->setOnline(options.online);
+    eng::Host::install(std::move(host));
+    eng::Stage::instance().setURLOpener(
+        [](const std::string& url) { return eng::Host::shared().openURL(url); });
+}
+
+nlohmann::json gameHostJson() {
+    return eng::Host::shared().toJson();
+}
+
+std::string desktopPicturesFolder() {
+    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        const fs::path pictures = fs::path(home) / "Pictures";
+        std::error_code ec;
+        fs::create_directories(pictures, ec);
+        if (!ec) return pictures.string();
+    }
+    return eng::Stage::instance().writablePath();
+}
+
+std::string copyIntoFolder(const std::string& file, const std::string& folder) {
+    std::error_code ec;
+    if (file.empty() || folder.empty() || !fs::is_regular_file(file, ec)) return {};
+    const fs::path source(file);
+    const std::string stem = "Whirligo_" + source.stem().string();
+    const std::string ext = source.extension().string();
+    fs::path target = fs::path(folder) / (stem + ext);
+    for (int n = 2; fs::exists(target, ec) && n < 10000; ++n) {
+        target = fs::path(folder) / (stem + "_" + std::to_string(n) + ext);
+    }
+    fs::copy_file(source, target, fs::copy_options::none, ec);
+    if (ec) {
+        eng::log::warn("host: cannot copy %s to %s: %s", file.c_str(), target.string().c_str(),
+                       ec.message().c_str());
+        return {};
+    }
+    return target.string();
+}
+
+bool hasDefaultRoute(const std::string& routeTable) {
+    std::istringstream lines(routeTable);
+    std::string line;
+    std::getline(lines, line);  // column titles
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string iface, destination;
+        if (!(fields >> iface >> destination)) continue;
+        if (iface != "lo" && destination == "00000000") return true;
+    }
+    return false;
+}

@@ -1,0 +1,39 @@
+// The host activity as the game sees it, on top of the engine's host interface.
+//
+// Headless (runner, tests): the recording host keeps every call for the dump's "host" section,
+// answers "isConnected" with the runner's online setting and, like a real share sheet, reports the
+// share done one simulated second after "sharePhoto".
+// In the window: the desktop host asks its exit question in a message box (yes quits), copies a
+// shared picture into the user's pictures folder and says where, shows short messages for the busy
+// indicator and the network error, and answers "isConnected" from the desktop's routing table.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "engine/platform/host.h"
+
+class GameRecordingHost : public eng::Host {
+  public:
+    static constexpr double kShareDoneDelay = 1.0;  // simulated seconds
+    nlohmann::json call(const std::string& method, const nlohmann::json& args) override;
+};
+
+class GameDesktopHost : public eng::DesktopHost {
+  public:
+    nlohmann::json call(const std::string& method, const nlohmann::json& args) override;
+};
+
+// Installs the host that fits the run (headless or window), keeping the online setting.
+void installGameHost();
+// The dump's "host" section: every host call in order.
+nlohmann::json gameHostJson();
+
+// Where the desktop host puts shared pictures: $XDG_PICTURES_DIR, else ~/Pictures, else the
+// writable folder.
+std::string desktopPicturesFolder();
+// Copies `file` into `folder` under a name not yet taken there; the new path, or "" on failure.
+std::string copyIntoFolder(const std::string& file, const std::string& folder);
+// Whether the routing table (/proc/net/route format) has a default route on a real interface.
+bool hasDefaultRoute(const std::string& routeTable);

@@ -1,0 +1,135 @@
+#include "host/rate_popup.h"
+
+#include "app/globals.h"
+#include "app/screen_fit.h"
+#include "engine/audio/audio.h"
+#include "engine/core/actions.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/menu.h"
+#include "host/comman_bridge.h"
+
+namespace {
+constexpr eng::Vec2 kBackdropAt{320, 568};
+constexpr int kBackdropOpacity = 150;
+constexpr eng::Vec2 kCloseAt{537, 368};
+constexpr float kStarX[5] = {93, 192, 291, 390, 489};
+constexpr float kStarHeight = 0.55f;  // of the panel's height
+constexpr float kTitleHeight = 0.83f;
+constexpr float kButtonHeight = 0.25f;
+constexpr float kLitStarHeight = 0.49f;  // of the star's height
+constexpr float kJellyStep = 0.2f;
+
+void tapSound() {
+    eng::Audio::shared().playEffect("tap button.mp3");
+}
+
+bool hit(const eng::Node* node, eng::Vec2 local) {
+    return node && node->boundingBox().containsPoint(local) && node->numberOfRunningActions() == 0;
+}
+}  // namespace
+
+std::unique_ptr<RatePopup> RatePopup::create() {
+    auto popup = std::make_unique<RatePopup>();
+    popup->init();
+    return popup;
+}
+
+bool RatePopup::init() {
+    auto listener = eng::TouchListener::create();
+    listener->onTouchesBegan = [this](const std::vector<eng::Touch>& t) { onTouchBegan(t); };
+    listener->onTouchesMoved = [](const std::vector<eng::Touch>&) {};
+    listener->onTouchesEnded = [](const std::vector<eng::Touch>&) {};
+    addTouchListener(std::move(listener));
+
+    const ScreenFit& fit = layout();
+    auto menu = eng::Menu::create();
+    menu->setPosition(0, 0);
+    auto backdrop = eng::MenuItemImage::create("RP_BG.png", "RP_BG.png");
+    backdrop->setEnabled(false);
+    backdrop->setOpacity(kBackdropOpacity);
+    backdrop->setPosition(kBackdropAt);
+    backdrop->setScale(fit.widthFactor(), fit.heightFactor());
+    eng::MenuItemImage* back = menu->addItem(std::move(backdrop));
+    addChild(std::move(menu));
+
+    auto panel = eng::Sprite::create("RP_Back_Panel.png");
+    const eng::Size backSize = back->contentSize();
+    panel->setPosition(backSize.width / 2, backSize.height / 2);
+    panel->setScale(fit.widthFactor(), fit.heightFactor());
+    panel_ = back->addChild(std::move(panel));
+    const eng::Size p = panel_->contentSize();
+
+    auto title = eng::Sprite::create("RP_Rate_Us.png");
+    title->setPosition(p.width / 2, kTitleHeight * p.height);
+    panel_->addChild(std::move(title));
+
+    auto close = eng::MenuItemImage::create("Rate_Close_Button.png", "Rate_Close_Button.png");
+    close->setPosition(kCloseAt);
+    close_ = panel_->addChild(std::move(close));
+
+    for (int k = 0; k < 5; ++k) {
+        auto star = eng::MenuItemImage::create("RP_Star_Off.png", "RP_Star_Off.png");
+        star->setPosition(kStarX[k], kStarHeight * p.height);
+        stars_[k] = panel_->addChild(std::move(star), 0, kStarTag + k);
+        auto lit = eng::Sprite::create("RP_Star_On.png");
+        const eng::Size s = stars_[k]->contentSize();
+        lit->setPosition(s.width / 2, kLitStarHeight * s.height);
+        lit->setVisible(false);
+        lit_[k] = stars_[k]->addChild(std::move(lit));
+    }
+
+    auto contact = eng::MenuItemImage::create("RP_Contect.png", "RP_Contect.png");
+    contact->setPosition(p.width / 2, kButtonHeight * p.height);
+    contact->setScale(0);
+    contact_ = panel_->addChild(std::move(contact), 0, kContactTag);
+    auto rate = eng::MenuItemImage::create("RP_Rate.png", "RP_Rate.png");
+    rate->setPosition(p.width / 2, kButtonHeight * p.height);
+    rate->setScale(0);
+    rate_ = panel_->addChild(std::move(rate), 0, kRateTag);
+
+    globals().isReviewRunning = true;
+    return true;
+}
+
+void RatePopup::jelly(eng::Node* node) {
+    using namespace eng::act;
+    node->runAction(sequence(scaleTo(kJellyStep, 0.9f, 1.0f), scaleTo(kJellyStep, 1.0f, 0.9f),
+                             scaleTo(kJellyStep, 1.0f)));
+}
+
+void RatePopup::onTouchBegan(const std::vector<eng::Touch>& touches) {
+    if (touches.empty()) return;
+    const eng::Vec2 local = panel_->convertToNodeSpace(touches.front().location);
+    CommanBridge* bridge = CommanBridge::getInstance();
+    if (hit(contact_, local)) {
+        tapSound();
+        jelly(contact_);
+        bridge->contactUs();
+        return;
+    }
+    if (hit(rate_, local)) {
+        tapSound();
+        jelly(rate_);
+        bridge->giveRate();
+        return;
+    }
+    if (hit(close_, local)) {
+        tapSound();
+        jelly(close_);
+        bridge->Remove_ReviewPopUP();
+        return;
+    }
+    for (int k = 0; k < 5; ++k) {
+        if (!hit(stars_[k], local)) continue;
+        if (k + 1 != chosen_) chooseStars(k + 1);
+        return;
+    }
+}
+
+void RatePopup::chooseStars(int count) {
+    for (int k = 0; k < 5; ++k) lit_[k]->setVisible(k < count);
+    chosen_ = count;
+    const bool happy = count >= 4;
+    contact_->setScale(happy ? 0.0f : 1.0f);
+    rate_->setScale(happy ? 1.0f : 0.0f);
+}

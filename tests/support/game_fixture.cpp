@@ -1,0 +1,120 @@
+#include "tests/support/game_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/game_application.h"
+#include "engine/core/stage.h"
+
+namespace fs = std::filesystem;
+
+void GameFixture::SetUp() {
+    std::string pattern = (fs::temp_directory_path() / "whirligo-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr) << "cannot make a temporary folder";
+    dataDir_ = made;
+    options_ = eng::RunOptions{};
+    options_.headless = true;
+    options_.windowSize = {640, 1136};
+    options_.dataDir = dataDir_;
+    if (const char* assets = std::getenv("WG_ASSETS")) options_.assetsDir = assets;
+    options_.seed = 1;
+    runner_ = std::make_unique<eng::Headless>(options_, [] { return std::make_unique<GameApplication>(); });
+}
+
+void GameFixture::TearDown() {
+    runner_.reset();
+    std::error_code ec;
+    if (!dataDir_.empty()) fs::remove_all(dataDir_, ec);
+}
+
+void GameFixture::presetStore(const std::function<void(eng::Store&)>& fill) {
+    auto store = eng::Store::open(dataDir_);
+    fill(*store);
+    store->flush();
+}
+
+bool GameFixture::launch() {
+    runner_ = std::make_unique<eng::Headless>(options_, [] { return std::make_unique<GameApplication>(); });
+    const bool ok = runner_->launch();
+    EXPECT_TRUE(ok) << runner_->error();
+    return ok;
+}
+
+bool GameFixture::startScene(const std::string& sceneClass) {
+    if (!launch()) return false;
+    const bool ok = runner_->start(sceneClass);
+    EXPECT_TRUE(ok) << "unknown scene class " << sceneClass;
+    return ok;
+}
+
+void GameFixture::launchToLevelList() {
+    ASSERT_TRUE(launch());
+    advance(3.2);  // splash -> home
+    ASSERT_EQ(sceneClass(), "Main_Scrren");
+    advance(2.6);  // home screen unlocked
+    const eng::Node* play = findPicture("MS_Play.png");
+    ASSERT_NE(play, nullptr);
+    tapNode(play);
+    advance(0.6);  // fade to the loading screen
+    ASSERT_EQ(sceneClass(), "Loading_Screen");
+    advance(3.1);
+    ASSERT_EQ(sceneClass(), "LevelScreen");
+}
+
+eng::Vec2 GameFixture::designCentre(const eng::Node* node) const {
+    return runner_->worldToDesign(node->worldBoundingBox().center());
+}
+
+void GameFixture::tapNode(const eng::Node* node) {
+    ASSERT_NE(node, nullptr);
+    runner_->tap(designCentre(node));
+}
+
+eng::Scene* GameFixture::scene() const {
+    return eng::Stage::instance().runningScene();
+}
+
+std::string GameFixture::sceneClass() const {
+    eng::Scene* s = scene();
+    return s ? s->layerClass() : std::string();
+}
+
+eng::RecordingAudio& GameFixture::audio() const {
+    return dynamic_cast<eng::RecordingAudio&>(eng::Audio::shared());
+}
+
+double GameFixture::now() const {
+    return eng::Stage::instance().time();
+}
+
+int GameFixture::effectCount(const std::string& file, double since) const {
+    int n = 0;
+    for (const auto& e : audio().effects()) {
+        if (e.file == file && e.started >= since - 1e-9) ++n;
+    }
+    return n;
+}
+
+int GameFixture::hostCalls(const std::string& method) const {
+    int n = 0;
+    for (const auto& c : host().calls()) {
+        if (c.call == method) ++n;
+    }
+    return n;
+}
+
+namespace {
+eng::Node* findIn(eng::Node& node, const std::string& picture) {
+    if (node.pictureName() == picture) return &node;
+    for (auto& child : node.children()) {
+        if (eng::Node* found = findIn(*child, picture)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+eng::Node* GameFixture::findPicture(const std::string& picture) const {
+    eng::Scene* s = scene();
+    return s ? findIn(*s, picture) : nullptr;
+}

@@ -1,0 +1,107 @@
+// Runs the whole game headless, in-process, as a player would: launch, touches at design points,
+// the back key, simulated time, and looks at the scene, the saved state, the sounds and the host.
+//
+//   class MyLevel : public GameFixture {};
+//   TEST_F(MyLevel, Finishes) {
+//       startScene("Drink_View");                  // or launch() and walk from the splash
+//       advance(1.1);                              // past the start lock
+//       drag({320, 300}, {320, 700});               // design points of the play layer
+//       EXPECT_EQ(store().intFor("Which_Phase_Done_7"), 1);
+//   }
+//
+// Every test gets a fresh, empty writable folder (photos and the saved-state file go there), a fresh
+// store and fresh recording audio and host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/geometry.h"
+#include "engine/core/node.h"
+#include "engine/platform/headless.h"
+#include "engine/platform/host.h"
+#include "engine/store/store.h"
+
+class GameFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The options of the next launch (window size, online, seed); change them before launching.
+    eng::RunOptions& options() { return options_; }
+    // Writes saved state before the launch, as an earlier run would have left it.
+    void presetStore(const std::function<void(eng::Store&)>& fill);
+
+    // Launches the game (it shows the splash screen). False if it did not start.
+    bool launch();
+    // Launches, then replaces the splash at once with a new scene of that class. False for an
+    // unknown class.
+    bool startScene(const std::string& sceneClass);
+    // Launches and walks from the splash through the home screen and the loading screen to the
+    // level list (about 9.5 simulated seconds).
+    void launchToLevelList();
+
+    eng::Headless& runner() { return *runner_; }
+
+    // ---- Input (design points of the play layer; see eng::Headless) ----
+    void advance(double seconds) { runner_->wait(seconds); }
+    void frames(int n) { runner_->frames(n); }
+    void tapAt(eng::Vec2 design) { runner_->tap(design); }
+    void drag(eng::Vec2 from, eng::Vec2 to, double seconds = 0.5) { runner_->drag(from, to, seconds); }
+    void down(eng::Vec2 design) {
+        runner_->down(design);
+        runner_->frame();
+    }
+    void move(eng::Vec2 design) {
+        runner_->move(design);
+        runner_->frame();
+    }
+    void up(eng::Vec2 design) {
+        runner_->up(design);
+        runner_->frame();
+    }
+    void back() { runner_->back(); }
+    // A tap on the centre of a node's box wherever it is (scene-layer buttons, moved objects).
+    void tapNode(const eng::Node* node);
+    // A tap at world points of the running scene.
+    void tapWorld(eng::Vec2 world) { runner_->tap(runner_->worldToDesign(world)); }
+    // The design point (for tapAt/drag) at the centre of a node's box.
+    eng::Vec2 designCentre(const eng::Node* node) const;
+
+    // ---- What there is to see ----
+    nlohmann::json dump() const { return runner_->dump(); }
+    eng::Scene* scene() const;
+    // The class of the running scene's own layer ("Main_Scrren", "LevelScreen", ...).
+    std::string sceneClass() const;
+    // The running scene's own layer, as its class (null if it is another class).
+    template <class T>
+    T* sceneLayer() const {
+        eng::Scene* s = scene();
+        if (!s || s->children().empty()) return nullptr;
+        return dynamic_cast<T*>(s->children().front().get());
+    }
+    eng::Store& store() const { return eng::Store::shared(); }
+    eng::RecordingAudio& audio() const;
+    eng::Host& host() const { return eng::Host::shared(); }
+    double now() const;
+    const std::string& dataDir() const { return dataDir_; }
+
+    // How many times an effect with that file name was started (at or after `since` seconds).
+    int effectCount(const std::string& file, double since = -1) const;
+    // How many times the host method was called.
+    int hostCalls(const std::string& method) const;
+    // The first node in the running scene (depth first) showing that picture, or null.
+    eng::Node* findPicture(const std::string& picture) const;
+
+  private:
+    eng::RunOptions options_;
+    std::string dataDir_;
+    std::unique_ptr<eng::Headless> runner_;
+};
