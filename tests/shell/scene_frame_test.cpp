@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "app/screen_fit.h"
+#include "common/helper_class.h"
+#include "common/setting_panel.h"
+#include "engine/core/stage.h"
+#include "engine/fx/particle_system.h"
+#include "engine/gfx/sprite.h"
+#include "host/comman_bridge.h"
+#include "shell/scene_frame.h"
+#include "shell/scene_registry.h"
+#include "tests/support/game_fixture.h"
+
+// A level scene with one object: touching it counts; the test completes it when it likes.
+class Frame_Test_Scene : public SceneFrame {
+  public:
+    static std::unique_ptr<eng::Scene> createScene() { return wrap<Frame_Test_Scene>(); }
+    const char* className() const override { return "Frame_Test_Scene"; }
+    bool init() {
+        if (!initFrame({.level = 4, .background = "Level_Bg.png"})) return false;
+        auto target = eng::Sprite::create("Level_Main_1.png");
+        target->setPosition(320, 568);
+        target_ = playLayer_->addChild(std::move(target));
+        return finishFrame(1.0f);
+    }
+    int began = 0, moved = 0, ended = 0;
+    eng::Sprite* target_ = nullptr;
+
+  protected:
+    void touchBegan(const eng::Touch& t) override {
+        if (target_->boundingBox().containsPoint(playPoint(t))) ++began;
+    }
+    void touchMoved(const eng::Touch&) override { ++moved; }
+    void touchEnded(const eng::Touch&) override { ++ended; }
+};
+WG_REGISTER_SCENE(Frame_Test_Scene)
+
+namespace {
+
+class Frame : public GameFixture {
+  protected:
+    Frame_Test_Scene* frame() { return sceneLayer<Frame_Test_Scene>(); }
+    void start(eng::Size window = {640, 1136}) {
+        options().windowSize = window;
+        ASSERT_TRUE(startScene("Frame_Test_Scene"));
+        ASSERT_NE(frame(), nullptr);
+    }
+};
+
+TEST_F(Frame, BuildsItsLayersAndStoresTheLevel) {
+    start({1080, 2160});
+    Frame_Test_Scene* f = frame();
+    EXPECT_EQ(globals().which_phase, 4);
+    ASSERT_NE(f->playLayer(), nullptr);
+    EXPECT_EQ(f->playLayer()->tag(), 6470);
+    EXPECT_EQ(f->playLayer()->localZOrder(), 1);
+    EXPECT_NEAR(f->playLayer()->positionY(), 72, 0.01f);
+    EXPECT_EQ(f->hintLayer()->parent(), f->playLayer());
+    EXPECT_EQ(f->hintLayer()->localZOrder(), 101);
+    ASSERT_NE(f->hintLayer()->hintHand(), nullptr);
+    EXPECT_EQ(f->settingPanel()->localZOrder(), 100);
+    EXPECT_NEAR(f->settingPanel()->positionX(), -330, 0.01f);
+    EXPECT_NEAR(f->settingPanel()->positionY(), 578 * 1280.0f / 1136 - 35, 0.01f);
+    EXPECT_NEAR(f->background()->positionY(), 640, 0.01f);
+    const eng::Node* ad = findPicture("Ad_Size.png");
+    ASSERT_NE(ad, nullptr);
+    EXPECT_EQ(ad->localZOrder(), 10000);
+}
+
+TEST_F(Frame, StartLockRefusesTouchesForTheFirstSecond) {
+    start();
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 0);
+    advance(0.5);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 0);
+    advance(0.5);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 1);
+}
+
+TEST_F(Frame, TouchGateOpensAfterTheLastCall) {
+    start();
+    advance(1.1);
+    frame()->setToucheOff(1.5f);
+    advance(1.0);
+    frame()->setToucheOff(0.5f);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 0);
+    EXPECT_EQ(frame()->ended, 0);  // no phase at all reaches the scene
+    advance(0.45);
+    EXPECT_FALSE(frame()->touchGateOpen());
+    advance(0.1);
+    EXPECT_TRUE(frame()->touchGateOpen());
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 1);
+}
+
+TEST_F(Frame, ReviewPopupBlocksTouchesAndTheBackKey) {
+    start();
+    advance(1.1);
+    globals().isReviewRunning = true;
+    tapAt({320, 568});
+    back();
+    advance(0.1);
+    EXPECT_EQ(frame()->began, 0);
+    EXPECT_EQ(sceneClass(), "Frame_Test_Scene");
+    globals().isReviewRunning = false;
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 1);
+}
+
+TEST_F(Frame, BackKeyShowsTheLoadingScreen) {
+    start();
+    advance(1.5);  // the panel's own keypad is on too by now
+    back();
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+}
+
+TEST_F(Frame, CompletionStoresTheUnlockAtOnceAndOpensThePanelAfterTheDelay) {
+    start();
+    advance(1.1);
+    const double t0 = now();
+    EXPECT_TRUE(frame()->completeLevel(2.5f, 2.5f));
+    EXPECT_EQ(store().intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(frame()->background()->opacity(), 254);
+    EXPECT_FALSE(frame()->touchGateOpen());
+    eng::ParticleSystem* confetti = frame()->hintLayer()->fullParticles();
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_EQ(confetti->file(), "Complete_Particle.plist");
+    EXPECT_FLOAT_EQ(confetti->positionY(), 1400);
+    advance(2.4);
+    EXPECT_EQ(effectCount("cheer.mp3"), 0);
+    EXPECT_FALSE(frame()->settingPanel()->isOpen());
+    advance(0.15);
+    EXPECT_EQ(effectCount("cheer.mp3", t0), 1);
+    EXPECT_TRUE(frame()->settingPanel()->isOpen());
+    EXPECT_TRUE(frame()->touchGateOpen());
+    EXPECT_FALSE(frame()->completeLevel(2.5f, 2.5f));  // once per visit
+    advance(3);
+    EXPECT_EQ(effectCount("cheer.mp3", t0), 1);
+}
+
+TEST_F(Frame, LeavingACompletedLevelByTheBackKeyKeepsTheUnlock) {
+    start();
+    advance(1.1);
+    frame()->completeLevel(0.5f);
+    back();
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_EQ(store().intFor("Which_Phase_Done_5"), 1);
+}
+
+}  // namespace
