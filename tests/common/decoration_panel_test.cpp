@@ -1,0 +1,322 @@
+// The decoration mechanism on a small scene of its own, driven through the runner as a player
+// would: taps and drags on thumbnails and buttons, then the pictures, sounds and saved state.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string>
+
+#include "app/screen_fit.h"
+#include "common/decoration_panel.h"
+#include "common/helper_class.h"
+#include "engine/core/input.h"
+#include "engine/core/stage.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/scroll_view.h"
+#include "shell/scene_registry.h"
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+constexpr const char* kDoneKey = "Decoration_Test_Done";
+
+// Category 1 paints at once, category 2 flies in; vertical lists in a side panel; the event
+// dispatcher keeps taps out while something moves.
+constexpr DecorationCategory kCategories[] = {
+    {.thumbnails = "BM_3_Panel_obj_%d_%d.png",
+     .targets = "BM_3_Use_%d_%d.png",
+     .count = 10,
+     .apply = DecorationApply::Instant,
+     .sparklePoint = {320, 538}},
+    {.thumbnails = "BM_3_Panel_obj_%d_%d.png",
+     .targets = "BM_3_Use_%d_%d.png",
+     .count = 10,
+     .apply = DecorationApply::FlyIn,
+     .sparklePoint = {323, 846}},
+};
+constexpr DecorationTable kTable = {
+    .categories = kCategories,
+    .lists = {.view = {150, 610}, .hidden = {300, 30}, .shown = {17, 45}},
+    .change = {.reselectCurrent = false, .closeSeconds = 0.6f},
+    .flyIn = {.z = 100, .globalZ = 10, .closeSeconds = 0.5f},
+    .closing = DecorationClosing::Dispatcher,
+    .sparkles = DecorationSparkles::SparkleSystem,
+};
+
+// Three categories chosen in a column of buttons, horizontal strips of thumbnails.
+constexpr DecorationCategory kColumnCategories[] = {
+    {.thumbnails = "GV_item_thumb_%d_%d.png", .targets = "GV_item_use_%d_%d.png", .count = 5},
+    {.thumbnails = "GV_item_thumb_%d_%d.png", .targets = "GV_item_use_%d_%d.png", .count = 5},
+    {.thumbnails = "GV_item_thumb_%d_%d.png", .targets = "GV_item_use_%d_%d.png", .count = 5},
+};
+constexpr DecorationTable kColumnTable = {
+    .categories = kColumnCategories,
+    .lists = {.view = {630, 150},
+              .direction = DecorationDirection::Horizontal,
+              .hidden = {18, -350},
+              .shown = {18, 30}},
+    .change = {.scrollToTopSeconds = 0, .closeSeconds = 0.6f},
+};
+constexpr DecorationColumn kColumn = {
+    .buttons = "GV_Btn_%d.png", .x = 58, .viewHeight = 845, .scrolls = false};
+
+bool gUseColumn = false;
+
+class DecorationTestScene : public eng::Layer {
+  public:
+    static std::unique_ptr<eng::Scene> createScene() {
+        auto scene = eng::Scene::create();
+        auto layer = std::make_unique<DecorationTestScene>();
+        layer->init();
+        scene->addChild(std::move(layer));
+        return scene;
+    }
+    const char* className() const override { return "DecorationTestScene"; }
+
+    void init() {
+        background_ = addChild(eng::Sprite::create("BM_3_BG.png"));
+        background_->setPosition(visibleCentre());
+        play_ = addChild(eng::Layer::create(), 1);
+        play_->setPosition(gameLayerOffset());
+        hints_ = play_->addChild(std::make_unique<helper_class>(), 101);
+        hints_->Hint_main();
+
+        DecorationNodes nodes{.sceneLayer = this, .playLayer = play_, .hints = hints_, .marker = background_};
+        const DecorationTable* table = &kTable;
+        if (gUseColumn) {
+            table = &kColumnTable;
+            nodes.listParent = play_;
+            for (int c = 1; c <= 3; ++c) {
+                auto t = eng::Sprite::create(decorationPicture("GV_item_use_%d_%d.png", c, 0));
+                t->setPosition(320, 568);
+                nodes.targets.push_back(play_->addChild(std::move(t)));
+            }
+        } else {
+            for (int c = 1; c <= 2; ++c) {
+                auto t = eng::Sprite::create(decorationPicture("BM_3_Use_%d_%d.png", c, 0));
+                t->setPosition(321, 576);
+                nodes.targets.push_back(play_->addChild(std::move(t)));
+                auto b = eng::Sprite::create(decorationPicture("BM_3_Main_Btn_%d.png", 0, c));
+                b->setPosition(80, c == 1 ? 695 : 500);
+                nodes.buttons.push_back(play_->addChild(std::move(b)));
+            }
+            auto panel = eng::Sprite::create("BM_3_Panel.png");
+            panel->setPosition(544, 542);
+            nodes.listParent = play_->addChild(std::move(panel), 2);
+        }
+        DecorationHooks hooks{.onComplete = [this] {
+            hints_->parti_full_main(0.5f);
+            eng::Store::shared().setInt(kDoneKey, 1);
+            eng::Store::shared().flush();
+        }};
+        decoration_ = addChild(DecorationPanel::create(*table, std::move(nodes), std::move(hooks)));
+        if (gUseColumn) {
+            eng::ScrollView* column = decoration_->buildColumn(kColumn, this, 2);
+            column->setPosition(5, 100);
+        }
+
+        auto listener = eng::TouchListener::create();
+        listener->onTouchesBegan = [this](const std::vector<eng::Touch>& t) {
+            decoration_->tapCategoryButtons(t.front().location);
+            decoration_->beginTouch(t.front().location);
+        };
+        listener->onTouchesEnded = [this](const std::vector<eng::Touch>& t) {
+            eng::Vec2 at = t.front().location;
+            if (decoration_->endTouch(at) && !decoration_->tapList(at)) decoration_->tapColumn(at);
+        };
+        addTouchListener(std::move(listener));
+    }
+
+    DecorationPanel* decoration() const { return decoration_; }
+    eng::Sprite* background() const { return background_; }
+
+  private:
+    eng::Sprite* background_ = nullptr;
+    eng::Node* play_ = nullptr;
+    helper_class* hints_ = nullptr;
+    DecorationPanel* decoration_ = nullptr;
+};
+
+WG_REGISTER_SCENE(DecorationTestScene)
+
+class DecorationPanelTest : public GameFixture {
+  protected:
+    void start(bool column = false) {
+        gUseColumn = column;
+        ASSERT_TRUE(startScene("DecorationTestScene"));
+        layer_ = sceneLayer<DecorationTestScene>();
+        ASSERT_NE(layer_, nullptr);
+        advance(0.1);
+    }
+    DecorationPanel& deco() const { return *layer_->decoration(); }
+    // A tap on a thumbnail of the shown list (a vertical list opens at its top: items 7 to 10).
+    void pick(int item) {
+        tapNode(deco().thumbnail(deco().currentCategory(), item));
+        advance(0.05);
+    }
+    std::string targetPicture(int category) const { return deco().targetOf(category)->pictureName(); }
+    int voiceLines() const {
+        int n = 0;
+        for (int i = 1; i <= 6; ++i) n += effectCount("Appri_vocal_" + std::to_string(i) + ".mp3");
+        return n;
+    }
+    void selectCategory(int category) {
+        tapNode(deco().button(category));
+        advance(0.7);  // the lists change places, taps come back
+    }
+
+    DecorationTestScene* layer_ = nullptr;
+};
+
+TEST_F(DecorationPanelTest, ATapPicksAndPaintsAtOnce) {
+    start();
+    pick(8);
+    EXPECT_EQ(targetPicture(0), "BM_3_Use_1_8.png");
+    EXPECT_EQ(deco().chosenItem(), 8);
+    EXPECT_TRUE(deco().isDone(0));
+    EXPECT_EQ(effectCount("tap button.mp3"), 1);
+    EXPECT_EQ(effectCount("particle_sparkle.mp3"), 1);
+    EXPECT_EQ(voiceLines(), 1);
+}
+
+TEST_F(DecorationPanelTest, AFingerThatMovesTenPointsScrollsInsteadOfPicking) {
+    start();
+    eng::Node* thumb = deco().thumbnail(0, 8);
+    eng::Vec2 at = designCentre(thumb);
+    const float offsetBefore = deco().shownList()->contentOffset().y;
+    struct Case {
+        float moved;
+        bool picks;
+    };
+    for (Case c : {Case{10.0f, false}, Case{25.0f, false}, Case{9.0f, true}}) {
+        SCOPED_TRACE(c.moved);
+        down(at);
+        move(at + eng::Vec2{0, c.moved / 2});
+        move(at + eng::Vec2{0, c.moved});
+        up(at + eng::Vec2{0, c.moved});
+        advance(0.05);
+        EXPECT_EQ(deco().chosenItem() != 0, c.picks);
+        if (!c.picks) {
+            EXPECT_EQ(targetPicture(0), "BM_3_Use_1_0.png");
+        }
+        at = designCentre(thumb);  // the list may have moved under the finger
+    }
+    // The long drags moved the list.
+    EXPECT_NE(deco().shownList()->contentOffset().y, offsetBefore);
+}
+
+TEST_F(DecorationPanelTest, TheChosenItemIsSkippedAndAnotherRepaints) {
+    start();
+    pick(7);
+    pick(7);
+    EXPECT_EQ(effectCount("tap button.mp3"), 1);
+    EXPECT_EQ(effectCount("particle_sparkle.mp3"), 1);
+    pick(9);
+    EXPECT_EQ(targetPicture(0), "BM_3_Use_1_9.png");
+    EXPECT_EQ(effectCount("particle_sparkle.mp3"), 2);
+    // After a category change and back, the painted item can be picked again.
+    selectCategory(1);
+    selectCategory(0);
+    pick(9);
+    EXPECT_EQ(effectCount("particle_sparkle.mp3"), 3);
+}
+
+TEST_F(DecorationPanelTest, AVoiceLinePlaysAtMostOnceInFiveSeconds) {
+    start();
+    pick(7);
+    advance(1);
+    pick(8);
+    advance(3);
+    pick(9);
+    EXPECT_EQ(voiceLines(), 1);
+    EXPECT_TRUE(deco().voiceGate());
+    advance(1.1);  // five seconds after the first
+    EXPECT_FALSE(deco().voiceGate());
+    pick(10);
+    EXPECT_EQ(voiceLines(), 2);
+    EXPECT_EQ(effectCount("particle_sparkle.mp3"), 4);
+}
+
+TEST_F(DecorationPanelTest, AFlyInPaintsWhenTheCopyLandsWithTouchesShut) {
+    start();
+    selectCategory(1);
+    pick(7);
+    EXPECT_EQ(targetPicture(1), "BM_3_Use_2_0.png");
+    EXPECT_FALSE(eng::Stage::instance().dispatcher().isEnabled());
+    EXPECT_NE(findPicture("BM_3_Use_2_7.png"), nullptr);  // the copy on its way
+    advance(0.5);
+    EXPECT_EQ(targetPicture(1), "BM_3_Use_2_7.png");
+    EXPECT_TRUE(eng::Stage::instance().dispatcher().isEnabled());
+    advance(0.1);
+    EXPECT_EQ(findPicture("BM_3_Use_2_7.png"), deco().targetOf(1));  // the copy is gone
+}
+
+// Categories visited in this order; completion comes with the first pick of the last one missing.
+class DecorationOrderTest : public DecorationPanelTest,
+                            public ::testing::WithParamInterface<std::array<int, 4>> {};
+
+TEST_P(DecorationOrderTest, CompletesOnceWhateverTheOrder) {
+    start();
+    int item = 7;
+    bool seen[2] = {false, false};
+    for (int c : GetParam()) {
+        if (c != deco().currentCategory()) selectCategory(c);
+        pick(item++);
+        advance(0.6);
+        seen[c] = true;
+        EXPECT_EQ(store().contains(kDoneKey), seen[0] && seen[1]);
+    }
+    EXPECT_EQ(layer_->background()->opacity(), 254);
+    advance(1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DecorationOrderTest,
+                         ::testing::Values(std::array<int, 4>{0, 0, 1, 0}, std::array<int, 4>{1, 1, 0, 1},
+                                           std::array<int, 4>{1, 0, 0, 1}));
+
+TEST_F(DecorationPanelTest, TheListsHitRectangleIgnoresTheListsScale) {
+    start();
+    eng::ScrollView* list = deco().shownList();
+    list->setScale(1.5f);
+    // Thumbnail 10 is the top one; at scale 1.5 it is drawn above the list's unscaled rectangle.
+    eng::Sprite* top = deco().thumbnail(0, 10);
+    eng::Vec2 drawnAbove = list->convertToWorldSpace(top->position() + list->contentOffset());
+    eng::Size view = list->viewSize();
+    eng::Vec2 rectTop = list->parent()->convertToWorldSpace(list->position() + eng::Vec2{0, view.height});
+    ASSERT_GT(drawnAbove.y, rectTop.y);
+    tapWorld(drawnAbove);
+    advance(0.05);
+    EXPECT_EQ(deco().chosenItem(), 0);
+    // Inside the rectangle, the point is found on the scaled content.
+    eng::Sprite* low = deco().thumbnail(0, 7);
+    eng::Vec2 drawnInside = list->convertToWorldSpace(low->position() + list->contentOffset());
+    ASSERT_LT(drawnInside.y, rectTop.y);
+    tapWorld(drawnInside);
+    advance(0.05);
+    EXPECT_EQ(deco().chosenItem(), 7);
+}
+
+TEST_F(DecorationPanelTest, TheColumnPutsButtonOneOnTopAndChangesCategory) {
+    start(true);
+    ASSERT_NE(deco().column(), nullptr);
+    EXPECT_GT(deco().button(0)->worldBoundingBox().center().y,
+              deco().button(1)->worldBoundingBox().center().y);
+    EXPECT_GT(deco().button(1)->worldBoundingBox().center().y,
+              deco().button(2)->worldBoundingBox().center().y);
+    // The current category's button does nothing; another one changes the list.
+    tapNode(deco().button(0));
+    advance(0.7);
+    EXPECT_EQ(effectCount("tap button.mp3"), 0);
+    tapNode(deco().button(2));
+    advance(0.7);
+    EXPECT_EQ(deco().currentCategory(), 2);
+    EXPECT_EQ(deco().list(2)->position(), (eng::Vec2{18, 30}));
+    EXPECT_EQ(deco().list(0)->position(), (eng::Vec2{18, -350}));
+    // Horizontal strips start at their left end and pick there.
+    pick(1);
+    EXPECT_EQ(targetPicture(2), "GV_item_use_3_1.png");
+}
+
+}  // namespace
