@@ -1,0 +1,597 @@
+#include "levels/player/shaving_view.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/globals.h"
+#include "app/saved_keys.h"
+#include "app/screen_fit.h"
+#include "common/helper_class.h"
+#include "common/setting_panel.h"
+#include "engine/audio/audio.h"
+#include "engine/core/actions.h"
+#include "engine/core/random.h"
+#include "engine/core/stage.h"
+#include "engine/fx/particle_system.h"
+#include "engine/gfx/render_target.h"
+#include "engine/gfx/sprite.h"
+#include "engine/store/store.h"
+#include "engine/ui/scroll_view.h"
+#include "shell/scene_registry.h"
+
+using namespace shaving;
+namespace act = eng::act;
+using eng::Vec2;
+
+WG_REGISTER_SCENE(Shaving_View)
+
+namespace {
+
+std::string format(const char* pattern, int a) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, pattern, a);
+    return buf;
+}
+
+std::string format(const char* pattern, int a, int b) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, pattern, a, b);
+    return buf;
+}
+
+std::unique_ptr<eng::Sprite> sprite(const std::string& picture, Vec2 at) {
+    auto s = eng::Sprite::create(picture);
+    s->setPosition(at);
+    return s;
+}
+
+const Tool& toolOf(int k) { return kToolTable[static_cast<size_t>(k - 1)]; }
+
+}  // namespace
+
+std::unique_ptr<eng::Scene> Shaving_View::createScene() { return SceneFrame::wrap(std::make_unique<Shaving_View>()); }
+
+bool Shaving_View::init() {
+    if (!initFrame(kLevel, kBackground)) return false;
+    player_ = globals().Which_Char_Shaving;
+    if (player_ < 1 || player_ > kCricketers) player_ = 1;
+
+    buildFace();
+    buildMarks();
+    buildPanel();
+
+    probe_ = playLayer_->addChild(sprite(kNextPicture, {}));
+    probe_->setScale(kProbeScale * layout().meanFactor());
+    probe_->setGlobalZOrder(kGlobalZProbe);
+    probe_->setVisible(false);
+    park(probe_);
+
+    spray_ = playLayer_->addChild(eng::ParticleSystem::create(kSpray), kZSpray);
+    park(spray_);
+
+    brush_ = playLayer_->addChild(sprite(kDot, kBrushPlace), kZBrush);
+    brush_->setScale(kBrushScale * layout().meanFactor());
+    stamp_ = eng::Sprite::createWithPicture(brush_->picture());
+
+    // The layer's bottom-left corner sits at the play layer's origin, so its points are play-layer
+    // points and the face is drawn into it where it stands.
+    const FitSize visible = layout().ViewResolutionSize;
+    auto layer = eng::RenderTarget::create(static_cast<int>(visible.width), static_cast<int>(visible.height));
+    layer->setPosition(visibleCentre());
+    erasable_ = playLayer_->addChild(std::move(layer), kZErasable);
+
+    sidePanel_ = playLayer_->addChild(sprite(kSidePanel, kSidePanelOut), kZSidePanel);
+    sidePanel_->setScale(layout().widthFactor(), layout().heightFactor());
+    buildLookList();
+
+    resetTexture();
+    startLock(kStartLock);
+    return true;
+}
+
+// The cricketer with the layer pictures, cuts, bandages and hairs; the four hint layers.
+void Shaving_View::buildFace() {
+    particles_ = hint_;
+    for (auto& glow : glows_) {
+        glow = playLayer_->addChild(std::make_unique<helper_class>(), kZHints);
+        glow->Hint_main();
+    }
+    cricketer_ = playLayer_->addChild(sprite(format(kCricketer, player_), kFace));
+    lookOverlay_ = playLayer_->addChild(sprite(format(kLookOverlay, player_, 1), kFace), kZOverlay);
+    lookOverlay_->setVisible(false);
+    for (int k = 0; k < 4; ++k) {
+        layerPictures_[k] = playLayer_->addChild(sprite(format(kLayerPicture, player_, k + 1), kFace));
+        if (k == 1 || k == 3) park(layerPictures_[k]);
+    }
+    const PlayerPlaces& places = kPlayerPlaces[static_cast<size_t>(player_ - 1)];
+    for (int k = 0; k < 3; ++k) {
+        cuts_[k] = playLayer_->addChild(sprite(kCut, places.cuts[k]));
+        bandages_[k] = playLayer_->addChild(sprite(kBandage, places.bandages[k]));
+        bandages_[k]->setVisible(false);
+        hairs_[k] = playLayer_->addChild(sprite(format(kHair, k + 1), places.hairs[k]));
+    }
+}
+
+// The checkpoints that measure rubbing and the drops the towel wipes.
+void Shaving_View::buildMarks() {
+    for (size_t i = 0; i < kCheckpoints.size(); ++i) {
+        auto* c = playLayer_->addChild(sprite(kDot, kCheckpoints[i]));
+        c->setScale(kCheckpointScale);
+        c->setGlobalZOrder(kGlobalZCheckpoint);
+        c->setVisible(false);
+        checkpoints_[i] = c;
+    }
+    for (size_t i = 0; i < kDrops.size(); ++i) {
+        auto* d = playLayer_->addChild(sprite(kDrop, kDrops[i]), kZDrop);
+        d->setVisible(false);
+        float r1 = eng::random::unit(), r2 = eng::random::unit(), r3 = eng::random::unit(), r4 = eng::random::unit();
+        d->runAction(act::repeatForever(act::sequence(
+            act::scaleTo(kWobbleTime + kWobbleSpread * r1, kWobbleBase + kWobbleSpread * r2,
+                         kWobbleBase + kWobbleSpread * r3),
+            act::scaleTo(kWobbleTime + kWobbleSpread * r4, 1.0f))));
+        drops_[i] = d;
+    }
+}
+
+// The tool panel: two pages of four icons, the tools in hand and the page buttons.
+void Shaving_View::buildPanel() {
+    toolPanel_ = playLayer_->addChild(sprite(kToolPanel, kFace), kZPanel);
+    for (int k = 0; k < kTools; ++k) {
+        std::string picture = k == 4 ? std::string(kBandageIcon) : format(kToolIcon, k + 1);
+        auto* icon = playLayer_->addChild(sprite(picture, kToolIcons[k]), kZPanel);
+        icon->setOpacity(k == 0 ? kEnabled : kDisabled);
+        if (k >= kToolsPerPage) icon->setScale(0);
+        icons_[k] = icon;
+    }
+    for (int k = 0; k < kTools; ++k) {
+        inHand_[k] = playLayer_->addChild(sprite(format(kToolInHand, k + 1), {}), kZInHand);
+        park(inHand_[k]);
+    }
+    nextPage_ = playLayer_->addChild(sprite(kNextPicture, kPageNext), kZPanel);
+    nextPage_->setScale(kPageButtonScale);
+    previousPage_ = playLayer_->addChild(sprite(kPreviousPicture, kPagePrevious), kZPanel);
+    previousPage_->setScale(kPageButtonScale);
+    previousPage_->setOpacity(kDisabled);
+}
+
+// The finishing looks, lowest first, in a list that shows its top.
+void Shaving_View::buildLookList() {
+    auto list = eng::ScrollView::create({kLookViewWidth, kLookViewHeight});
+    float stacked = 0, width = 0;
+    for (int n = 0; n < kLooks; ++n) {
+        auto item = eng::Sprite::create(format(kLookItem, n + 1));
+        float h = item->contentSize().height;
+        if (n == 0) width = item->contentSize().width;
+        item->setPosition(kLookX, stacked + h / 2);
+        stacked += h + kLookGap;
+        looks_[n] = list->addContent(std::move(item));
+    }
+    list->setContentSize({width, stacked});
+    list->setDirection(eng::ScrollView::Direction::Vertical);
+    list->setPosition(kLookListFirst);
+    list->setContentOffset({0, -(stacked - kLookViewHeight)}, false);
+    list->setScale(layout().meanFactor());
+    list->setPosition(kLookListPlace);
+    lookList_ = sidePanel_->addChild(std::move(list));
+}
+
+// ---- The erasable layer -------------------------------------------------------------------------
+
+void Shaving_View::resetTexture() {
+    // The squeeze is this scene's own (during the set-up the scene is not on the stage yet).
+    eng::Scene* own = scene();
+    if (own) own->setScaleY(1);
+    playLayer_->setPosition(0, 0);
+
+    erasable_->clear(0, 0, 0, 0);
+    erasable_->begin();
+    auto cutsAndHairs = [this] {
+        for (int k = 0; k < 3; ++k) {
+            drawIntoLayer(*cuts_[k]);
+            drawIntoLayer(*hairs_[k]);
+        }
+    };
+    switch (step_) {
+        case Step::Trim:
+            drawIntoLayer(*layerPictures_[0]);
+            break;
+        case Step::Foam:
+            drawIntoLayer(*cricketer_);
+            drawIntoLayer(*layerPictures_[2]);
+            cutsAndHairs();
+            layerPictures_[1]->setPosition(kFace);
+            layerPictures_[1]->setLocalZOrder(kZLayerPictureBelow);
+            break;
+        case Step::Razor:
+            cutsAndHairs();
+            drawIntoLayer(*layerPictures_[1]);
+            park(layerPictures_[2]);
+            break;
+        case Step::BandagesOff:
+            drawIntoLayer(*cricketer_);
+            cutsAndHairs();
+            layerPictures_[3]->setPosition(kFace);
+            break;
+        default:
+            break;
+    }
+    erasable_->end();
+
+    playLayer_->setPosition(gameLayerOffset());
+    scale_Change();
+
+    // These pictures now live only in the erasable layer.
+    if (step_ == Step::Trim) park(layerPictures_[0]);
+    if (step_ == Step::Razor) park(layerPictures_[1]);
+}
+
+void Shaving_View::scale_Change() {
+    eng::Store& store = eng::Store::shared();
+    if (!store.contains(kKeyAdScaleRatio)) return;
+    float ratio = store.floatFor(kKeyAdScaleRatio);
+    eng::Scene* own = scene();
+    // A ratio of 0 or less would make the scene vanish: only a real squeeze is applied.
+    if (own && ratio > 0 && ratio < 1) own->setScaleY(ratio);
+}
+
+void Shaving_View::drawIntoLayer(eng::Node& node) { erasable_->visit(node); }
+
+void Shaving_View::stamp(Vec2 at) {
+    stamp_->setColor(brush_->color());
+    stamp_->setScale(brush_->scaleX(), brush_->scaleY());
+    stamp_->setPosition(at);
+    erasable_->erase(*stamp_);
+}
+
+// ---- Touches ------------------------------------------------------------------------------------
+
+void Shaving_View::onTouchBegan(const eng::Touch& touch) {
+    previousStrokePoint_ = strokePoint_ = {0, 0};
+    if (globals().isReviewRunning || isStartLocked()) return;
+    Vec2 p = toPlay(touch.location);
+    beginPoint_ = toScene(touch.location);
+
+    if (nextPage_->opacity() == kEnabled && nextPage_->boundingBox().containsPoint(p)) return turnToPage(2);
+    if (previousPage_->opacity() == kEnabled && previousPage_->boundingBox().containsPoint(p)) return turnToPage(1);
+    for (int k = 0; k < kTools; ++k) {
+        if (step_ == Step::BandagesOff && k < 3 && bandages_[k]->isVisible() &&
+            bandages_[k]->boundingBox().containsPoint(p))
+            return takeBandageOff(k);
+        if (icons_[k]->opacity() == kEnabled && icons_[k]->boundingBox().containsPoint(p)) {
+            pickUpTool(k + 1);
+            inHand_[k]->setPosition(p + kDragLift);
+            return;
+        }
+    }
+}
+
+void Shaving_View::onTouchMoved(const eng::Touch& touch) {
+    Vec2 p = toPlay(touch.location);
+    strokePoint_ = p;
+    if (globals().isReviewRunning || heldTool_ == 0) return;
+    inHand_[heldTool_ - 1]->setPosition(p + kDragLift);
+    const Tool& tool = toolOf(heldTool_);
+    switch (tool.kind) {
+        case ToolKind::Erase:
+            return rub(tool);
+        case ToolKind::Hairs:
+            return pickHair(p);
+        case ToolKind::Bandages:
+            return coverCuts();
+        case ToolKind::Shower:
+            return rinse(p);
+        case ToolKind::Towel:
+            return dry(p);
+    }
+}
+
+void Shaving_View::onTouchEnded(const eng::Touch& touch) {
+    if (globals().isReviewRunning) return;
+    if (heldTool_ != 0) releaseTool();
+    Vec2 end = toScene(touch.location);
+    if (end.distance(beginPoint_) < kTapSlop) lookTapped(touch.location);
+}
+
+// ---- Tool pages ---------------------------------------------------------------------------------
+
+void Shaving_View::turnToPage(int page) {
+    helper_class::Tap_sound();
+    eng::Sprite* button = page == 2 ? nextPage_ : previousPage_;
+    helper_class::Scale_in_out_2_once(button, kPageButtonScale);
+    int leaving = page == 2 ? 0 : kToolsPerPage, coming = page == 2 ? kToolsPerPage : 0;
+    for (int k = 0; k < kToolsPerPage; ++k) {
+        icons_[leaving + k]->runAction(act::spawn(act::rotateBy(kPageTurn, -360), act::scaleTo(kPageTurn, 0)));
+        icons_[coming + k]->runAction(act::sequence(
+            act::delay(kPageTurn), act::spawn(act::rotateBy(kPageTurn, -360), act::scaleTo(kPageTurn, 1))));
+    }
+    setToucheOff(kPageGate);
+    nextPage_->setOpacity(page == 2 ? kDisabled : kEnabled);
+    previousPage_->setOpacity(page == 2 ? kEnabled : kDisabled);
+    page_ = page;
+}
+
+// ---- Picking up and putting back ----------------------------------------------------------------
+
+void Shaving_View::pickUpTool(int k) {
+    helper_class::Tap_sound();
+    heldTool_ = k;
+    icons_[k - 1]->setVisible(false);
+    if (k == 4) showGlows(true);
+    if (k == 5) showGlows(false);
+}
+
+void Shaving_View::releaseTool() {
+    eng::Audio::shared().stopAllEffects();
+    park(probe_);
+    park(inHand_[heldTool_ - 1]);
+    icons_[heldTool_ - 1]->setVisible(true);
+    hideGlows();
+    if (heldTool_ == 7) park(spray_);
+    heldTool_ = 0;
+}
+
+// Glows at the hairs still on the face, or at the cuts still open (covered cuts are parked).
+void Shaving_View::showGlows(bool hairs) {
+    for (int k = 0; k < 3; ++k) {
+        eng::Sprite* target = hairs ? hairs_[k] : cuts_[k];
+        if (target->opacity() == kEnabled) glows_[k]->blink_hint(0, target->positionX(), target->positionY());
+    }
+}
+
+void Shaving_View::hideGlows() {
+    for (auto* glow : glows_) glow->hide_hint();
+}
+
+// ---- Rubbing: tools 1, 2, 3 and 6 ---------------------------------------------------------------
+
+void Shaving_View::rub(const Tool& tool) {
+    toolSound(tool);
+    probe_->setScale(tool.probeScale);
+    Vec2 from = previousStrokePoint_, to = strokePoint_;
+    float d = from.distance(to);
+    if (d > kMinStroke) {
+        erasable_->begin();
+        int stamps = static_cast<int>(std::floor(d));
+        for (int i = 0; i < stamps; ++i) {
+            Vec2 at = from + (to - from) * (static_cast<float>(i) / d) + tool.offset;
+            stamp(at);
+            probe_->setPosition(at);
+        }
+        erasable_->end();
+    }
+    // Only where the probe ended up counts: a fast swipe skips what it flew over.
+    eng::Rect probeBox = probe_->boundingBox();
+    for (auto* c : checkpoints_) {
+        if (c->opacity() == kEnabled && probeBox.intersectsRect(c->boundingBox())) {
+            ++checkpointCount_;
+            c->setOpacity(0);
+        }
+    }
+    if (checkpointCount_ > kCheckpointsToWipe) finishRubbing();
+    previousStrokePoint_ = strokePoint_;
+}
+
+void Shaving_View::finishRubbing() {
+    for (auto* c : checkpoints_) c->setOpacity(kEnabled);
+    eng::Audio::shared().stopAllEffects();
+    erasable_->clear(0, 0, 0, 0);
+    int k = heldTool_;
+    switch (k) {
+        case 1:
+            step_ = Step::Foam;
+            resetTexture();
+            break;
+        case 2:
+            step_ = Step::Razor;
+            resetTexture();
+            break;
+        case 3:
+            step_ = Step::Hairs;
+            break;
+        default:  // tool 6: the shower comes next, in the same step
+            break;
+    }
+    enableIcon(k, false);
+    icons_[k - 1]->setVisible(true);
+    enableIcon(k + 1, true);
+    park(inHand_[k - 1]);
+    park(probe_);
+    particles_->parti_main(cricketer_->position(), 0);
+    heldTool_ = 0;
+    checkpointCount_ = 0;
+}
+
+// ---- Tweezers: tool 4 ---------------------------------------------------------------------------
+
+void Shaving_View::pickHair(Vec2 touch) {
+    const Tool& tool = toolOf(4);
+    probe_->setPosition(touch + tool.offset);
+    probe_->setScale(tool.probeScale);
+    eng::Rect probeBox = probe_->boundingBox();
+    for (int k = 0; k < 3; ++k) {
+        eng::Sprite* hair = hairs_[k];
+        // The scene layer's running action keeps a second hair from going within the gap.
+        if (numberOfRunningActions() != 0) return;
+        if (hair->opacity() != kEnabled || !probeBox.intersectsRect(hair->boundingBox())) continue;
+        particles_->parti_main(hair->position(), 0);
+        hair->stopAllActions();
+        hair->setOpacity(kDone);
+        glows_[k]->hide_hint();
+        hair->runAction(act::moveTo(kHairFall, {hair->positionX(), kHairFallY}));
+        inHand_[3]->setPictureName(kTweezersShut);
+        runAction(act::sequence(act::delay(kHairGap), act::callFunc([this] { afterHair(); })));
+    }
+}
+
+void Shaving_View::afterHair() {
+    inHand_[3]->setPictureName(kTweezersOpen);
+    if (!allMarked(hairs_)) return;
+    park(probe_);
+    enableIcon(4, false);
+    icons_[3]->setVisible(true);
+    enableIcon(5, true);
+    park(inHand_[3]);
+    heldTool_ = 0;
+    step_ = Step::Bandages;
+}
+
+// ---- Bandages: tool 5 ---------------------------------------------------------------------------
+
+void Shaving_View::coverCuts() {
+    Vec2 at = inHand_[4]->position();
+    for (int k = 0; k < 3; ++k) {
+        Vec2 cut = cuts_[k]->position();
+        if (std::fabs(at.x - cut.x) > kBandageReach || std::fabs(at.y - cut.y) > kBandageReach) continue;
+        particles_->parti_main(bandages_[k]->position(), 0);
+        bandages_[k]->setVisible(true);
+        park(cuts_[k]);
+        glows_[k]->hide_hint();
+    }
+    for (auto* b : bandages_)
+        if (!b->isVisible()) return;
+    for (int k = 0; k < 3; ++k) glows_[k]->blink_hint(0, bandages_[k]->positionX(), bandages_[k]->positionY());
+    enableIcon(5, false);
+    icons_[4]->setVisible(true);
+    park(inHand_[4]);
+    heldTool_ = 0;
+    step_ = Step::BandagesOff;
+}
+
+void Shaving_View::takeBandageOff(int k) {
+    helper_class::Tap_sound();
+    eng::Audio::shared().playEffect(kBandageOffSound);
+    eng::Sprite* bandage = bandages_[k];
+    bandage->stopAllActions();
+    bandage->setOpacity(kDone);
+    glows_[k]->hide_hint();
+    std::vector<std::string> frames(kBandageFrames.begin(), kBandageFrames.end());
+    bandage->runAction(act::sequence(act::animate(frames, kBandageFrame),
+                                     act::callFunc([this, bandage] { park(bandage); })));
+    particles_->parti_main(bandage->position(), kBandageSparkle);
+    setToucheOff(kBandageGate);
+    if (!allMarked(bandages_)) return;
+    runAction(act::sequence(act::delay(kBandagesOffWait), act::callFunc([this] {
+                                enableIcon(6, true);
+                                // Still the bandage step: the layer takes a picture of the face
+                                // and the face mask goes below it.
+                                resetTexture();
+                                step_ = Step::Lotion;
+                            })));
+}
+
+// ---- Shower: tool 7 -----------------------------------------------------------------------------
+
+void Shaving_View::rinse(Vec2 touch) {
+    const Tool& tool = toolOf(7);
+    spray_->setPosition(touch + kSprayOffset);
+    probe_->setPosition(touch + tool.offset);
+    probe_->setScale(tool.probeScale);
+    toolSound(tool);
+    if (!probe_->boundingBox().intersectsRect(kShowerFace)) return;
+    eng::Sprite* mask = layerPictures_[3];
+    if (mask->opacity() > 0) {
+        mask->setOpacity(mask->opacity() - kRinseStep);
+        return;
+    }
+    eng::Audio::shared().stopAllEffects();
+    for (auto* d : drops_) d->setVisible(true);
+    park(probe_);
+    park(spray_);
+    step_ = Step::Towel;
+    particles_->parti_main(mask->position(), 0);
+    park(mask);
+    enableIcon(7, false);
+    icons_[6]->setVisible(true);
+    enableIcon(8, true);
+    park(inHand_[6]);
+    heldTool_ = 0;
+}
+
+// ---- Towel: tool 8 ------------------------------------------------------------------------------
+
+void Shaving_View::dry(Vec2 touch) {
+    const Tool& tool = toolOf(8);
+    probe_->setPosition(touch + tool.offset);
+    probe_->setScale(tool.probeScale);
+    toolSound(tool);
+    eng::Rect towel = inHand_[7]->boundingBox();
+    for (auto* d : drops_) {
+        if (!d->isVisible() || !towel.intersectsRect(d->boundingBox())) continue;
+        d->setVisible(false);
+        park(d);
+        park(probe_);
+        ++towelCount_;
+    }
+    if (towelCount_ < static_cast<int>(drops_.size())) return;
+    eng::Audio::shared().stopAllEffects();
+    park(inHand_[7]);
+    step_ = Step::Looks;
+    enableIcon(8, false);
+    icons_[7]->setVisible(true);
+    particles_->parti_main(cricketer_->position(), 0);
+    sidePanel_->runAction(act::sequence(act::delay(kSidePanelWait),
+                                        act::easeBackInOut(act::moveTo(kSidePanelSlide, kSidePanelIn))));
+    setToucheOff(kLooksGate);
+    heldTool_ = 0;
+}
+
+// ---- Looks --------------------------------------------------------------------------------------
+
+void Shaving_View::lookTapped(Vec2 world) {
+    Vec2 inPanel = sidePanel_->convertToNodeSpace(world);
+    eng::Rect view{lookList_->position(), lookList_->viewSize()};
+    if (!view.containsPoint(inPanel)) return;
+    Vec2 inList = lookList_->convertToNodeSpace(world) - lookList_->contentOffset();
+    for (int n = 0; n < kLooks; ++n) {
+        if (n + 1 == chosenLook_ || !looks_[n]->boundingBox().containsPoint(inList)) continue;
+        if (step_ == Step::Looks) chooseLook(n + 1);
+        return;
+    }
+}
+
+void Shaving_View::chooseLook(int look) {
+    eng::Audio::shared().playEffect(kTapSound);
+    chosenLook_ = look;
+    lookOverlay_->setPictureName(format(kLookOverlay, player_, look));
+    lookOverlay_->setVisible(true);
+    particles_->parti_main(lookOverlay_->position(), 0);
+    if (background_->opacity() != kEnabled) return;
+    background_->setOpacity(kDone);
+    complete(kPanelDelay);
+}
+
+// ---- Helpers ------------------------------------------------------------------------------------
+
+// Sounds while moving are spaced by a delay that the tool panel runs.
+void Shaving_View::toolSound(const Tool& tool) {
+    if (!tool.sound || toolPanel_->numberOfRunningActions() != 0) return;
+    eng::Audio::shared().playEffect(tool.sound);
+    toolPanel_->runAction(act::delay(tool.soundGap));
+}
+
+void Shaving_View::enableIcon(int k, bool enabled) { icons_[k - 1]->setOpacity(enabled ? kEnabled : kDisabled); }
+
+void Shaving_View::park(eng::Node* node) {
+    node->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
+                      static_cast<float>(9000 + eng::random::next() % 1000));
+}
+
+bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {
+    for (auto* item : items)
+        if (item->opacity() != kDone) return false;
+    return true;
+}
+
+Vec2 Shaving_View::toPlay(Vec2 world) const { return playLayer_->convertToNodeSpace(world); }
+Vec2 Shaving_View::toScene(Vec2 world) const { return convertToNodeSpace(world); }
+
+void Shaving_View::dumpExtra(nlohmann::json& j) const {
+    j["step"] = static_cast<int>(step_);
+    j["heldTool"] = heldTool_;
+    j["checkpoints"] = checkpointCount_;
+    j["towel"] = towelCount_;
+    j["look"] = chosenLook_;
+}

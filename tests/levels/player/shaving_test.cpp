@@ -1,0 +1,461 @@
+// Level 9 played as a player would: choosing a cricketer, then shaving him tool by tool with
+// touches at design points, and looking at the scene, the saved state and the sounds.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "engine/gfx/render_target.h"
+#include "levels/player/shaving_selection.h"
+#include "levels/player/shaving_tables.h"
+#include "levels/player/shaving_view.h"
+#include "tests/support/game_fixture.h"
+
+using namespace shaving;
+using eng::Vec2;
+
+namespace {
+
+bool parked(const eng::Node* node) { return node->positionX() >= 9000 && node->positionY() >= 9000; }
+
+std::vector<unsigned char> pixels(const eng::RenderTarget& layer) {
+    cairo_surface_t* s = layer.surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+    return {data, data + bytes};
+}
+
+// The alpha of the layer's pixel at a play-layer point (the layer's points are play-layer points).
+int alphaAt(const eng::RenderTarget& layer, Vec2 p) {
+    return layer.pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).a;
+}
+
+}  // namespace
+
+class ShavingTest : public GameFixture {
+  protected:
+    Shaving_View* view() const { return sceneLayer<Shaving_View>(); }
+    const PlayerPlaces& places(int player) const { return kPlayerPlaces[static_cast<size_t>(player - 1)]; }
+    Vec2 icon(int k) const { return kToolIcons[static_cast<size_t>(k - 1)]; }
+    Vec2 offset(int k) const { return kToolTable[static_cast<size_t>(k - 1)].offset; }
+    Step step() const { return view()->step(); }
+
+    // The choice scene, past its start lock.
+    void startChoice() {
+        ASSERT_TRUE(startScene("Shaving_Selection"));
+        advance(1.1);
+    }
+
+    // Picks the cricketer and waits for the shaving scene to accept touches.
+    void startShaving(int player) {
+        startChoice();
+        for (int i = 1; i < player; ++i) tapAt(kChoiceNext);
+        tapAt({320, 400});
+        advance(0.6);
+        ASSERT_EQ(sceneClass(), "Shaving_View");
+        ASSERT_EQ(globals().Which_Char_Shaving, player);
+        advance(1.1);
+    }
+
+    // Rubs with tool k so that its probe ends each move on one checkpoint after the other.
+    void rubCheckpoints(int k, size_t from = 0, size_t to = kCheckpoints.size()) {
+        down(icon(k));
+        Vec2 last = icon(k);
+        for (size_t i = from; i < to; ++i) {
+            last = kCheckpoints[i] - offset(k);
+            move(last);
+        }
+        up(last);
+    }
+
+    void turnToPageTwo() {
+        tapAt(kPageNext);
+        advance(0.6);
+    }
+
+    void pickHairs(int player) {
+        down(icon(4));
+        Vec2 last;
+        for (Vec2 hair : places(player).hairs) {
+            last = hair - offset(4);
+            move(last);
+            advance(0.35);
+        }
+        up(last);
+    }
+
+    void coverCuts(int player) {
+        down(icon(5));
+        Vec2 last;
+        for (Vec2 cut : places(player).cuts) {
+            last = cut - kDragLift;
+            move(last);
+        }
+        up(last);
+    }
+
+    void takeBandagesOff(int player) {
+        for (Vec2 bandage : places(player).bandages) {
+            tapAt(bandage);
+            advance(0.6);
+        }
+        advance(0.6);
+    }
+
+    // Showers the face: each move meets the face box.
+    void showerMoves(int moves) {
+        for (int i = 0; i < moves; ++i) move(Vec2{420.0f + static_cast<float>(i % 2), 480});
+    }
+
+    void dryDrops() {
+        down(icon(8));
+        Vec2 last;
+        for (Vec2 drop : kDrops) {
+            last = drop - kDragLift;
+            move(last);
+        }
+        up(last);
+    }
+
+    void tapLook(int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, kLookItem, n);
+        tapNode(findPicture(name));
+    }
+
+    // Steps 1 to 6 for a cricketer: to where tool 6 is enabled.
+    void shaveToLotion(int player) {
+        rubCheckpoints(1);
+        ASSERT_EQ(step(), Step::Foam);
+        rubCheckpoints(2);
+        ASSERT_EQ(step(), Step::Razor);
+        rubCheckpoints(3);
+        ASSERT_EQ(step(), Step::Hairs);
+        pickHairs(player);
+        ASSERT_EQ(step(), Step::Bandages);
+        turnToPageTwo();
+        coverCuts(player);
+        ASSERT_EQ(step(), Step::BandagesOff);
+        takeBandagesOff(player);
+        ASSERT_EQ(step(), Step::Lotion);
+    }
+};
+
+// ---- The whole level, once per cricketer --------------------------------------------------------
+
+class ShavingPlayThrough : public ShavingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShavingPlayThrough, FinishesWithTouchesAlone) {
+    const int player = GetParam();
+    startShaving(player);
+    EXPECT_EQ(globals().which_phase, kLevel);
+    shaveToLotion(player);
+    rubCheckpoints(6);
+    ASSERT_EQ(step(), Step::Lotion);
+    down(icon(7));
+    showerMoves(52);
+    up({420, 480});
+    ASSERT_EQ(step(), Step::Towel);
+    dryDrops();
+    ASSERT_EQ(step(), Step::Looks);
+    EXPECT_EQ(view()->towelCount(), 15);
+    advance(1.3);  // the side panel slides in
+
+    EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 0);
+    tapLook(8);
+    EXPECT_EQ(view()->chosenLook(), 8);
+    EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
+    char overlay[32];
+    std::snprintf(overlay, sizeof overlay, kLookOverlay, player, 8);
+    EXPECT_NE(findPicture(overlay), nullptr);
+    advance(1.1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    EXPECT_TRUE(view()->panel()->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCricketer, ShavingPlayThrough, ::testing::Values(1, 2, 3));
+
+// ---- The choice ---------------------------------------------------------------------------------
+
+TEST_F(ShavingTest, ChoicePagesThroughThreeCricketersWithinBounds) {
+    startChoice();
+    auto* choice = sceneLayer<Shaving_Selection>();
+    ASSERT_NE(choice, nullptr);
+    tapAt(kChoicePrevious);  // disabled on the first cricketer
+    EXPECT_EQ(choice->index(), 1);
+    EXPECT_EQ(sceneClass(), "Shaving_Selection");
+    tapAt(kChoiceNext);
+    tapAt(kChoiceNext);
+    tapAt(kChoiceNext);  // disabled on the third
+    EXPECT_EQ(choice->index(), 3);
+    tapAt(kChoicePrevious);
+    EXPECT_EQ(choice->index(), 2);
+}
+
+TEST_F(ShavingTest, TouchesDuringTheFirstSecondAreIgnored) {
+    ASSERT_TRUE(startScene("Shaving_Selection"));
+    advance(0.5);
+    tapAt({320, 400});
+    advance(0.6);
+    EXPECT_EQ(sceneClass(), "Shaving_Selection");
+    advance(0.1);
+    tapAt({320, 400});
+    advance(0.6);
+    ASSERT_EQ(sceneClass(), "Shaving_View");
+    advance(0.5);
+    down(icon(1));
+    EXPECT_EQ(view()->heldTool(), 0);
+    up(icon(1));
+}
+
+TEST_F(ShavingTest, LevelListOpensTheChoice) {
+    presetStore([](eng::Store& s) {
+        s.setBool("isGameLaunchFirstTime", true);
+        s.setInt("Which_Phase_Done_9", 1);
+    });
+    launchToLevelList();
+    tapNode(findPicture("Level_Main_9.png"));
+    advance(1.0);
+    EXPECT_EQ(sceneClass(), "Shaving_Selection");
+}
+
+// ---- Rubbing ------------------------------------------------------------------------------------
+
+TEST_F(ShavingTest, MovesOfTwoPointsOrLessRubNothing) {
+    startShaving(1);
+    const eng::RenderTarget& layer = *view()->erasableLayer();
+    down(icon(1));
+    const Vec2 a{250, 400};
+    move(a);
+    const Vec2 probeAt = view()->probe()->position();
+    const std::vector<unsigned char> before = pixels(layer);
+    for (Vec2 shift : {Vec2{1.5f, 1.0f}, Vec2{2.0f, 0.0f}}) {
+        move(a + shift);
+        move(a);
+    }
+    EXPECT_EQ(view()->probe()->position(), probeAt);
+    EXPECT_TRUE(pixels(layer) == before);
+    move(a + Vec2{3, 0});
+    EXPECT_NE(view()->probe()->position(), probeAt);
+    up(a);
+}
+
+TEST_F(ShavingTest, RubbingClearsTheLayerWhereTheStampsWentOnly) {
+    startShaving(1);
+    const eng::RenderTarget& layer = *view()->erasableLayer();
+    const Vec2 a{290, 400}, b{350, 400};
+    const Vec2 sa = a + offset(1), sb = b + offset(1);
+    ASSERT_EQ(alphaAt(layer, (sa + sb) / 2), 255) << "the beard lies under the stroke";
+    down(icon(1));
+    move(a);  // the first segment of a touch runs from the origin
+    const std::vector<unsigned char> before = pixels(layer);
+    move(b);
+    for (float x = sa.x; x < sb.x; x += 5) EXPECT_EQ(alphaAt(layer, {x, sa.y}), 0) << x;
+    // Farther than a stamp's reach from the stroke, nothing changed.
+    const std::vector<unsigned char> after = pixels(layer);
+    const int stride = cairo_image_surface_get_stride(layer.surface());
+    const int height = layer.pixelHeight();
+    int changedFar = 0;
+    for (int y = 0; y < height; y += 3) {
+        for (int x = 0; x < layer.pixelWidth(); x += 3) {
+            const float py = static_cast<float>(y);
+            const float dx = x < sa.x ? sa.x - x : (x > sb.x ? x - sb.x : 0);
+            if (std::hypot(dx, py - sa.y) < 40) continue;
+            // Rows run top-down in the surface.
+            const size_t at = static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 4;
+            if (std::memcmp(&before[at], &after[at], 4) != 0) ++changedFar;
+        }
+    }
+    EXPECT_EQ(changedFar, 0);
+    up(b);
+}
+
+// Probe places that each meet exactly one checkpoint not yet wiped, with a margin for the probe
+// stopping short of the finger by up to a point.
+class CheckpointWalk {
+  public:
+    CheckpointWalk(const Shaving_View& view) : view_(view) {}
+
+    std::vector<Vec2> singles() const {
+        const eng::Size probe = view_.probe()->contentSize() * kToolTable[0].probeScale;
+        std::vector<bool> wiped(kCheckpoints.size(), false);
+        std::vector<Vec2> out;
+        for (size_t i = 0; i < kCheckpoints.size(); ++i) {
+            for (float dy = -16; dy <= 16; dy += 2) {
+                for (float dx = -16; dx <= 16; dx += 2) {
+                    Vec2 p = kCheckpoints[i] + Vec2{dx, dy};
+                    if (!meetsOnly(p, probe, i, wiped)) continue;
+                    wiped[i] = true;
+                    out.push_back(p);
+                    dx = dy = 100;
+                }
+            }
+        }
+        return out;
+    }
+
+  private:
+    bool meetsOnly(Vec2 p, eng::Size probe, size_t i, const std::vector<bool>& wiped) const {
+        for (size_t j = 0; j < kCheckpoints.size(); ++j) {
+            if (wiped[j]) continue;
+            eng::Rect c = view_.checkpoints()[j]->boundingBox();
+            float mx = (probe.width + c.size.width) / 2, my = (probe.height + c.size.height) / 2;
+            float ax = std::fabs(p.x - c.midX()), ay = std::fabs(p.y - c.midY());
+            bool inside = ax <= mx - 2 && ay <= my - 2;
+            bool outside = ax > mx + 2 || ay > my + 2;
+            if (j == i ? !inside : !outside) return false;
+        }
+        return true;
+    }
+
+    const Shaving_View& view_;
+};
+
+TEST_F(ShavingTest, TwentyThreeCheckpointsEndAStepAndAllCountAgainForTheNextTool) {
+    startShaving(1);
+    const std::vector<Vec2> walk = CheckpointWalk(*view()).singles();
+    ASSERT_GE(walk.size(), 23u);
+    down(icon(1));
+    for (size_t n = 0; n < 22; ++n) move(walk[n] - offset(1));
+    EXPECT_EQ(view()->checkpointCount(), 22);
+    EXPECT_EQ(step(), Step::Trim);
+    move(walk[22] - offset(1));
+    EXPECT_EQ(step(), Step::Foam);
+    EXPECT_EQ(view()->checkpointCount(), 0);
+    EXPECT_EQ(view()->heldTool(), 0);
+    for (const auto* c : view()->checkpoints()) EXPECT_EQ(c->opacity(), 255);
+    up(walk[22] - offset(1));
+
+    // The next tool needs 23 again, and finds every checkpoint ready to count.
+    down(icon(2));
+    for (size_t n = 0; n < 22; ++n) move(walk[n] - offset(2));
+    EXPECT_EQ(view()->checkpointCount(), 22);
+    move(walk[22] - offset(2));
+    EXPECT_EQ(step(), Step::Razor);
+    up(walk[22] - offset(2));
+}
+
+TEST_F(ShavingTest, ReleasingAToolKeepsItsProgress) {
+    startShaving(2);
+    rubCheckpoints(1, 0, 12);
+    const int wiped = view()->checkpointCount();
+    EXPECT_GT(wiped, 0);
+    EXPECT_EQ(view()->heldTool(), 0);
+    EXPECT_TRUE(parked(findPicture("Shaving_Use_Obj_1.png")));
+    EXPECT_TRUE(findPicture("Shaving_Panel_Obj_1.png")->isVisible());
+    EXPECT_EQ(step(), Step::Trim);
+    // The rest of the face alone is not enough for 23: the first part still counts.
+    rubCheckpoints(1, 12, kCheckpoints.size());
+    EXPECT_EQ(step(), Step::Foam);
+}
+
+TEST_F(ShavingTest, ReleasingAToolStopsItsSounds) {
+    startShaving(1);
+    down(icon(1));
+    move({300, 400});
+    move({320, 420});
+    ASSERT_EQ(effectCount("Beardtool1.mp3"), 1);
+    up({320, 420});
+    for (const auto& e : audio().effects())
+        if (e.file == "Beardtool1.mp3") EXPECT_TRUE(e.stopped.has_value());
+}
+
+TEST_F(ShavingTest, DisabledToolsCannotBePickedUp) {
+    startShaving(1);
+    down(icon(2));
+    EXPECT_EQ(view()->heldTool(), 0);
+    up(icon(2));
+    // Icons of the hidden page have no size.
+    down(icon(6));
+    EXPECT_EQ(view()->heldTool(), 0);
+    up(icon(6));
+}
+
+// ---- Hairs and bandages -------------------------------------------------------------------------
+
+TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
+    startShaving(3);
+    rubCheckpoints(1);
+    rubCheckpoints(2);
+    rubCheckpoints(3);
+    ASSERT_EQ(step(), Step::Hairs);
+    const auto& hairs = places(3).hairs;
+    down(icon(4));
+    move(hairs[0] - offset(4));
+    move(hairs[1] - offset(4));  // within 0.3 s of the first
+    const eng::Node* second = findPicture("SV_Char_Hair_2.png");
+    EXPECT_EQ(findPicture("SV_Char_Hair_1.png")->opacity(), 254);
+    EXPECT_EQ(second->opacity(), 255);
+    advance(0.3);
+    move(hairs[1] - offset(4) + Vec2{1, 0});
+    EXPECT_EQ(second->opacity(), 254);
+    advance(0.3);
+    move(hairs[2] - offset(4));
+    EXPECT_EQ(step(), Step::Hairs) << "the step ends only after the gap";
+    advance(0.3);
+    EXPECT_EQ(step(), Step::Bandages);
+    up(hairs[2] - offset(4));
+}
+
+TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
+    startShaving(1);
+    rubCheckpoints(1);
+    rubCheckpoints(2);
+    rubCheckpoints(3);
+    pickHairs(1);
+    ASSERT_EQ(step(), Step::Bandages);
+    turnToPageTwo();
+    const auto& cuts = places(1).cuts;
+    const eng::Node* bandage = findPicture("SV_Bandage_ani_1.png");  // the first one added
+    ASSERT_NE(bandage, nullptr);
+    down(icon(5));
+    move(cuts[0] + Vec2{23, 0} - kDragLift);
+    move(cuts[0] + Vec2{0, -23} - kDragLift);
+    EXPECT_FALSE(bandage->isVisible());
+    move(cuts[0] + Vec2{18, -18} - kDragLift);
+    EXPECT_TRUE(bandage->isVisible());
+    EXPECT_EQ(step(), Step::Bandages);
+    up(cuts[0]);
+}
+
+// ---- Shower and looks ---------------------------------------------------------------------------
+
+TEST_F(ShavingTest, TheShowerEndsOnTheFiftySecondMoveOverTheFace) {
+    startShaving(1);
+    shaveToLotion(1);
+    rubCheckpoints(6);
+    ASSERT_EQ(step(), Step::Lotion);
+    down(icon(7));
+    move({600, 1000});  // the spray misses the face
+    showerMoves(51);
+    EXPECT_EQ(step(), Step::Lotion);
+    EXPECT_EQ(view()->heldTool(), 7);
+    showerMoves(1);
+    EXPECT_EQ(step(), Step::Towel);
+    EXPECT_EQ(view()->heldTool(), 0);
+    up({420, 480});
+}
+
+TEST_F(ShavingTest, OnlyTheFirstLookCompletesTheLevel) {
+    startShaving(1);
+    shaveToLotion(1);
+    rubCheckpoints(6);
+    down(icon(7));
+    showerMoves(52);
+    up({420, 480});
+    dryDrops();
+    ASSERT_EQ(step(), Step::Looks);
+    advance(1.3);
+    tapLook(7);
+    EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
+    advance(1.5);
+    tapLook(6);
+    EXPECT_EQ(view()->chosenLook(), 6);
+    EXPECT_NE(findPicture("SV_Use_1_6.png"), nullptr);
+    advance(1.5);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+}
