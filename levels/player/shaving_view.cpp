@@ -260,7 +260,7 @@ void Shaving_View::onTouchBegan(const eng::Touch& touch) {
         if (step_ == Step::BandagesOff && k < 3 && bandages_[k]->isVisible() &&
             bandages_[k]->boundingBox().containsPoint(p))
             return takeBandageOff(k);
-        if (icons_[k]->opacity() == kEnabled && icons_[k]->boundingBox().containsPoint(p)) {
+        if (icons_[k]->opacity() == kEnabled && hits(icons_[k], p)) {
             pickUpTool(k + 1);
             inHand_[k]->setPosition(p + kDragLift);
             return;
@@ -577,6 +577,12 @@ void Shaving_View::enableIcon(int k, bool enabled) { icons_[k - 1]->setOpacity(e
 void Shaving_View::park(eng::Node* node) {
     node->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
                       static_cast<float>(9000 + eng::random::next() % 1000));
+}
+
+// An icon of the hidden page has scale 0: its box is a bare point that no touch should hit.
+bool Shaving_View::hits(const eng::Node* node, Vec2 p) const {
+    eng::Rect box = node->boundingBox();
+    return box.size.width > 0 && box.size.height > 0 && box.containsPoint(p);
 }
 
 bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {

@@ -77,6 +77,7 @@ class Shaving_View : public SceneFrame {
     void hideGlows();
     eng::Vec2 toPlay(eng::Vec2 world) const;
     eng::Vec2 toScene(eng::Vec2 world) const;
+    bool hits(const eng::Node* node, eng::Vec2 p) const;
     bool allMarked(const std::array<eng::Sprite*, 3>& items) const;
 
     shaving::Step step_ = shaving::Step::Trim;

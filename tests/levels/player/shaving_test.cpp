@@ -360,8 +360,9 @@ TEST_F(ShavingTest, ReleasingAToolStopsItsSounds) {
     move({320, 420});
     ASSERT_EQ(effectCount("Beardtool1.mp3"), 1);
     up({320, 420});
-    for (const auto& e : audio().effects())
+    for (const auto& e : audio().effects()) {
         if (e.file == "Beardtool1.mp3") EXPECT_TRUE(e.stopped.has_value());
+    }
 }
 
 TEST_F(ShavingTest, DisabledToolsCannotBePickedUp) {
@@ -408,6 +409,9 @@ TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
     rubCheckpoints(3);
     pickHairs(1);
     ASSERT_EQ(step(), Step::Bandages);
+    down(icon(5));  // its page is not shown yet: the icon has no size
+    EXPECT_EQ(view()->heldTool(), 0);
+    up(icon(5));
     turnToPageTwo();
     const auto& cuts = places(1).cuts;
     const eng::Node* bandage = findPicture("SV_Bandage_ani_1.png");  // the first one added
