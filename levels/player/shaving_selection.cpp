@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "engine/core/actions.h"
 #include "engine/core/random.h"
@@ -16,12 +17,19 @@ namespace act = eng::act;
 
 WG_REGISTER_SCENE(Shaving_Selection)
 
+namespace {
+// The choice scene has no play layer: its places are stretched over the visible area.
+eng::Vec2 at(eng::Vec2 design) {
+    return visibleMap(design.x, design.y);
+}
+}  // namespace
+
 std::unique_ptr<eng::Scene> Shaving_Selection::createScene() {
-    return SceneFrame::wrap(std::make_unique<Shaving_Selection>());
+    return wrap<Shaving_Selection>();
 }
 
 bool Shaving_Selection::init() {
-    if (!initFrame(kLevel, kChoiceBackground)) return false;
+    if (!initFrame({.level = kLevel, .background = kChoiceBackground})) return false;
     for (int k = 0; k < kCricketers; ++k) {
         char name[64];
         std::snprintf(name, sizeof name, kChoiceCricketer, k + 1);
@@ -29,17 +37,16 @@ bool Shaving_Selection::init() {
     }
     showCricketer(1);
     next_ = addChild(eng::Sprite::create(kNextPicture));
-    next_->setPosition(visibleMap(kChoiceNext));
+    next_->setPosition(at(kChoiceNext));
     previous_ = addChild(eng::Sprite::create(kPreviousPicture));
-    previous_->setPosition(visibleMap(kChoicePrevious));
+    previous_->setPosition(at(kChoicePrevious));
     previous_->setOpacity(kDisabled);
-    startLock(kStartLock);
-    return true;
+    return finishFrame(kStartLock);
 }
 
-void Shaving_Selection::onTouchBegan(const eng::Touch& touch) {
-    if (globals().isReviewRunning || isStartLocked()) return;
-    eng::Vec2 p = convertToNodeSpace(touch.location);
+// The frame delivers touch began only past the review and start locks.
+void Shaving_Selection::touchBegan(const eng::Touch& touch) {
+    eng::Vec2 p = scenePoint(touch);
     if (next_->opacity() == kEnabled && next_->boundingBox().containsPoint(p)) {
         helper_class::Tap_sound();
         showCricketer(index_ + 1);
@@ -52,7 +59,9 @@ void Shaving_Selection::onTouchBegan(const eng::Touch& touch) {
         (index_ == 1 ? previous_ : next_)->setOpacity(index_ == 1 ? kDisabled : kEnabled);
         return;
     }
-    if (visibleRect(kPickBox).containsPoint(p)) pick();
+    eng::Vec2 corner = at(kPickBox.origin),
+              far = at(kPickBox.origin + eng::Vec2{kPickBox.size.width, kPickBox.size.height});
+    if (eng::Rect(corner, {far.x - corner.x, far.y - corner.y}).containsPoint(p)) pick();
 }
 
 void Shaving_Selection::showCricketer(int index) {
@@ -60,7 +69,7 @@ void Shaving_Selection::showCricketer(int index) {
     for (auto* c : cricketers_)
         c->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
                        static_cast<float>(9000 + eng::random::next() % 1000));
-    cricketers_[index - 1]->setPosition(visibleMap(kCricketerPlace));
+    cricketers_[index - 1]->setPosition(at(kCricketerPlace));
 }
 
 // The chosen cricketer goes on to the shaving scene, without a transition.
@@ -68,5 +77,6 @@ void Shaving_Selection::pick() {
     helper_class::Tap_sound();
     globals().Which_Char_Shaving = index_;
     setToucheOff(kPickGate);
-    runAction(act::sequence(act::delay(kHandOverDelay), act::callFunc([] { replaceSceneByName("Shaving_View"); })));
+    runAction(
+        act::sequence(act::delay(kHandOverDelay), act::callFunc([] { replaceSceneByName("Shaving_View"); })));
 }

@@ -20,7 +20,7 @@ class Shaving_Selection : public SceneFrame {
     int index() const { return index_; }
 
   protected:
-    void onTouchBegan(const eng::Touch& touch) override;
+    void touchBegan(const eng::Touch& touch) override;
 
   private:
     void showCricketer(int index);

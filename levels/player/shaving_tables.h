@@ -127,8 +127,21 @@ constexpr std::array<Vec2, 25> kCheckpoints{{
 constexpr int kCheckpointsToWipe = 22;
 
 constexpr std::array<Vec2, 15> kDrops{{
-    {221, 709}, {259, 736}, {312, 719}, {363, 734}, {410, 711}, {218, 609}, {258, 585}, {223, 557},
-    {255, 526}, {235, 508}, {376, 596}, {412, 574}, {386, 540}, {377, 491}, {312, 470},
+    {221, 709},
+    {259, 736},
+    {312, 719},
+    {363, 734},
+    {410, 711},
+    {218, 609},
+    {258, 585},
+    {223, 557},
+    {255, 526},
+    {235, 508},
+    {376, 596},
+    {412, 574},
+    {386, 540},
+    {377, 491},
+    {312, 470},
 }};
 // Each drop wobbles: to (base + spread r, base + spread r) and back, each way in time + spread r.
 constexpr float kWobbleBase = 0.7f;
@@ -138,35 +151,65 @@ constexpr float kWobbleSpread = 0.2f;
 constexpr int kTools = 8;
 constexpr int kToolsPerPage = 4;
 constexpr std::array<Vec2, kTools> kToolIcons{{
-    {80, 116}, {223, 132}, {357, 120}, {537, 111},  // page 1
-    {86, 117}, {241, 122}, {401, 117}, {569, 121},  // page 2
+    {80, 116},
+    {223, 132},
+    {357, 120},
+    {537, 111},  // page 1
+    {86, 117},
+    {241, 122},
+    {401, 117},
+    {569, 121},  // page 2
 }};
 
 enum class ToolKind { Erase, Hairs, Bandages, Shower, Towel };
 
 struct Tool {
     ToolKind kind;
-    Vec2 offset;          // of the stamps and the probe from the finger
+    Vec2 offset;  // of the stamps and the probe from the finger
     float probeScale = 0;
     const char* sound = nullptr;  // while moving
     float soundGap = 0;
-    Step step;            // the step in which the tool works
+    Step step;  // the step in which the tool works
 };
 
 constexpr std::array<Tool, kTools> kToolTable{{
-    {.kind = ToolKind::Erase, .offset = {0, 130}, .probeScale = 0.25f, .sound = "Beardtool1.mp3", .soundGap = 1.5f,
+    {.kind = ToolKind::Erase,
+     .offset = {0, 130},
+     .probeScale = 0.25f,
+     .sound = "Beardtool1.mp3",
+     .soundGap = 1.5f,
      .step = Step::Trim},
-    {.kind = ToolKind::Erase, .offset = {-35, 110}, .probeScale = 0.25f, .sound = "Beardtool2.mp3", .soundGap = 1.5f,
+    {.kind = ToolKind::Erase,
+     .offset = {-35, 110},
+     .probeScale = 0.25f,
+     .sound = "Beardtool2.mp3",
+     .soundGap = 1.5f,
      .step = Step::Foam},
-    {.kind = ToolKind::Erase, .offset = {0, 120}, .probeScale = 0.25f, .sound = "Beardtool3.mp3", .soundGap = 1.5f,
+    {.kind = ToolKind::Erase,
+     .offset = {0, 120},
+     .probeScale = 0.25f,
+     .sound = "Beardtool3.mp3",
+     .soundGap = 1.5f,
      .step = Step::Razor},
     {.kind = ToolKind::Hairs, .offset = {-45, 130}, .probeScale = 0.2f, .step = Step::Hairs},
     {.kind = ToolKind::Bandages, .offset = {0, 0}, .step = Step::Bandages},
-    {.kind = ToolKind::Erase, .offset = {0, 120}, .probeScale = 0.25f, .sound = "Beardtool6.mp3", .soundGap = 1.5f,
+    {.kind = ToolKind::Erase,
+     .offset = {0, 120},
+     .probeScale = 0.25f,
+     .sound = "Beardtool6.mp3",
+     .soundGap = 1.5f,
      .step = Step::Lotion},
-    {.kind = ToolKind::Shower, .offset = {-100, 120}, .probeScale = 0.2f, .sound = "Shower.mp3", .soundGap = 2.0f,
+    {.kind = ToolKind::Shower,
+     .offset = {-100, 120},
+     .probeScale = 0.2f,
+     .sound = "Shower.mp3",
+     .soundGap = 2.0f,
      .step = Step::Lotion},
-    {.kind = ToolKind::Towel, .offset = {0, 75}, .probeScale = 0.2f, .sound = "towel.mp3", .soundGap = 0.5f,
+    {.kind = ToolKind::Towel,
+     .offset = {0, 75},
+     .probeScale = 0.2f,
+     .sound = "towel.mp3",
+     .soundGap = 0.5f,
      .step = Step::Towel},
 }};
 constexpr Vec2 kSprayOffset{-60, 120};

@@ -48,14 +48,18 @@ std::unique_ptr<eng::Sprite> sprite(const std::string& picture, Vec2 at) {
     return s;
 }
 
-const Tool& toolOf(int k) { return kToolTable[static_cast<size_t>(k - 1)]; }
+const Tool& toolOf(int k) {
+    return kToolTable[static_cast<size_t>(k - 1)];
+}
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> Shaving_View::createScene() { return SceneFrame::wrap(std::make_unique<Shaving_View>()); }
+std::unique_ptr<eng::Scene> Shaving_View::createScene() {
+    return wrap<Shaving_View>();
+}
 
 bool Shaving_View::init() {
-    if (!initFrame(kLevel, kBackground)) return false;
+    if (!initFrame({.level = kLevel, .background = kBackground})) return false;
     player_ = globals().Which_Char_Shaving;
     if (player_ < 1 || player_ > kCricketers) player_ = 1;
 
@@ -88,16 +92,14 @@ bool Shaving_View::init() {
     buildLookList();
 
     resetTexture();
-    startLock(kStartLock);
-    return true;
+    return finishFrame(kStartLock);
 }
 
 // The cricketer with the layer pictures, cuts, bandages and hairs; the four hint layers.
 void Shaving_View::buildFace() {
     particles_ = hint_;
     for (auto& glow : glows_) {
-        glow = playLayer_->addChild(std::make_unique<helper_class>(), kZHints);
-        glow->Hint_main();
+        glow = addHintLayer();
     }
     cricketer_ = playLayer_->addChild(sprite(format(kCricketer, player_), kFace));
     lookOverlay_ = playLayer_->addChild(sprite(format(kLookOverlay, player_, 1), kFace), kZOverlay);
@@ -127,11 +129,12 @@ void Shaving_View::buildMarks() {
     for (size_t i = 0; i < kDrops.size(); ++i) {
         auto* d = playLayer_->addChild(sprite(kDrop, kDrops[i]), kZDrop);
         d->setVisible(false);
-        float r1 = eng::random::unit(), r2 = eng::random::unit(), r3 = eng::random::unit(), r4 = eng::random::unit();
-        d->runAction(act::repeatForever(act::sequence(
-            act::scaleTo(kWobbleTime + kWobbleSpread * r1, kWobbleBase + kWobbleSpread * r2,
-                         kWobbleBase + kWobbleSpread * r3),
-            act::scaleTo(kWobbleTime + kWobbleSpread * r4, 1.0f))));
+        float r1 = eng::random::unit(), r2 = eng::random::unit(), r3 = eng::random::unit(),
+              r4 = eng::random::unit();
+        d->runAction(act::repeatForever(
+            act::sequence(act::scaleTo(kWobbleTime + kWobbleSpread * r1, kWobbleBase + kWobbleSpread * r2,
+                                       kWobbleBase + kWobbleSpread * r3),
+                          act::scaleTo(kWobbleTime + kWobbleSpread * r4, 1.0f))));
         drops_[i] = d;
     }
 }
@@ -237,7 +240,9 @@ void Shaving_View::scale_Change() {
     if (own && ratio > 0 && ratio < 1) own->setScaleY(ratio);
 }
 
-void Shaving_View::drawIntoLayer(eng::Node& node) { erasable_->visit(node); }
+void Shaving_View::drawIntoLayer(eng::Node& node) {
+    erasable_->visit(node);
+}
 
 void Shaving_View::stamp(Vec2 at) {
     stamp_->setColor(brush_->color());
@@ -248,14 +253,15 @@ void Shaving_View::stamp(Vec2 at) {
 
 // ---- Touches ------------------------------------------------------------------------------------
 
-void Shaving_View::onTouchBegan(const eng::Touch& touch) {
+// The frame delivers touch began only past the review and start locks.
+void Shaving_View::touchBegan(const eng::Touch& touch) {
     previousStrokePoint_ = strokePoint_ = {0, 0};
-    if (globals().isReviewRunning || isStartLocked()) return;
     Vec2 p = toPlay(touch.location);
     beginPoint_ = toScene(touch.location);
 
     if (nextPage_->opacity() == kEnabled && nextPage_->boundingBox().containsPoint(p)) return turnToPage(2);
-    if (previousPage_->opacity() == kEnabled && previousPage_->boundingBox().containsPoint(p)) return turnToPage(1);
+    if (previousPage_->opacity() == kEnabled && previousPage_->boundingBox().containsPoint(p))
+        return turnToPage(1);
     for (int k = 0; k < kTools; ++k) {
         if (step_ == Step::BandagesOff && k < 3 && bandages_[k]->isVisible() &&
             bandages_[k]->boundingBox().containsPoint(p))
@@ -268,7 +274,7 @@ void Shaving_View::onTouchBegan(const eng::Touch& touch) {
     }
 }
 
-void Shaving_View::onTouchMoved(const eng::Touch& touch) {
+void Shaving_View::touchMoved(const eng::Touch& touch) {
     Vec2 p = toPlay(touch.location);
     strokePoint_ = p;
     if (globals().isReviewRunning || heldTool_ == 0) return;
@@ -288,7 +294,7 @@ void Shaving_View::onTouchMoved(const eng::Touch& touch) {
     }
 }
 
-void Shaving_View::onTouchEnded(const eng::Touch& touch) {
+void Shaving_View::touchEnded(const eng::Touch& touch) {
     if (globals().isReviewRunning) return;
     if (heldTool_ != 0) releaseTool();
     Vec2 end = toScene(touch.location);
@@ -303,7 +309,8 @@ void Shaving_View::turnToPage(int page) {
     helper_class::Scale_in_out_2_once(button, kPageButtonScale);
     int leaving = page == 2 ? 0 : kToolsPerPage, coming = page == 2 ? kToolsPerPage : 0;
     for (int k = 0; k < kToolsPerPage; ++k) {
-        icons_[leaving + k]->runAction(act::spawn(act::rotateBy(kPageTurn, -360), act::scaleTo(kPageTurn, 0)));
+        icons_[leaving + k]->runAction(
+            act::spawn(act::rotateBy(kPageTurn, -360), act::scaleTo(kPageTurn, 0)));
         icons_[coming + k]->runAction(act::sequence(
             act::delay(kPageTurn), act::spawn(act::rotateBy(kPageTurn, -360), act::scaleTo(kPageTurn, 1))));
     }
@@ -452,7 +459,8 @@ void Shaving_View::coverCuts() {
     }
     for (auto* b : bandages_)
         if (!b->isVisible()) return;
-    for (int k = 0; k < 3; ++k) glows_[k]->blink_hint(0, bandages_[k]->positionX(), bandages_[k]->positionY());
+    for (int k = 0; k < 3; ++k)
+        glows_[k]->blink_hint(0, bandages_[k]->positionX(), bandages_[k]->positionY());
     enableIcon(5, false);
     icons_[4]->setVisible(true);
     park(inHand_[4]);
@@ -558,9 +566,8 @@ void Shaving_View::chooseLook(int look) {
     lookOverlay_->setPictureName(format(kLookOverlay, player_, look));
     lookOverlay_->setVisible(true);
     particles_->parti_main(lookOverlay_->position(), 0);
-    if (background_->opacity() != kEnabled) return;
-    background_->setOpacity(kDone);
-    complete(kPanelDelay);
+    // Once per visit: the background's opacity mark makes later looks change the overlay only.
+    completeLevel(kPanelDelay);
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
@@ -572,7 +579,9 @@ void Shaving_View::toolSound(const Tool& tool) {
     toolPanel_->runAction(act::delay(tool.soundGap));
 }
 
-void Shaving_View::enableIcon(int k, bool enabled) { icons_[k - 1]->setOpacity(enabled ? kEnabled : kDisabled); }
+void Shaving_View::enableIcon(int k, bool enabled) {
+    icons_[k - 1]->setOpacity(enabled ? kEnabled : kDisabled);
+}
 
 void Shaving_View::park(eng::Node* node) {
     node->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
@@ -591,8 +600,12 @@ bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {
     return true;
 }
 
-Vec2 Shaving_View::toPlay(Vec2 world) const { return playLayer_->convertToNodeSpace(world); }
-Vec2 Shaving_View::toScene(Vec2 world) const { return convertToNodeSpace(world); }
+Vec2 Shaving_View::toPlay(Vec2 world) const {
+    return playLayer_->convertToNodeSpace(world);
+}
+Vec2 Shaving_View::toScene(Vec2 world) const {
+    return convertToNodeSpace(world);
+}
 
 void Shaving_View::dumpExtra(nlohmann::json& j) const {
     j["step"] = static_cast<int>(step_);

@@ -41,9 +41,9 @@ class Shaving_View : public SceneFrame {
     void dumpExtra(nlohmann::json& j) const override;
 
   protected:
-    void onTouchBegan(const eng::Touch& touch) override;
-    void onTouchMoved(const eng::Touch& touch) override;
-    void onTouchEnded(const eng::Touch& touch) override;
+    void touchBegan(const eng::Touch& touch) override;
+    void touchMoved(const eng::Touch& touch) override;
+    void touchEnded(const eng::Touch& touch) override;
 
   private:
     void buildFace();
