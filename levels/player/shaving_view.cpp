@@ -256,7 +256,7 @@ void Shaving_View::stamp(Vec2 at) {
 // The frame delivers touch began only past the review and start locks.
 void Shaving_View::touchBegan(const eng::Touch& touch) {
     previousStrokePoint_ = strokePoint_ = {0, 0};
-    Vec2 p = toPlay(touch.location);
+    Vec2 p = playPoint(touch);
     beginPoint_ = toScene(touch.location);
 
     if (nextPage_->opacity() == kEnabled && nextPage_->boundingBox().containsPoint(p)) return turnToPage(2);
@@ -267,15 +267,13 @@ void Shaving_View::touchBegan(const eng::Touch& touch) {
             bandages_[k]->boundingBox().containsPoint(p))
             return takeBandageOff(k);
         if (icons_[k]->opacity() == kEnabled && hits(icons_[k], p)) {
-            pickUpTool(k + 1);
-            inHand_[k]->setPosition(p + kDragLift);
-            return;
+            return pickUpTool(k + 1, p);
         }
     }
 }
 
 void Shaving_View::touchMoved(const eng::Touch& touch) {
-    Vec2 p = toPlay(touch.location);
+    Vec2 p = playPoint(touch);
     strokePoint_ = p;
     if (globals().isReviewRunning || heldTool_ == 0) return;
     inHand_[heldTool_ - 1]->setPosition(p + kDragLift);
@@ -322,9 +320,10 @@ void Shaving_View::turnToPage(int page) {
 
 // ---- Picking up and putting back ----------------------------------------------------------------
 
-void Shaving_View::pickUpTool(int k) {
+void Shaving_View::pickUpTool(int k, Vec2 touch) {
     helper_class::Tap_sound();
     heldTool_ = k;
+    inHand_[k - 1]->setPosition(touch + kDragLift);
     icons_[k - 1]->setVisible(false);
     if (k == 4) showGlows(true);
     if (k == 5) showGlows(false);
@@ -600,9 +599,6 @@ bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {
     return true;
 }
 
-Vec2 Shaving_View::toPlay(Vec2 world) const {
-    return playLayer_->convertToNodeSpace(world);
-}
 Vec2 Shaving_View::toScene(Vec2 world) const {
     return convertToNodeSpace(world);
 }

@@ -53,7 +53,7 @@ class Shaving_View : public SceneFrame {
 
     // Player actions.
     void turnToPage(int page);
-    void pickUpTool(int k);
+    void pickUpTool(int k, eng::Vec2 touch);
     void releaseTool();
     void moveTool(eng::Vec2 touch);
     void rub(const shaving::Tool& tool);
@@ -75,7 +75,6 @@ class Shaving_View : public SceneFrame {
     void drawIntoLayer(eng::Node& node);
     void showGlows(bool hairs);
     void hideGlows();
-    eng::Vec2 toPlay(eng::Vec2 world) const;
     eng::Vec2 toScene(eng::Vec2 world) const;
     bool hits(const eng::Node* node, eng::Vec2 p) const;
     bool allMarked(const std::array<eng::Sprite*, 3>& items) const;
