@@ -170,6 +170,10 @@ class DecorationPanel : public eng::Node {
     // ---- State ----
     int categoryCount() const { return static_cast<int>(table_.categories.size()); }
     int currentCategory() const { return current_; }
+    // Changes the category without moving anything (scenes that place their lists themselves).
+    void setCurrentCategory(int category) {
+        if (category >= 0 && category < categoryCount()) current_ = category;
+    }
     int chosenItem() const { return chosen_; }
     void setChosenItem(int item) { chosen_ = item; }
     bool isDone(int category) const { return done_[category]; }

@@ -12,6 +12,8 @@
 #include "common/helper_class.h"
 #include "engine/core/input.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/pictures.h"
+#include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
 #include "shell/scene_registry.h"
@@ -317,6 +319,26 @@ TEST_F(DecorationPanelTest, TheColumnPutsButtonOneOnTopAndChangesCategory) {
     // Horizontal strips start at their left end and pick there.
     pick(1);
     EXPECT_EQ(targetPicture(2), "GV_item_use_3_1.png");
+}
+
+TEST_F(DecorationPanelTest, ThePhotoHoldsOnlyTheSubjectOnATransparentPicture) {
+    start();
+    pick(8);
+    eng::Sprite* paint = deco().targetOf(0);
+    eng::Sprite* grip = deco().targetOf(1);
+    grip->setPictureName("BM_3_Use_2_3.png");
+    deco().take_photo("Decoration_Photo.png", {grip}, [&](eng::RenderTarget& photo) {
+        photo.visit(*paint);
+        photo.visit(*grip);  // hidden while the photo is taken: left out
+    });
+    EXPECT_TRUE(grip->isVisible());
+    eng::PicturePtr saved = eng::Pictures::get(eng::RenderTarget::savedPath("Decoration_Photo.png"));
+    ASSERT_FALSE(saved->isPlaceholder());
+    EXPECT_EQ(saved->width(), 640);
+    EXPECT_EQ(saved->height(), 1136);
+    EXPECT_GT(saved->alphaAt(321, 466), 0);  // the paint on the bat
+    EXPECT_EQ(saved->alphaAt(321, 846), 0);  // where the grip would be
+    EXPECT_EQ(saved->alphaAt(20, 20), 0);
 }
 
 }  // namespace
