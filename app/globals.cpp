@@ -14,4 +14,6 @@ void resetGlobals() {
     g.isSoundOn = true;
     g.isReviewRunning = false;
     g.isShareRunning = false;
+    g.help_main = {};
+    g.help_level = {};
 }

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "engine/core/node.h"
+
 struct GameGlobals {
     int which_phase = 1;           // the level being played, 1 to 12
     int Which_Char = 1;            // the tea-or-coffee character
@@ -17,6 +19,9 @@ struct GameGlobals {
     bool isSoundOn = true;         // the effects switch (acts through the effects volume)
     bool isReviewRunning = false;  // the rate-us popup is up: scenes ignore touches and the back key
     std::atomic<bool> isShareRunning{false};  // a capture for sharing is under way
+    // The hint layers of the home screen and of the level list (empty once their screen is gone).
+    eng::NodeHandle help_main;
+    eng::NodeHandle help_level;
 };
 
 // The one instance, alive for the whole process.

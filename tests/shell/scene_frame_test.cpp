@@ -116,6 +116,8 @@ TEST_F(Frame, BackKeyShowsTheLoadingScreen) {
     advance(1.5);  // the panel's own keypad is on too by now
     back();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
+    advance(3.1);
+    EXPECT_EQ(sceneClass(), "LevelScreen");
 }
 
 TEST_F(Frame, CompletionStoresTheUnlockAtOnceAndOpensThePanelAfterTheDelay) {
@@ -148,6 +150,8 @@ TEST_F(Frame, LeavingACompletedLevelByTheBackKeyKeepsTheUnlock) {
     frame()->completeLevel(0.5f);
     back();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
+    advance(3.1);
+    EXPECT_EQ(sceneClass(), "LevelScreen");
     EXPECT_EQ(store().intFor("Which_Phase_Done_5"), 1);
 }
 

@@ -1,0 +1,191 @@
+#include "shell/level_screen.h"
+
+#include "app/globals.h"
+#include "app/saved_keys.h"
+#include "app/screen_fit.h"
+#include "common/helper_class.h"
+#include "engine/core/actions.h"
+#include "engine/core/random.h"
+#include "engine/core/stage.h"
+#include "engine/gfx/sprite.h"
+#include "engine/store/store.h"
+#include "shell/loading_screens.h"
+#include "shell/scene_registry.h"
+
+using namespace eng::act;
+
+namespace {
+// The first scene of each level, by level number.
+constexpr const char* kLevelClasses[LevelScreen::kLevels] = {
+    "Ball_Maker",        "Bat_Maker_One", "Light_Repair",   "Claening_View",
+    "Stadium_Decorate",  "Drink_View",    "Salad_View",     "Tea_Coffe_Selection",
+    "Shaving_Selection", "Dreess_Up",     "Trophy_Cleaner", "Trophy_Decorate",
+};
+// Button places on page 1; page p adds (p - 1) visible widths.
+constexpr eng::Vec2 kGrid[4] = {{150, 783}, {487, 783}, {150, 352}, {487, 352}};
+constexpr eng::Vec2 kNextAt{567, 77};
+constexpr eng::Vec2 kPreviousAt{45, 77};
+constexpr eng::Vec2 kHomeAt{57, 1078};
+constexpr int kHintZ = 101;
+constexpr float kStartLock = 1.0f;
+constexpr float kPageMove = 0.25f;
+constexpr float kArrowGate = 0.3f;
+constexpr float kLevelGate = 0.5f;
+constexpr float kNavigateAfter = 0.5f;
+constexpr float kFade = 0.5f;
+
+bool hits(const eng::Node* node, eng::Vec2 p) {
+    return node && node->boundingBox().containsPoint(p);
+}
+}  // namespace
+
+const char* LevelScreen::levelClass(int level) {
+    return (level >= 1 && level <= kLevels) ? kLevelClasses[level - 1] : "";
+}
+
+bool LevelScreen::init() {
+    page_ = 1;
+    globals().Which_Char_Shaving = 1;
+    globals().Which_Char = 1;
+    addGatedTouchListener();
+
+    const float V = layout().ViewResolutionSize.width;
+    auto bg = eng::Sprite::create("Level_Bg.png");
+    bg->setPosition(visibleCentre());
+    background_ = addChild(std::move(bg), 0);
+    auto pages = eng::Layer::create();
+    pages->setPosition(gameLayerOffset());
+    pages_ = addChild(std::move(pages), 0);
+    hint_ = pages_->addChild(helper_class::create(), kHintZ);
+    hint_->Hint_main();
+    globals().help_level = hint_->handle();
+
+    for (int n = 1; n <= kLevels; ++n) {
+        auto button = eng::Sprite::create("Level_Main_" + std::to_string(n) + ".png");
+        button->setOpacity(kDimmed);
+        const int page = (n - 1) / 4;
+        const eng::Vec2 cell = kGrid[(n - 1) % 4];
+        button->setPosition(page * V + cell.x, cell.y);
+        buttons_[n - 1] = pages_->addChild(std::move(button), 0);
+    }
+
+    auto next = eng::Sprite::create("setting_Next.png");
+    next->setPosition(visibleMap(kNextAt.x, kNextAt.y));
+    next->setOpacity(kOpen);
+    next_ = addChild(std::move(next), 0);
+    auto previous = eng::Sprite::create("setting_Previous.png");
+    previous->setPosition(visibleMap(kPreviousAt.x, kPreviousAt.y));
+    previous->setOpacity(kDimmed);
+    previous_ = addChild(std::move(previous), 0);
+
+    openCount_ = 0;
+    for (int n = 1; n <= kLevels; ++n) {
+        if (eng::Store::shared().intFor(phaseDoneKey(n)) == 1) {
+            buttons_[n - 1]->setOpacity(kOpen);
+            ++openCount_;
+        }
+    }
+    // The count of open levels picks the page, not the highest open level.
+    if (openCount_ >= 1 && openCount_ <= 4) {
+        showPage(1);
+    } else if (openCount_ >= 5 && openCount_ <= 8) {
+        showPage(2);
+    } else if (openCount_ >= 9) {
+        showPage(3);
+    }
+
+    auto home = eng::Sprite::create("setting_Home.png");
+    home->setPosition(visibleMapTop(kHomeAt.x, kHomeAt.y));
+    home_ = addChild(std::move(home), 0);
+    home_->runAction(
+        repeatForever(sequence(easeBackInOut(scaleTo(0.5f, 0.9f)), easeBackInOut(scaleTo(0.5f, 1.0f)),
+                               delay(0.5f + 0.5f * eng::random::unit()))));
+
+    auto keys = eng::KeyListener::create();
+    keys->onKeyReleased = [this](int code) { keyReleased(code); };
+    addKeyListener(std::move(keys));
+
+    background_->runAction(delay(kStartLock));
+    addAdPlaceholder(this);
+    return true;
+}
+
+void LevelScreen::showPage(int page) {
+    page_ = page;
+    previous_->setOpacity(page > 1 ? kOpen : kDimmed);
+    next_->setOpacity(page < 3 ? kOpen : kDimmed);
+    const eng::Vec2 offset = gameLayerOffset();
+    pages_->setPosition(offset.x - (page - 1) * layout().ViewResolutionSize.width, offset.y);
+}
+
+void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
+    if (touches.empty()) return;
+    if (globals().isReviewRunning || background_->numberOfRunningActions() > 0) return;
+    const eng::Vec2 p = scenePoint(touches.front());
+    const eng::Vec2 inPage = pages_->convertToNodeSpace(touches.front().location);
+    const float V = layout().ViewResolutionSize.width;
+
+    if (hits(home_, p)) {
+        listener_->setEnabled(false);  // for good: the screen is leaving
+        unschedule("setTouche");
+        helper_class::Tap_sound();
+        helper_class::Scale_in_out_once(home_);
+        home_->runAction(sequence(scaleTo(0.2f, 0.9f), scaleTo(0.2f, 1.0f)));
+        if (auto scene = createSceneByName("Main_Scrren"))
+            eng::Stage::instance().replaceSceneFade(kFade, std::move(scene));
+        return;
+    }
+    if (hits(next_, p) && next_->opacity() == kOpen) {
+        helper_class::Tap_sound();
+        helper_class::Scale_in_out_once(next_);
+        pages_->stopAllActions();
+        pages_->runAction(moveBy(kPageMove, {-V, 0}));
+        const int was = page_++;
+        if (was == 2) {
+            next_->setOpacity(kDimmed);
+        } else {
+            previous_->setOpacity(kOpen);
+        }
+        setToucheOff(kArrowGate);
+        return;
+    }
+    if (hits(previous_, p) && previous_->opacity() == kOpen) {
+        helper_class::Tap_sound();
+        helper_class::Scale_in_out_once(previous_);
+        pages_->stopAllActions();
+        pages_->runAction(moveBy(kPageMove, {V, 0}));
+        const int was = page_--;
+        if (was == 2) {
+            previous_->setOpacity(kDimmed);
+        } else {
+            next_->setOpacity(kOpen);
+        }
+        setToucheOff(kArrowGate);
+        return;
+    }
+    for (int n = 1; n <= kLevels; ++n) {
+        eng::Sprite* button = buttons_[n - 1];
+        if (!hits(button, inPage)) continue;
+        if (button->opacity() != kOpen) return;  // closed: nothing, not even a sound
+        helper_class::Scale_in_out_once(button);
+        hint_->parti_main(button->position(), 0);
+        globals().which_phase = n;
+        scheduleOnce([this] { Navigate(); }, kNavigateAfter, "Navigate");
+        setToucheOff(kLevelGate);
+        return;
+    }
+}
+
+void LevelScreen::Navigate() {
+    const char* name = levelClass(globals().which_phase);
+    if (!*name || !eng::SceneRegistry::instance().contains(name)) return;  // not built: nothing
+    if (auto scene = createSceneByName(name))
+        eng::Stage::instance().replaceSceneFade(kFade, std::move(scene));
+}
+
+void LevelScreen::keyReleased(int keyCode) {
+    if (keyCode != eng::kKeyBack || globals().isReviewRunning) return;
+    replaceSceneByName("Main_Scrren");
+}
+
+WG_REGISTER_SCENE(LevelScreen)
