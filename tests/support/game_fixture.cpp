@@ -60,6 +60,7 @@ void GameFixture::launchToLevelList() {
     ASSERT_EQ(sceneClass(), "Loading_Screen");
     advance(3.1);
     ASSERT_EQ(sceneClass(), "LevelScreen");
+    advance(1.0);  // past the level list's start lock
 }
 
 eng::Vec2 GameFixture::designCentre(const eng::Node* node) const {

@@ -45,7 +45,7 @@ class GameFixture : public ::testing::Test {
     // unknown class.
     bool startScene(const std::string& sceneClass);
     // Launches and walks from the splash through the home screen and the loading screen to the
-    // level list (about 9.5 simulated seconds).
+    // level list, and past its start lock (about 10.5 simulated seconds): ready for a tap.
     void launchToLevelList();
 
     eng::Headless& runner() { return *runner_; }
