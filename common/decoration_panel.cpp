@@ -251,16 +251,17 @@ void DecorationPanel::selectCategory(int category) {
     }
     if (category < static_cast<int>(buttons_.size())) pulse(buttons_[category]);
 
-    eng::ScrollView* old = shownList();
-    old->runAction(moveTo(sw.outSeconds, table_.lists.hidden));
-    if (sw.listTouchFollows) old->setTouchEnabled(false);
-
+    if (eng::ScrollView* old = shownList()) {
+        old->runAction(moveTo(sw.outSeconds, table_.lists.hidden));
+        if (sw.listTouchFollows) old->setTouchEnabled(false);
+    }
     current_ = category;
-    eng::ScrollView* next = shownList();
-    if (sw.scrollToTopSeconds > 0 && table_.lists.direction == DecorationDirection::Vertical)
-        next->setContentOffsetInDuration(topOffset(next), sw.scrollToTopSeconds);
-    if (sw.listTouchFollows) next->setTouchEnabled(true);
-    next->runAction(sequence(delay(sw.inDelay), moveTo(sw.inSeconds, table_.lists.shown)));
+    if (eng::ScrollView* next = shownList()) {
+        if (sw.scrollToTopSeconds > 0 && table_.lists.direction == DecorationDirection::Vertical)
+            next->setContentOffsetInDuration(topOffset(next), sw.scrollToTopSeconds);
+        if (sw.listTouchFollows) next->setTouchEnabled(true);
+        next->runAction(sequence(delay(sw.inDelay), moveTo(sw.inSeconds, table_.lists.shown)));
+    }
     chosen_ = 0;
     closeTouches(sw.closeSeconds);
     if (hooks_.afterCategoryChange) hooks_.afterCategoryChange(category);

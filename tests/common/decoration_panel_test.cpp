@@ -254,6 +254,16 @@ TEST_F(DecorationPanelTest, AFlyInPaintsWhenTheCopyLandsWithTouchesShut) {
     EXPECT_EQ(findPicture("BM_3_Use_2_7.png"), deco().targetOf(1));  // the copy is gone
 }
 
+TEST_F(DecorationPanelTest, LeavingWhileTouchesAreShutLeavesTheGameListening) {
+    start();
+    selectCategory(1);
+    pick(7);
+    ASSERT_FALSE(eng::Stage::instance().dispatcher().isEnabled());
+    ASSERT_TRUE(runner().start("Loading_Screen"));
+    advance(0.1);
+    EXPECT_TRUE(eng::Stage::instance().dispatcher().isEnabled());
+}
+
 // Categories visited in this order; completion comes with the first pick of the last one missing.
 class DecorationOrderTest : public DecorationPanelTest,
                             public ::testing::WithParamInterface<std::array<int, 4>> {};
