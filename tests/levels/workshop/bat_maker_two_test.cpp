@@ -1,0 +1,257 @@
+// The shaping scene of level 2, played with the finger: wood onto the bench, pencil, cutter, glue and
+// mop for the blade, the same for the handle, then the joining tool, and the painting scene follows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "engine/core/node.h"
+#include "engine/core/scene_registry.h"
+#include "engine/core/stage.h"
+#include "levels/workshop/bat_maker_two.h"
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+using eng::Vec2;
+using Step = Bat_Maker_Two::Step;
+
+constexpr Vec2 kWoodStock{432, 582};
+constexpr Vec2 kBenchGlow{304, 276};
+constexpr Vec2 kToolGlow{324, 276};
+constexpr Vec2 kJoinGlow{342, 262};
+constexpr Vec2 kCarry{0, 50};
+constexpr int kLit = 255;
+constexpr int kDim = 150;
+
+bool parked(const eng::Node* n) {
+    return n->positionX() >= 9000 && n->positionY() >= 9000;
+}
+
+// One player move per step: what to pick up, where the glow waits, how long the step's animation
+// keeps the scene closed.
+struct Move {
+    Step step;
+    int tool;  // 0: a wood piece from the stock
+    Vec2 glow;
+    double settle;
+};
+constexpr Move kMoves[] = {
+    {Step::WoodForBlade, 0, kBenchGlow, 0.1},
+    {Step::BladeOutline, 1, kToolGlow, 4.5},
+    {Step::BladeCut, 2, kToolGlow, 4.2},
+    {Step::BladeGlue, 3, kToolGlow, 3.85},
+    {Step::BladeWipe, 4, kToolGlow, 5.35},
+    {Step::WoodForHandle, 0, kBenchGlow, 0.1},
+    {Step::HandleOutline, 1, kToolGlow, 4.1},
+    {Step::HandleCut, 2, kToolGlow, 3.8},
+    {Step::HandleGlue, 3, kToolGlow, 2.35},
+    {Step::HandleWipe, 4, kToolGlow, 4.1},
+    {Step::Join, 5, kJoinGlow, 0},
+};
+
+class BatMakerTwoTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        ASSERT_TRUE(startScene("Bat_Maker_Two"));
+        layer_ = sceneLayer<Bat_Maker_Two>();
+        ASSERT_NE(layer_, nullptr);
+    }
+    void pastStartLock() { advance(1.1); }
+
+    eng::Node* named(const std::string& name) const {
+        eng::Node* found = find(*layer_, name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    eng::Node* item(int tool) const { return named("tool_item_" + std::to_string(tool)); }
+    Vec2 from(int tool) const { return tool == 0 ? kWoodStock : designCentre(item(tool)); }
+
+    // Picks up and brings the object in one move over the glow; the drop happens on that move.
+    void drop(const Move& m) {
+        down(from(m.tool));
+        move(m.glow - kCarry);
+        up(m.glow - kCarry);
+    }
+    // Plays the steps in order until the scene waits in `step`.
+    void playTo(Step step) {
+        while (layer_->step() != step) {
+            const Move& m = kMoves[static_cast<int>(layer_->step()) - 1];
+            drop(m);
+            ASSERT_NE(layer_->step(), m.step)
+                << "the move of step " << static_cast<int>(m.step) << " did nothing";
+            advance(m.settle);
+        }
+    }
+    const Move& moveOf(Step step) const { return kMoves[static_cast<int>(step) - 1]; }
+    int litItems() const {
+        int n = 0;
+        for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) n += item(tool)->opacity() == kLit;
+        return n;
+    }
+
+    Bat_Maker_Two* layer_ = nullptr;
+
+  private:
+    static eng::Node* find(eng::Node& n, const std::string& name) {
+        if (n.name() == name) return &n;
+        for (auto& c : n.children())
+            if (eng::Node* f = find(*c, name)) return f;
+        return nullptr;
+    }
+};
+
+TEST_F(BatMakerTwoTest, PlayThroughMakesTheBatAndHandsOverToThePainting) {
+    pastStartLock();
+    EXPECT_EQ(dump()["globals"]["which_phase"], 2);
+    EXPECT_EQ(findPicture("particle_hint.png")->position(), kWoodStock);
+    playTo(Step::Join);
+    EXPECT_EQ(named("finished_handle")->position(), Vec2(524, 263));
+    EXPECT_EQ(named("finished_blade")->position(), Vec2(189, 260));
+    EXPECT_EQ(item(5)->opacity(), kLit);
+
+    drop(moveOf(Step::Join));
+    EXPECT_EQ(layer_->step(), Step::HandOver);
+    advance(2.1);
+    EXPECT_EQ(named("finished_handle")->position(), Vec2(490, 263));
+    EXPECT_EQ(named("finished_blade")->position(), Vec2(234, 260));
+    EXPECT_EQ(litItems(), 0);
+
+    for (const char* sound : {"pencil.mp3", "2_cutter.mp3", "mop.mp3"})
+        EXPECT_EQ(effectCount(sound), 2) << sound;
+    EXPECT_EQ(effectCount("3_glue_drop.mp3"), 3) << "two glue strokes and the joint";
+    for (const auto& e : audio().effects()) {
+        if (e.loop) {
+            EXPECT_TRUE(e.stopped.has_value()) << e.file << " keeps looping";
+        }
+    }
+    EXPECT_EQ(store().intFor("Which_Phase_Done_3"), 0) << "level 2 is finished in its last scene";
+    advance(1.0);
+    EXPECT_EQ(sceneClass(), "Bat_Maker_Three");
+}
+
+TEST_F(BatMakerTwoTest, HandOverComesThreeSecondsAfterTheJoint) {
+    pastStartLock();
+    playTo(Step::Join);
+    drop(moveOf(Step::Join));
+    advance(2.9);
+    EXPECT_EQ(sceneClass(), "Bat_Maker_Two");
+    advance(0.15);
+    if (eng::SceneRegistry::instance().contains("Bat_Maker_Three")) {
+        EXPECT_EQ(sceneClass(), "Bat_Maker_Three");
+        EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "through a fade";
+    } else {
+        EXPECT_EQ(sceneClass(), "Bat_Maker_Two") << "without the painting scene the workshop stays";
+    }
+}
+
+TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
+    advance(0.5);
+    EXPECT_FALSE(findPicture("particle_hint.png")->isVisible());
+    drop(moveOf(Step::WoodForBlade));
+    EXPECT_EQ(layer_->step(), Step::WoodForBlade);
+    EXPECT_TRUE(parked(named("wood_piece")));
+    advance(0.6);
+    EXPECT_TRUE(findPicture("particle_hint.png")->isVisible()) << "the first glow shows after a second";
+}
+
+TEST_F(BatMakerTwoTest, ToolsLightUpOneAtATimeAndOnlyWithWoodOnTheBench) {
+    pastStartLock();
+    EXPECT_EQ(litItems(), 0);
+    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) EXPECT_EQ(item(tool)->opacity(), kDim);
+    drop({Step::BladeOutline, 1, kToolGlow, 0});
+    EXPECT_EQ(layer_->step(), Step::WoodForBlade) << "a dim pencil cannot be taken";
+
+    playTo(Step::BladeOutline);
+    EXPECT_EQ(item(1)->opacity(), kLit);
+    EXPECT_EQ(litItems(), 1);
+
+    // A missed drop puts the tool back, still lit.
+    down(from(1));
+    EXPECT_FALSE(item(1)->isVisible());
+    move({500, 900});
+    up({500, 900});
+    EXPECT_TRUE(item(1)->isVisible());
+    EXPECT_EQ(item(1)->opacity(), kLit);
+    EXPECT_TRUE(parked(named("moving_tool_1")));
+    EXPECT_EQ(layer_->step(), Step::BladeOutline);
+
+    playTo(Step::WoodForHandle);
+    EXPECT_EQ(litItems(), 0) << "after the blade is wiped no tool is lit";
+    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) EXPECT_TRUE(item(tool)->isVisible());
+    playTo(Step::HandleOutline);
+    EXPECT_EQ(item(1)->opacity(), kLit);
+    EXPECT_EQ(litItems(), 1);
+}
+
+TEST_F(BatMakerTwoTest, WoodStockAnswersOnlyWhenWoodIsWanted) {
+    pastStartLock();
+    playTo(Step::BladeOutline);
+    const int taps = effectCount("tap button.mp3");
+    drop(moveOf(Step::WoodForBlade));
+    EXPECT_EQ(effectCount("tap button.mp3"), taps);
+    EXPECT_EQ(named("wood_piece")->position(), Vec2(325, 266)) << "the wood on the bench stays";
+    EXPECT_EQ(layer_->step(), Step::BladeOutline);
+
+    playTo(Step::HandleCut);
+    drop(moveOf(Step::WoodForHandle));
+    EXPECT_EQ(layer_->step(), Step::HandleCut);
+    EXPECT_EQ(effectCount("tap button.mp3"), taps + 6) << "only the six tool and wood pick-ups tapped";
+}
+
+TEST_F(BatMakerTwoTest, MissedWoodGoesBackToTheStock) {
+    pastStartLock();
+    down(kWoodStock);
+    EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
+    move({500, 900});
+    up({500, 900});
+    EXPECT_TRUE(parked(named("wood_piece")));
+    EXPECT_EQ(layer_->step(), Step::WoodForBlade);
+    EXPECT_FALSE(findPicture("particle_hint.png")->isVisible()) << "no hint until the next pick-up";
+}
+
+// The four strokes: frame count and seconds per frame, seen on the stroke sprite as it plays.
+struct Stroke {
+    Step step;
+    const char* sprite;
+    const char* frames;
+    int count;
+    double perFrame;
+};
+
+void PrintTo(const Stroke& s, std::ostream* os) {
+    *os << s.sprite;
+}
+
+class BatMakerTwoStroke : public BatMakerTwoTest, public ::testing::WithParamInterface<Stroke> {};
+
+TEST_P(BatMakerTwoStroke, PlaysEveryFrameOnceAtItsSpeedThenParks) {
+    pastStartLock();
+    const Stroke& s = GetParam();
+    playTo(s.step);
+    eng::Node* sprite = named(s.sprite);
+    EXPECT_FALSE(sprite->isVisible());
+    drop(moveOf(s.step));
+    const double start = now();
+    for (int k = 0; k < s.count; ++k) {
+        advance(start + (k + 0.5) * s.perFrame - now());
+        char expected[64];
+        std::snprintf(expected, sizeof expected, s.frames, k + 1);
+        ASSERT_EQ(sprite->pictureName(), expected) << "at " << now() - start << " s";
+        ASSERT_TRUE(sprite->isVisible());
+    }
+    advance(start + s.count * s.perFrame + 0.1 - now());
+    EXPECT_TRUE(parked(sprite));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, BatMakerTwoStroke,
+    ::testing::Values(Stroke{Step::BladeOutline, "blade_pencil", "BM_2_Bat_Pencil_Ani_%d.png", 29, 0.15},
+                      Stroke{Step::BladeCut, "blade_cutter", "BM_2_Bat_Cutter_Ani_%d.png", 27, 0.15},
+                      Stroke{Step::HandleOutline, "handle_pencil", "BM_2_Handle_Pencil_Ani_%d.png", 26, 0.15},
+                      Stroke{Step::HandleCut, "handle_cutter", "BM_2_Handle_Cutter_Ani_%d.png", 18, 0.2}),
+    [](const auto& info) { return std::string(info.param.sprite); });
+
+}  // namespace
