@@ -1,0 +1,417 @@
+// Level 1, its last two parts: boiling the balls, tracing and cutting the cover and fitting its
+// pieces; then the ball machine and the end of the level.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/helper_class.h"
+#include "engine/audio/audio.h"
+#include "engine/core/actions.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/progress_timer.h"
+#include "levels/workshop/ball_maker.h"
+#include "levels/workshop/ball_maker_tables.h"
+
+using eng::Vec2;
+namespace act = eng::act;
+using namespace ball_maker;
+
+namespace {
+
+// ---- part three ----
+constexpr const char* kPartThreeBackground = "Ball_1_BG.png";
+constexpr Placed kPlateBack{.picture = "Ball_1_Plate_back.png", .place = {499, 289}};
+constexpr Vec2 kPlateBalls[8] = {{410, 314}, {460, 327}, {514, 320}, {567, 326},
+                                 {597, 304}, {548, 289}, {499, 285}, {448, 287}};
+constexpr Placed kPlateFront{.picture = "Ball_1_Plate_Front.png", .place = {499, 289}, .z = 2};
+constexpr Placed kStove{.picture = "Ball_3_Stove_Main.png", .place = {193, 320}};
+constexpr Placed kFlame{.picture = "Ball_1_Stove_Flame.png", .place = {192, 364}};
+constexpr Placed kKnob{.picture = "Ball_3_Stove_Off.png", .place = {193, 274}};
+constexpr const char* kKnobOn = "Ball_3_Stove_On.png";
+constexpr Placed kBowlBack{.picture = "Ball_3_Bowl_Back.png", .place = {263, 464}};
+constexpr Vec2 kBowlBalls[8] = {{276, 414}, {225, 392}, {167, 387}, {113, 407},
+                                {97, 462},  {160, 450}, {222, 452}, {282, 471}};
+constexpr Placed kBowlFront{.picture = "Ball_3_Bowl_Front.png", .place = {263, 464}, .z = 2};
+constexpr Placed kLeather{.picture = "Ball_3_Leather_Main.png", .place = {402, 326}};
+constexpr const char* kCutPiece = "Ball_3_Leather_White.png";
+constexpr const char* kLineMark = "Ball_3_Leather_Line.png";
+constexpr Vec2 kPiecePlaces[4] = {{475, 364}, {486, 297}, {300, 362}, {299, 299}};
+constexpr const char* kKnife = "Ball_3_Leather_Knife.png";
+constexpr Placed kPencil{.picture = "Ball_3_Leather_Pencil.png", .place = {514, 459}};
+constexpr Placed kKnifeStroke{.picture = "Ball_3_Knif_Animation_17.png", .place = {507, 458}};
+constexpr Placed kLineStroke{.picture = "Ball_3_Line_Animation_17.png", .place = {507, 458}};
+constexpr const char* kKnifeFrames = "Ball_3_Knif_Animation_%d.png";
+constexpr const char* kLineFrames = "Ball_3_Line_Animation_%d.png";
+constexpr int kStrokeFrames = 17;
+constexpr float kStrokeFrame = 0.1f;
+constexpr Vec2 kCoverTargets[4] = {{78, 388}, {82, 344}, {80, 301}, {84, 249}};
+// A cut piece fits when it is this close to its place on both axes.
+constexpr float kFitReach = 20;
+
+// Where the pencil and the knife wait for their next stroke, and where the stroke plays.
+constexpr Vec2 kPencilNext[3] = {{525, 392}, {338, 458}, {336, 395}};
+constexpr Vec2 kKnifeFirst{472, 477};
+constexpr Vec2 kKnifeNext[3] = {{484, 410}, {295, 475}, {298, 412}};
+constexpr Vec2 kStrokeNext[3] = {{518, 390}, {331, 456}, {330, 393}};
+
+constexpr float kBoilInterval = 0.8f, kBoilFirst = 0.1f;
+constexpr int kBoilRuns = 8;
+constexpr float kBoilGate = 7.8f;
+constexpr Vec2 kBowlRim{316, 445};
+constexpr float kBowlRimTime = 0.3f;
+constexpr float kBallPutSound = 0.3f;
+constexpr Vec2 kCarrierStart{458, 378};
+constexpr float kCarrierWait = 0.35f, kCarrierTravel = 0.35f;
+constexpr float kPlateShow = 0.7f;
+constexpr float kLeatherDelay = 1.7f;
+constexpr float kStrokeGate = 2.0f;
+constexpr float kStrokeEnd = 1.7f;
+constexpr float kFitTime = 0.5f;
+constexpr float kFitGate = 0.5f;
+constexpr float kPartThreeEnd = 1.25f;
+constexpr Hand kKnobHand{.from = {188, 174}, .to = {188, 199}};
+
+// ---- part four ----
+constexpr Placed kMachine{.picture = "Ball_3_Machine.png", .place = {320, 568}};
+constexpr Placed kStick{.picture = "Ball_3_Stick.png", .place = {133, 882}};
+constexpr Placed kMachineFront{.picture = "Ball_3_Machine_Front.png", .place = {320, 568}, .z = 2};
+constexpr const char* kFinishedBall = "Ball_3_Ball_Main.png";
+constexpr Vec2 kMachineInlet{123, 375};
+constexpr Vec2 kRawBallStart{-250, 375};
+constexpr float kRawBallScale = 1.2f;
+constexpr Vec2 kOutputPlaces[4] = {{580, 338}, {525, 392}, {453, 336}, {441, 411}};
+constexpr Hand kStickHand{.from = {263, 882}, .to = {213, 882}, .rotation = -90};
+constexpr Vec2 kSlotHint{143, 595};
+constexpr float kSlotHintRotation = -180;
+constexpr int kStickCarried = 5, kStickResting = 1;
+constexpr Vec2 kStickDropped{138, 577}, kStickIn{138, 447};
+constexpr float kStickInTime = 0.5f;
+constexpr Vec2 kStickParticles{128, 497};
+constexpr float kMachineGate = 12.0f;
+constexpr float kMachineSound = 0.75f;
+constexpr float kMachineInterval = 2.85f, kMachineFirst = 0.75f;
+constexpr int kMachineRuns = 4;
+constexpr float kIntoMachine = 1.0f;
+constexpr float kOutWait = 1.5f, kOutTime = 1.25f, kOutTurn = -720;
+constexpr float kPanelOpens = 3.5f;
+
+std::string frameName(const char* pattern, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+}
+
+std::vector<std::string> strokeFrames(const char* pattern) {
+    std::vector<std::string> frames;
+    for (int n = 1; n <= kStrokeFrames; ++n) frames.push_back(frameName(pattern, n));
+    return frames;
+}
+
+std::unique_ptr<eng::ProgressTimer> radial(const char* picture, Vec2 place) {
+    auto timer = eng::ProgressTimer::create(picture);
+    timer->setType(eng::ProgressTimer::Type::Radial);
+    timer->setPercentage(0);
+    timer->setPosition(place);
+    return timer;
+}
+
+}  // namespace
+
+// ---- part three: boiling, tracing, cutting, fitting ----
+
+void Ball_Maker::Create_Part_Three() {
+    background()->setPictureName(kPartThreeBackground);
+    step_ = Step::BoilStoveOff;
+    eng::Node* layer = addPartLayer(kPartTags[2]);
+    auto& t = three_;
+    t.plateBack = add(layer, kPlateBack.picture, kPlateBack.place, kPlateBack.z);
+    for (int k = 0; k < 8; ++k) {
+        t.plateBalls[k] = add(layer, kPlateBall, kPlateBalls[k]);
+        t.plateBalls[k]->setVisible(false);
+        t.plateBalls[k]->setName("plate_" + std::to_string(k + 1));
+    }
+    t.plateFront = add(layer, kPlateFront.picture, kPlateFront.place, kPlateFront.z);
+    t.stove = add(layer, kStove.picture, kStove.place, kStove.z);
+    t.flame = add(layer, kFlame.picture, kFlame.place, kFlame.z);
+    t.flame->setVisible(false);
+    t.flame->setName("flame");
+    t.knob = add(layer, kKnob.picture, kKnob.place, kKnob.z);
+    t.knob->setName("knob");
+    t.bowlBack = add(layer, kBowlBack.picture, kBowlBack.place, kBowlBack.z);
+    for (int k = 0; k < 8; ++k) {
+        t.bowlBalls[k] = add(layer, kPlateBall, kBowlBalls[k]);
+        t.bowlBalls[k]->setName("bowl_" + std::to_string(k + 1));
+    }
+    t.bowlFront = add(layer, kBowlFront.picture, kBowlFront.place, kBowlFront.z);
+    t.leather = add(layer, kLeather.picture, kLeather.place, kLeather.z);
+    t.leather->setVisible(false);
+    for (int i = 0; i < 4; ++i) {
+        t.cutPieces[i] =
+            layer->addChild(radial(kCutPiece, kPiecePlaces[i]), 0, "piece_" + std::to_string(i + 1));
+        t.lineMarks[i] =
+            layer->addChild(radial(kLineMark, kPiecePlaces[i]), 0, "line_" + std::to_string(i + 1));
+    }
+    t.knife = add(layer, kKnife, parkPoint());
+    t.knife->setVisible(false);
+    t.knife->setName("knife");
+    t.pencil = add(layer, kPencil.picture, kPencil.place, kPencil.z);
+    t.pencil->setVisible(false);
+    t.pencil->setName("pencil");
+    t.knifeStroke = add(layer, kKnifeStroke.picture, kKnifeStroke.place, kKnifeStroke.z);
+    t.knifeStroke->setVisible(false);
+    t.lineStroke = add(layer, kLineStroke.picture, kLineStroke.place, kLineStroke.z);
+    t.lineStroke->setVisible(false);
+    t.carrier = add(layer, kPlateBall, parkPoint(), kCarrierZ);
+    showHand(hint_, kKnobHand);
+}
+
+void Ball_Maker::partThreeBegan(Vec2 p) {
+    auto& t = three_;
+    if (t.knob->boundingBox().containsPoint(p) && step_ == Step::BoilStoveOff) return switchOnBoiling();
+    if (t.pencil->boundingBox().containsPoint(p) && step_ == Step::Pencil) return drawLine();
+    if (t.knife->boundingBox().containsPoint(p) && step_ == Step::Knife) return cutLine();
+    for (int i = 0; i < 4; ++i)
+        if (t.cutPieces[i]->boundingBox().containsPoint(p) && step_ == Step::CutPieces)
+            return takeCutPiece(i + 1, p);
+}
+
+void Ball_Maker::partThreeMoved(Vec2 p) {
+    if (drag_ != Drag::CutPiece) return;
+    eng::ProgressTimer* piece = three_.cutPieces[dragIndex_ - 1];
+    Vec2 held = p + kAboveFinger;
+    piece->setPosition(held);
+    Vec2 target = kCoverTargets[dragIndex_ - 1];
+    if (std::abs(held.x - target.x) <= kFitReach && std::abs(held.y - target.y) <= kFitReach)
+        fitCutPiece(dragIndex_);
+}
+
+void Ball_Maker::partThreeEnded() {
+    if (drag_ != Drag::CutPiece) return;
+    hint_->hide_hint();
+    three_.cutPieces[dragIndex_ - 1]->setPosition(startPoint_);
+    drag_ = Drag::None;
+}
+
+void Ball_Maker::switchOnBoiling() {
+    auto& t = three_;
+    effectId_ = playEffect("stove_burning.mp3", true);
+    t.knob->setPictureName(kKnobOn);
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    t.flame->setVisible(true);
+    hint_->parti_main(t.flame->position(), 0);
+    count_ = 0;
+    step_ = Step::Pencil;
+    schedule([this](float) { Ball_Three_ani(); }, kBoilInterval, kBoilRuns, kBoilFirst, "Ball_Three_ani");
+    setToucheOff(kBoilGate);
+}
+
+void Ball_Maker::Ball_Three_ani() {
+    auto& t = three_;
+    int c = ++count_;
+    t.bowlBalls[c - 1]->runAction(act::sequence(act::moveTo(kBowlRimTime, kBowlRim), parkAction()));
+    // The background's short delay also keeps new touches out while the ball is in the air.
+    background()->stopAllActions();
+    background()->runAction(
+        act::sequence(act::delay(kBallPutSound), act::callFunc([] { playEffect("ball_put.mp3"); })));
+    t.carrier->stopAllActions();
+    t.carrier->runAction(act::sequence(act::delay(kCarrierWait), act::place(kCarrierStart),
+                                       act::moveTo(kCarrierTravel, kPlateBalls[c - 1]), parkAction()));
+    t.plateBalls[c - 1]->runAction(act::sequence(act::delay(kPlateShow), act::show()));
+    if (c < kBoilRuns) return;
+    hint_->parti_main(kPlateBack.place, kPlateShow);
+    scheduleOnce([this] { leatherReady(); }, kLeatherDelay, "leather_ready");
+    count_ = 0;
+    step_ = Step::Pencil;
+}
+
+void Ball_Maker::leatherReady() {
+    auto& t = three_;
+    for (eng::Node* n : {t.plateBack, t.plateFront, t.stove, t.flame, t.knob, t.bowlBack, t.bowlFront})
+        park(n);
+    for (auto* ball : t.plateBalls) park(ball);
+    eng::Audio::shared().stopEffect(effectId_);
+    for (eng::Node* n : {t.leather, t.knife, t.pencil}) n->setVisible(true);
+    hint_->blink_hint(0, kPencil.place.x, kPencil.place.y);
+}
+
+void Ball_Maker::drawLine() {
+    auto& t = three_;
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    int k = ++count_;
+    t.pencil->setVisible(false);
+    setToucheOff(kStrokeGate);
+    t.lineStroke->runAction(
+        act::sequence(act::animate(strokeFrames(kLineFrames), kStrokeFrame), act::hide()));
+    t.lineStroke->setVisible(true);
+    scheduleOnce([this, k] { lineDrawn(k); }, kStrokeEnd, "stroke_end");
+    if (k <= 3)
+        t.pencil->setPosition(kPencilNext[k - 1]);
+    else
+        park(t.pencil);
+}
+
+void Ball_Maker::lineDrawn(int k) {
+    auto& t = three_;
+    t.lineMarks[k - 1]->setPercentage(100);
+    t.pencil->setVisible(true);
+    if (k <= 3) {
+        t.lineStroke->setPosition(kStrokeNext[k - 1]);
+        return;
+    }
+    park(t.lineStroke);
+    t.knife->setPosition(kKnifeFirst);
+    t.knife->setVisible(true);
+    step_ = Step::Knife;
+    count_ = 0;
+    hint_->blink_hint(0, kKnifeFirst.x, kKnifeFirst.y);
+}
+
+void Ball_Maker::cutLine() {
+    auto& t = three_;
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    int k = ++count_;
+    t.knife->setVisible(false);
+    setToucheOff(kStrokeGate);
+    t.knifeStroke->runAction(
+        act::sequence(act::animate(strokeFrames(kKnifeFrames), kStrokeFrame), act::hide()));
+    t.knifeStroke->setVisible(true);
+    scheduleOnce([this, k] { lineCut(k); }, kStrokeEnd, "stroke_end");
+    if (k <= 3)
+        t.knife->setPosition(kKnifeNext[k - 1]);
+    else
+        park(t.knife);
+}
+
+void Ball_Maker::lineCut(int k) {
+    auto& t = three_;
+    t.cutPieces[k - 1]->setPercentage(100);
+    t.knife->setVisible(true);
+    if (k <= 3) {
+        t.knifeStroke->setPosition(kStrokeNext[k - 1]);
+        return;
+    }
+    park(t.knifeStroke);
+    hint_->blink_hint(0, kPiecePlaces[0].x, kPiecePlaces[0].y);
+    step_ = Step::CutPieces;
+    count_ = 0;
+}
+
+void Ball_Maker::takeCutPiece(int i, Vec2 p) {
+    eng::ProgressTimer* piece = three_.cutPieces[i - 1];
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    startPoint_ = piece->position();
+    piece->setPosition(p + kAboveFinger);
+    drag_ = Drag::CutPiece;
+    dragIndex_ = i;
+    hint_->blink_hint(0, kCoverTargets[i - 1].x, kCoverTargets[i - 1].y);
+}
+
+void Ball_Maker::fitCutPiece(int i) {
+    eng::ProgressTimer* piece = three_.cutPieces[i - 1];
+    hint_->hide_hint();
+    piece->stopAllActions();
+    piece->runAction(act::moveTo(kFitTime, kCoverTargets[i - 1]));
+    piece->setOpacity(kMark);
+    hint_->parti_main(kCoverTargets[i - 1], kFitTime);
+    drag_ = Drag::None;
+    if (allMarked(three_.cutPieces)) {
+        finishPart(kPartTags[2], kPartThreeEnd, &Ball_Maker::Create_Part_Four);
+        setToucheOff(kPartThreeEnd);
+        step_ = Step::CoverDone;
+    } else {
+        setToucheOff(kFitGate);
+    }
+}
+
+// ---- part four: the ball machine ----
+
+void Ball_Maker::Create_Part_Four() {
+    step_ = Step::Stick;
+    count_ = 0;
+    eng::Node* layer = addPartLayer(kPartTags[3]);
+    auto& f = four_;
+    f.machine = add(layer, kMachine.picture, kMachine.place, kMachine.z);
+    f.stick = add(layer, kStick.picture, kStick.place, kStick.z);
+    f.stick->setName("stick");
+    f.machineFront = add(layer, kMachineFront.picture, kMachineFront.place, kMachineFront.z);
+    for (int k = 0; k < 4; ++k) {
+        f.finishedBalls[k] = add(layer, kFinishedBall, kMachineInlet);
+        f.finishedBalls[k]->setName("finished_" + std::to_string(k + 1));
+        f.rawBalls[k] = add(layer, kPlateBall, kRawBallStart);
+        f.rawBalls[k]->setScale(kRawBallScale);
+        f.rawBalls[k]->setName("raw_" + std::to_string(k + 1));
+    }
+    showHand(hint_, kStickHand);
+}
+
+void Ball_Maker::partFourBegan(Vec2 p) {
+    if (four_.stick->boundingBox().containsPoint(p) && step_ == Step::Stick) takeStick();
+}
+
+void Ball_Maker::partFourMoved(Vec2 p) {
+    if (drag_ != Drag::Stick) return;
+    four_.stick->setPosition(p + kAboveFinger);
+    four_.stick->setLocalZOrder(kStickCarried);
+    if (four_.stick->boundingBox().intersectsRect(hint_->secondHand()->boundingBox())) stickIntoMachine();
+}
+
+void Ball_Maker::partFourEnded() {
+    if (drag_ != Drag::Stick) return;
+    hint_->hide_hint();
+    four_.stick->setPosition(startPoint_);
+    four_.stick->setLocalZOrder(kStickResting);
+    drag_ = Drag::None;
+}
+
+void Ball_Maker::takeStick() {
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    hint_->blink_hint_2(0, kSlotHint.x, kSlotHint.y, kSlotHintRotation);
+    drag_ = Drag::Stick;
+    startPoint_ = four_.stick->position();
+}
+
+void Ball_Maker::stickIntoMachine() {
+    eng::Sprite* stick = four_.stick;
+    stick->setPosition(kStickDropped);
+    stick->setLocalZOrder(kStickResting);
+    hint_->hide_hint();
+    hint_->parti_main(kStickParticles, kStickInTime);
+    stick->stopAllActions();
+    stick->runAction(act::moveTo(kStickInTime, kStickIn));
+    setToucheOff(kMachineGate);
+    background()->stopAllActions();
+    background()->runAction(act::sequence(act::delay(kMachineSound), act::callFunc([this] {
+                                              effectId_ = playEffect("last_view_ball_machine.mp3", true);
+                                          })));
+    schedule([this](float) { Move_Ball_Ani(); }, kMachineInterval, kMachineRuns, kMachineFirst,
+             "Move_Ball_Ani");
+    drag_ = Drag::None;
+    // The stick answers once: nothing in part four takes input after this.
+    step_ = Step::Machine;
+}
+
+void Ball_Maker::Move_Ball_Ani() {
+    auto& f = four_;
+    int c = ++count_;
+    eng::Sprite* raw = f.rawBalls[c - 1];
+    raw->stopAllActions();
+    raw->runAction(act::sequence(act::moveTo(kIntoMachine, kMachineInlet), parkAction()));
+    eng::Sprite* done = f.finishedBalls[c - 1];
+    done->stopAllActions();
+    done->runAction(act::sequence(
+        act::delay(kOutWait),
+        act::spawn(act::moveTo(kOutTime, kOutputPlaces[c - 1]), act::rotateBy(kOutTime, kOutTurn))));
+    if (c == kMachineRuns) ballsFinished();
+}
+
+void Ball_Maker::ballsFinished() {
+    eng::Audio::shared().stopEffect(effectId_);
+    // Confetti on part four's hint layer, "Which_Phase_Done_2" stored at once, the panel after 3.5 s.
+    completeLevel(kPanelOpens);
+}

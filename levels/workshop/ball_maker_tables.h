@@ -1,0 +1,55 @@
+// What the four parts of the ball-making scene share: the table rows, the park, the mark.
+#pragma once
+
+#include "engine/core/actions.h"
+#include "engine/core/geometry.h"
+#include "engine/core/node.h"
+
+class helper_class;
+namespace eng {
+class Node;
+}
+
+namespace ball_maker {
+
+// A picture at its place in the play layer.
+struct Placed {
+    const char* picture;
+    eng::Vec2 place;
+    int z = 0;
+};
+
+// The hint hand walking back and forth between two points.
+struct Hand {
+    eng::Vec2 from, to;
+    float duration = 0.5f;
+    float delay = 0;
+    float rotation = 0;
+};
+
+// Play layers of parts one to four.
+constexpr int kPartTags[4] = {6470, 6471, 6472, 6473};
+// An object put in its place (or a press that has pressed once) is one below fully opaque.
+constexpr int kMark = 254;
+// A carried object rides this far above the finger.
+constexpr eng::Vec2 kAboveFinger{0, 50};
+constexpr const char* kPlateBall = "Ball_1_Plate_Ball.png";
+constexpr int kCarrierZ = 10;
+constexpr int kCarrierDipped = 1;
+
+// Far outside the design space: where hidden objects wait without changing their visibility.
+eng::Vec2 parkPoint();
+void park(eng::Node* node);
+eng::ActionPtr parkAction();
+// A group is complete when every member carries the mark.
+template <class Group>
+bool allMarked(const Group& group) {
+    for (const auto* node : group)
+        if (node->opacity() != kMark) return false;
+    return true;
+}
+void showHand(helper_class* hint, const Hand& hand);
+// Effects play at pitch 1, pan 0, gain 1; the sound switch works through the volume.
+unsigned playEffect(const char* file, bool loop = false);
+
+}  // namespace ball_maker

@@ -1,0 +1,503 @@
+// Level 1, making the balls: played headless with touches at design points, as a child would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/helper_class.h"
+#include "common/setting_panel.h"
+#include "engine/core/node.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/progress_timer.h"
+#include "levels/workshop/ball_maker.h"
+#include "tests/support/game_fixture.h"
+
+using eng::Vec2;
+
+namespace {
+
+constexpr int kPartOne = 6470, kPartTwo = 6471, kPartThree = 6472, kPartFour = 6473;
+constexpr double kStartLock = 1.0;
+// A little more than each gate, so the next touch gets through.
+constexpr double kSlack = 0.1;
+
+// Where things are, in design points (the play layers sit at the design origin).
+constexpr Vec2 kKnobOne{316, 304};
+constexpr Vec2 kCarbon[4] = {{567, 333}, {570, 360}, {63, 324}, {65, 351}};
+constexpr Vec2 kOverBowl{325, 560};  // the piece rides 50 above: into the hand over the bowl
+constexpr Vec2 kGreenBowl{363, 671};
+constexpr Vec2 kOverTray{170, 470};
+constexpr Vec2 kPress{179, 900};
+constexpr Vec2 kTrayOrigin{177 - 165, 331 - 95};  // the tray's bottom-left corner
+constexpr Vec2 kPressed[8] = {{48, 75},  {125, 75},  {201, 75},  {277, 75},
+                              {48, 128}, {125, 128}, {201, 128}, {277, 128}};
+constexpr Vec2 kOverPlate{499, 300};
+constexpr Vec2 kPlateOne[8] = {{410, 354}, {460, 367}, {514, 370}, {567, 366},
+                               {597, 344}, {548, 329}, {499, 325}, {448, 327}};
+constexpr Vec2 kPlateTwo[8] = {{410, 334}, {460, 347}, {514, 350}, {567, 346},
+                               {597, 324}, {548, 309}, {499, 305}, {448, 307}};
+constexpr Vec2 kOverCan{221, 690};
+constexpr Vec2 kKnobThree{193, 274};
+constexpr Vec2 kPencil[4] = {{514, 459}, {525, 392}, {338, 458}, {336, 395}};
+constexpr Vec2 kKnife[4] = {{472, 477}, {484, 410}, {295, 475}, {298, 412}};
+constexpr Vec2 kPieces[4] = {{475, 364}, {486, 297}, {300, 362}, {299, 299}};
+constexpr Vec2 kTargets[4] = {{78, 388}, {82, 344}, {80, 301}, {84, 249}};
+constexpr Vec2 kStick{133, 882};
+constexpr Vec2 kIntoMachine{143, 545};
+
+Vec2 pressedBall(int i) {
+    return kTrayOrigin + kPressed[i - 1];
+}
+bool parked(const eng::Node* n) {
+    return n->positionX() >= 9000 && n->positionY() >= 9000;
+}
+
+class BallMaker : public GameFixture {
+  protected:
+    void start() {
+        ASSERT_TRUE(startScene("Ball_Maker"));
+        ASSERT_EQ(sceneClass(), "Ball_Maker");
+        advance(kStartLock + kSlack);
+    }
+    Ball_Maker* maker() const { return sceneLayer<Ball_Maker>(); }
+    eng::Node* part(int tag) const { return maker() ? maker()->childByTag(tag) : nullptr; }
+    eng::Node* in(int tag, const std::string& name) const {
+        eng::Node* layer = part(tag);
+        return layer ? layer->childByName(name) : nullptr;
+    }
+    eng::Node* tray() const { return in(kPartOne, "tray"); }
+    eng::Node* trayBall(const std::string& kind, int i) const {
+        return tray()->childByName(kind + std::to_string(i));
+    }
+    Ball_Maker::Step step() const { return maker()->step(); }
+    int taps() const { return effectCount("tap button.mp3"); }
+
+    // ---- the level, step by step, as a player plays it ----
+    void switchOnStove() {
+        tapAt(kKnobOne);
+        advance(kSlack);
+    }
+    void carbonIntoBowl(int i) {
+        drag(kCarbon[i - 1], kOverBowl);
+        advance(1.0 + kSlack);
+    }
+    void carbonUntilMixture() {
+        for (int i = 1; i <= 4; ++i) carbonIntoBowl(i);
+        advance(1.0 + 0.5);  // the mixture comes, the green bowl slides in
+    }
+    void pour() {
+        drag(kGreenBowl, kOverTray);
+        advance(5.4 + kSlack);
+    }
+    void pressOnce() {
+        tapAt(kPress);
+        advance(3.5 + kSlack);
+    }
+    void plateBall(int i) {
+        drag(pressedBall(i), kOverPlate);
+        advance(0.75 + kSlack);
+    }
+    void playPartOne() {
+        switchOnStove();
+        carbonUntilMixture();
+        pour();
+        pressOnce();
+        pressOnce();
+        for (int i = 1; i <= 8; ++i) plateBall(i);
+        advance(0.5 + kSlack);  // part two replaces part one 1.25 s after the last ball
+    }
+    void dip(int i) {
+        drag(kPlateTwo[i - 1], kOverCan);
+        advance(0.65 + kSlack);
+    }
+    void playPartTwo() {
+        for (int i = 1; i <= 8; ++i) dip(i);
+        advance(0.35 + kSlack);
+    }
+    void boil() {
+        tapAt(kKnobThree);
+        advance(7.8 + kSlack);
+    }
+    void stroke(Vec2 at) {
+        tapAt(at);
+        advance(2.0 + kSlack);
+    }
+    void traceAndCut() {
+        for (Vec2 p : kPencil) stroke(p);
+        for (Vec2 p : kKnife) stroke(p);
+    }
+    void fitPiece(int i) {
+        drag(kPieces[i - 1], kTargets[i - 1] - Vec2{0, 50});
+        advance(0.5 + kSlack);
+    }
+    void playPartThree() {
+        boil();
+        traceAndCut();
+        for (int i = 1; i <= 4; ++i) fitPiece(i);
+        advance(0.75 + kSlack);
+    }
+    // Straight into the slot in one move, so the drop happens at a known frame.
+    void dropStick() {
+        down(kStick);
+        move(kIntoMachine);
+        up(kIntoMachine);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The whole level from the level list, with touches alone.
+
+TEST_F(BallMaker, PlaysThroughToTheUnlockTheCelebrationAndTheSettingsPanel) {
+    start();
+    EXPECT_NE(store().intFor("Which_Phase_Done_2"), 1);
+
+    playPartOne();
+    ASSERT_NE(part(kPartTwo), nullptr);
+    EXPECT_EQ(part(kPartOne), nullptr);
+    playPartTwo();
+    ASSERT_NE(part(kPartThree), nullptr);
+    EXPECT_EQ(part(kPartTwo), nullptr);
+    playPartThree();
+    ASSERT_NE(part(kPartFour), nullptr);
+    EXPECT_EQ(part(kPartThree), nullptr);
+
+    dropStick();
+    advance(9.3 + kSlack);
+    EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 0);
+    advance(3.5);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    // Confetti from part four's own hint layer.
+    ASSERT_NE(maker()->hintLayer(), nullptr);
+    EXPECT_EQ(maker()->hintLayer()->parent(), part(kPartFour));
+    EXPECT_NE(maker()->hintLayer()->fullParticles(), nullptr);
+
+    // Every step was heard; the looping stove and machine were stopped.
+    EXPECT_EQ(effectCount("stove_burning.mp3"), 2);
+    EXPECT_EQ(effectCount("ball_put.mp3"), 16);  // eight onto the plate, eight out of the boiling bowl
+    EXPECT_EQ(effectCount("ball_drop_inside.mp3"), 8);
+    EXPECT_EQ(effectCount("last_view_ball_machine.mp3"), 1);
+    for (const auto& e : audio().effects()) {
+        if (e.loop) {
+            EXPECT_TRUE(e.stopped.has_value()) << e.file << " still playing";
+        }
+    }
+    // knob, 4 carbon, bowl, 2 presses, 8 pressed balls, 8 plate balls, knob, 4 pencil, 4 knife, 4 pieces,
+    // stick
+    EXPECT_GE(effectCount("tap button.mp3"), 37);
+
+    // The settings panel has opened by itself; its level button leads on.
+    advance(0.6);
+    ASSERT_TRUE(maker()->settingPanel()->isOpen());
+    const eng::Node* levelButton = findPicture("setting_2.png");
+    ASSERT_NE(levelButton, nullptr);
+    ASSERT_TRUE(levelButton->isVisible());
+    tapNode(levelButton);
+    advance(0.6);
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Part one.
+
+TEST_F(BallMaker, TouchesInTheFirstSecondAreIgnored) {
+    ASSERT_TRUE(startScene("Ball_Maker"));
+    advance(0.5);
+    tapAt(kKnobOne);
+    EXPECT_EQ(step(), Ball_Maker::Step::StoveOff);
+    EXPECT_EQ(effectCount("stove_burning.mp3"), 0);
+    advance(0.5 + kSlack);
+    tapAt(kKnobOne);
+    EXPECT_EQ(step(), Ball_Maker::Step::Carbon);
+    EXPECT_EQ(effectCount("stove_burning.mp3"), 1);
+    EXPECT_EQ(in(kPartOne, "knob")->pictureName(), "Ball_1_Stove_On.png");
+}
+
+TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
+    start();
+    switchOnStove();
+    auto* liquid = dynamic_cast<eng::ProgressTimer*>(in(kPartOne, "liquid"));
+    ASSERT_NE(liquid, nullptr);
+    for (int i = 1; i <= 4; ++i) {
+        carbonIntoBowl(i);
+        EXPECT_FLOAT_EQ(liquid->percentage(), 19.0f * static_cast<float>(i)) << "after piece " << i;
+        EXPECT_EQ(in(kPartOne, "carbon_" + std::to_string(i))->opacity(), 254);
+    }
+    EXPECT_EQ(step(), Ball_Maker::Step::GreenBowl);
+    advance(2);
+    EXPECT_FLOAT_EQ(liquid->percentage(), 76.0f);
+}
+
+TEST_F(BallMaker, CarbonPieceReleasedUnmovedStaysAndAllPiecesPulseAgain) {
+    start();
+    switchOnStove();
+    eng::Node* piece = in(kPartOne, "carbon_2");
+    const Vec2 onlyPieceTwo = kCarbon[1] + Vec2{0, 30};  // piece 1 overlaps its lower half
+    down(onlyPieceTwo);
+    EXPECT_EQ(piece->numberOfRunningActions(), 0);  // its pulse ends when it is picked up
+    EXPECT_EQ(piece->localZOrder(), 5);
+    up(onlyPieceTwo);
+    EXPECT_EQ(piece->position(), kCarbon[1]);
+    EXPECT_EQ(piece->localZOrder(), 2);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_GT(in(kPartOne, "carbon_" + std::to_string(i))->numberOfRunningActions(), 0) << "piece " << i;
+
+    // Carried part of the way and let go: back where it was picked up.
+    drag(onlyPieceTwo, {450, 400});
+    EXPECT_EQ(piece->position(), kCarbon[1]);
+    EXPECT_NE(piece->opacity(), 254);
+    EXPECT_EQ(step(), Ball_Maker::Step::Carbon);
+}
+
+TEST_F(BallMaker, PressAnswersTwiceInItsOwnStepOnly) {
+    start();
+    eng::Node* press = in(kPartOne, "press");
+    auto pressUntouched = [&](const char* when) {
+        int before = taps();
+        tapAt(kPress);
+        advance(kSlack);
+        EXPECT_EQ(press->numberOfRunningActions(), 0) << when;
+        EXPECT_EQ(press->position(), (Vec2{179, 1050})) << when;
+        EXPECT_EQ(taps(), before) << when;
+    };
+    pressUntouched("stove off");
+    switchOnStove();
+    pressUntouched("carbon");
+    carbonUntilMixture();
+    pressUntouched("green bowl");
+    pour();
+    ASSERT_EQ(step(), Ball_Maker::Step::Press);
+
+    tapAt(kPress);
+    EXPECT_EQ(press->opacity(), 254);
+    advance(1.0);
+    EXPECT_NEAR(press->positionY(), 584, 1);
+    advance(3.5 - 1.0 + kSlack);
+    EXPECT_EQ(press->position(), (Vec2{179, 1050}));
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(trayBall("pressed_", i)->isVisible(), i <= 4) << "pressed ball " << i;
+        EXPECT_EQ(trayBall("raw_", i)->isVisible(), i > 4) << "raw ball " << i;
+    }
+    EXPECT_EQ(step(), Ball_Maker::Step::Press);
+
+    tapAt(kPress);
+    advance(1.0);
+    EXPECT_NEAR(press->positionY(), 643, 1);
+    EXPECT_EQ(step(), Ball_Maker::Step::PressedBalls);
+    advance(3.5 - 1.0 + kSlack);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_TRUE(trayBall("pressed_", i)->isVisible()) << "pressed ball " << i;
+        EXPECT_FALSE(trayBall("raw_", i)->isVisible()) << "raw ball " << i;
+    }
+    pressUntouched("pressed balls");
+}
+
+TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
+    start();
+    switchOnStove();
+    carbonUntilMixture();
+    pour();
+    pressOnce();
+    pressOnce();
+    eng::Node* carrier = in(kPartOne, "carrier");
+
+    // Let go away from the plate: the ball is back in the tray and can be taken again.
+    drag(pressedBall(6), {300, 700});
+    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(trayBall("pressed_", 6)->isVisible());
+    EXPECT_EQ(effectCount("ball_put.mp3"), 0);
+
+    // In any order; ball i lands on plate place i.
+    for (int i : {6, 2, 8}) {
+        plateBall(i);
+        eng::Node* onPlate = in(kPartOne, "plate_" + std::to_string(i));
+        EXPECT_TRUE(onPlate->isVisible()) << "plate ball " << i;
+        EXPECT_EQ(onPlate->opacity(), 254);
+        EXPECT_EQ(onPlate->position(), kPlateOne[i - 1]);
+        EXPECT_FALSE(trayBall("pressed_", i)->isVisible());
+    }
+    EXPECT_EQ(effectCount("ball_put.mp3"), 3);
+    EXPECT_TRUE(parked(carrier));
+
+    // A taken ball's empty place in the tray gives nothing a second time.
+    int before = taps();
+    drag(pressedBall(6), kOverPlate);
+    advance(1);
+    EXPECT_EQ(taps(), before);
+    EXPECT_EQ(effectCount("ball_put.mp3"), 3);
+    EXPECT_TRUE(parked(carrier));
+    EXPECT_EQ(step(), Ball_Maker::Step::PressedBalls);
+
+    for (int i : {1, 3, 4, 5, 7}) plateBall(i);
+    EXPECT_EQ(step(), Ball_Maker::Step::Dipping);
+    advance(0.5 + kSlack);
+    EXPECT_EQ(part(kPartOne), nullptr);
+    ASSERT_NE(part(kPartTwo), nullptr);
+    EXPECT_EQ(maker()->background()->pictureName(), "Ball_2_Bg.png");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Part two.
+
+TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
+    start();
+    playPartOne();
+    ASSERT_NE(part(kPartTwo), nullptr);
+    eng::Node* carrier = in(kPartTwo, "carrier");
+
+    drag(kPlateTwo[4], {500, 800});
+    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(in(kPartTwo, "plate_5")->isVisible());
+
+    int dipped = 0;
+    for (int i : {8, 3, 5, 1, 6, 2, 7, 4}) {
+        dip(i);
+        ++dipped;
+        eng::Node* ball = in(kPartTwo, "plate_" + std::to_string(i));
+        EXPECT_EQ(ball->opacity(), 254) << "ball " << i;
+        EXPECT_TRUE(parked(ball)) << "ball " << i;
+        EXPECT_EQ(effectCount("ball_drop_inside.mp3"), dipped);
+    }
+    advance(0.35 + kSlack);
+    EXPECT_EQ(part(kPartTwo), nullptr);
+    ASSERT_NE(part(kPartThree), nullptr);
+    EXPECT_EQ(maker()->background()->pictureName(), "Ball_1_BG.png");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Part three.
+
+class BallMakerCover : public BallMaker {
+  protected:
+    void SetUp() override {
+        BallMaker::SetUp();
+        start();
+        playPartOne();
+        playPartTwo();
+        ASSERT_NE(part(kPartThree), nullptr);
+    }
+};
+
+TEST_F(BallMakerCover, OnlyTheKnobAnswersFirstThenBallsBoilInOrder) {
+    EXPECT_FALSE(in(kPartThree, "flame")->isVisible());
+    int before = taps();
+    tapAt(kPieces[0]);
+    tapAt(kPencil[0]);
+    EXPECT_EQ(taps(), before);
+    double on = now();
+    tapAt(kKnobThree);
+    EXPECT_EQ(step(), Ball_Maker::Step::Pencil);
+    EXPECT_TRUE(in(kPartThree, "flame")->isVisible());
+    advance(7.8 + kSlack);
+    EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
+    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(parked(in(kPartThree, "bowl_" + std::to_string(k))));
+    EXPECT_TRUE(in(kPartThree, "pencil")->isVisible());
+}
+
+TEST_F(BallMakerCover, PencilThenKnifeDrawAndCutFourLines) {
+    boil();
+    for (int k = 1; k <= 4; ++k) {
+        stroke(kPencil[k - 1]);
+        auto* mark = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_" + std::to_string(k)));
+        EXPECT_FLOAT_EQ(mark->percentage(), 100.0f) << "line " << k;
+    }
+    EXPECT_EQ(step(), Ball_Maker::Step::Knife);
+    for (int k = 1; k <= 4; ++k) {
+        stroke(kKnife[k - 1]);
+        auto* piece = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "piece_" + std::to_string(k)));
+        EXPECT_FLOAT_EQ(piece->percentage(), 100.0f) << "piece " << k;
+    }
+    EXPECT_EQ(step(), Ball_Maker::Step::CutPieces);
+}
+
+struct Reach {
+    Vec2 off;
+    bool fits;
+};
+
+TEST_F(BallMakerCover, CutPieceFitsWithinTwentyPointsOnBothAxes) {
+    boil();
+    traceAndCut();
+    ASSERT_EQ(step(), Ball_Maker::Step::CutPieces);
+    const Reach reaches[] = {
+        {{21, 0}, false},  {{0, 21}, false},  {{-21, 0}, false},
+        {{0, -21}, false}, {{21, 21}, false}, {{20, 20}, true},
+    };
+    eng::Node* piece = in(kPartThree, "piece_2");
+    for (const Reach& r : reaches) {
+        Vec2 finger = kTargets[1] + r.off - Vec2{0, 50};
+        down(kPieces[1]);
+        move(finger);
+        up(finger);
+        advance(0.5 + kSlack);
+        EXPECT_EQ(piece->opacity() == 254, r.fits) << r.off.x << "," << r.off.y;
+        EXPECT_EQ(piece->position(), r.fits ? kTargets[1] : kPieces[1]) << r.off.x << "," << r.off.y;
+    }
+    // Piece 1 does not fit target 2.
+    down(kPieces[0]);
+    move(kTargets[1] - Vec2{0, 50});
+    up(kTargets[1] - Vec2{0, 50});
+    EXPECT_EQ(in(kPartThree, "piece_1")->position(), kPieces[0]);
+
+    fitPiece(1);
+    fitPiece(4);
+    fitPiece(3);
+    EXPECT_EQ(step(), Ball_Maker::Step::CoverDone);
+    advance(0.75 + kSlack);
+    EXPECT_EQ(part(kPartThree), nullptr);
+    EXPECT_NE(part(kPartFour), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Part four and the end of the level.
+
+class BallMakerMachine : public BallMakerCover {
+  protected:
+    void SetUp() override {
+        BallMakerCover::SetUp();
+        if (HasFatalFailure()) return;
+        playPartThree();
+        ASSERT_NE(part(kPartFour), nullptr);
+    }
+};
+
+TEST_F(BallMakerMachine, StickAnswersOnce) {
+    eng::Node* stick = in(kPartFour, "stick");
+    drag(kStick, {400, 900});  // let go away from the slot
+    EXPECT_EQ(stick->position(), kStick);
+    EXPECT_EQ(step(), Ball_Maker::Step::Stick);
+
+    dropStick();
+    EXPECT_EQ(step(), Ball_Maker::Step::Machine);
+    advance(12 + kSlack);
+    Vec2 rest = stick->position();
+    EXPECT_EQ(rest, (Vec2{138, 447}));
+    int before = taps();
+    drag(rest, {400, 900});
+    EXPECT_EQ(stick->position(), rest);
+    EXPECT_EQ(taps(), before);
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(parked(in(kPartFour, "raw_" + std::to_string(k))));
+}
+
+TEST_F(BallMakerMachine, UnlockIsWrittenOnceAtTheFourthRunBeforeTheCelebration) {
+    down(kStick);
+    move(kIntoMachine);
+    double dropped = now();
+    up(kIntoMachine);
+    ASSERT_EQ(step(), Ball_Maker::Step::Machine);
+    advance(9.3 - 0.1 - (now() - dropped));
+    EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 0);
+    EXPECT_EQ(effectCount("last_view_ball_machine.mp3"), 1);
+    advance(0.2);
+    EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 0);
+
+    // Nothing writes it again: not the celebration, not the panel.
+    store().remove("Which_Phase_Done_2");
+    advance(12.8 - 9.4 + 2);
+    EXPECT_FALSE(store().contains("Which_Phase_Done_2"));
+    EXPECT_EQ(effectCount("cheer.mp3", dropped + 12.8 - 0.05), 1);
+}
+
+}  // namespace
