@@ -23,8 +23,12 @@ void tapSound() {
     eng::Audio::shared().playEffect("tap button.mp3");
 }
 
+// A button at scale 0 has an empty box: not hittable, even at its very centre.
 bool hit(const eng::Node* node, eng::Vec2 local) {
-    return node && node->boundingBox().containsPoint(local) && node->numberOfRunningActions() == 0;
+    if (!node) return false;
+    const eng::Rect box = node->boundingBox();
+    return box.size.width > 0 && box.size.height > 0 && box.containsPoint(local) &&
+           node->numberOfRunningActions() == 0;
 }
 }  // namespace
 

@@ -64,7 +64,8 @@ TEST(Manifest, ExpandsPatternsInOrder) {
     ASSERT_TRUE(m.errors.empty()) << joinLines(m.errors);
     std::vector<std::string> names;
     for (auto& e : m.entries) names.push_back(e.file);
-    EXPECT_EQ(names, (std::vector<std::string>{"A b_1_0.png", "A b_1_1.png", "A b_2_0.png", "A b_2_1.png", "s.wav"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"A b_1_0.png", "A b_1_1.png", "A b_2_0.png", "A b_2_1.png",
+                                               "s.wav"}));
     EXPECT_EQ(m.entries[0].row->width, 10);
     EXPECT_EQ(m.entries[4].name, "s.mp3");
     EXPECT_EQ(m.written, std::vector<std::string>{"photo.png"});
@@ -93,7 +94,8 @@ TEST(Manifest, ReportsBadRowsWithTheirLine) {
     for (auto& c : cases) {
         auto m = parseText(std::string("# first\n") + c.text);
         ASSERT_FALSE(m.errors.empty()) << c.text;
-        EXPECT_NE(m.errors[0].find("manifest:" + std::to_string(c.line) + ":"), std::string::npos) << m.errors[0];
+        EXPECT_NE(m.errors[0].find("manifest:" + std::to_string(c.line) + ":"), std::string::npos)
+            << m.errors[0];
         EXPECT_NE(m.errors[0].find(c.message), std::string::npos) << c.text << " -> " << m.errors[0];
     }
 }
@@ -110,8 +112,8 @@ TEST(Manifest, TouchTargetsAreFingerSized) {
         double w = row.width, h = row.height;
         if (row.shape == "full") std::sscanf(row.opt("item").c_str(), "%lfx%lf", &w, &h);
         if (w < kFinger || h < kFinger)
-            small.push_back("manifest:" + std::to_string(row.line) + ": " + row.name + " is " + std::to_string(int(w)) +
-                            "x" + std::to_string(int(h)));
+            small.push_back("manifest:" + std::to_string(row.line) + ": " + row.name + " is " +
+                            std::to_string(int(w)) + "x" + std::to_string(int(h)));
     }
     EXPECT_GT(targets, 0);
     EXPECT_TRUE(small.empty()) << joinLines(small);
@@ -144,7 +146,8 @@ TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
         ++pictures;
         int w = 0, h = 0;
         std::string problem = pngProblem(packDir() / e.file, w, h);
-        if (!problem.empty()) bad.push_back(e.file + ": " + problem);
+        if (!problem.empty())
+            bad.push_back(e.file + ": " + problem);
         else if (w != e.row->width || h != e.row->height)
             bad.push_back(e.file + ": " + std::to_string(w) + "x" + std::to_string(h) + ", manifest says " +
                           std::to_string(e.row->width) + "x" + std::to_string(e.row->height));
@@ -171,20 +174,22 @@ TEST(Pack, FullSizePicturesShowOnlyTheirItem) {
         std::sscanf(e.row->opt("item", e.ordinal).c_str(), "%lfx%lf", &w, &h);
         double left = x - w / 2, top = e.row->height - y - h / 2;
         if (pic->trimWidth() == 0 || pic->trimLeft() < left - kSlack || pic->trimTop() < top - kSlack ||
-            pic->trimLeft() + pic->trimWidth() > left + w + kSlack || pic->trimTop() + pic->trimHeight() > top + h + kSlack)
-            bad.push_back(e.file + ": drawn area " + std::to_string(pic->trimLeft()) + "," + std::to_string(pic->trimTop()) +
-                          " " + std::to_string(pic->trimWidth()) + "x" + std::to_string(pic->trimHeight()) +
-                          " is not around its item");
+            pic->trimLeft() + pic->trimWidth() > left + w + kSlack ||
+            pic->trimTop() + pic->trimHeight() > top + h + kSlack)
+            bad.push_back(e.file + ": drawn area " + std::to_string(pic->trimLeft()) + "," +
+                          std::to_string(pic->trimTop()) + " " + std::to_string(pic->trimWidth()) + "x" +
+                          std::to_string(pic->trimHeight()) + " is not around its item");
         eng::Pictures::forget(e.file);
     }
     EXPECT_TRUE(bad.empty()) << joinLines(bad);
 }
 
 TEST(Pack, EveryParticleDescriptionParsesAndNamesAPackTexture) {
-    const char* required[] = {"maxParticles", "duration", "particleLifespan", "angle", "speed", "gravityx", "gravityy",
-                              "startColorRed", "startColorAlpha", "finishColorAlpha", "startParticleSize",
-                              "finishParticleSize", "emitterType", "textureFileName", "blendFuncSource",
-                              "blendFuncDestination"};
+    const char* required[] = {
+        "maxParticles",    "duration",         "particleLifespan",  "angle",
+        "speed",           "gravityx",         "gravityy",          "startColorRed",
+        "startColorAlpha", "finishColorAlpha", "startParticleSize", "finishParticleSize",
+        "emitterType",     "textureFileName",  "blendFuncSource",   "blendFuncDestination"};
     std::set<std::string> files;
     for (auto& e : manifest().entries) files.insert(e.file);
     std::vector<std::string> bad;
@@ -250,11 +255,11 @@ TEST(Collector, MatchesNamesAndPatternsAgainstThePack) {
         bool found;
     };
     const Case cases[] = {
-        {"Level_Main_1.png", true},       {"Level_Main_%d.png", true},  {"Level_Main_%02d.png", true},
-        {"Level_Main_%d_%d.png", false},  {"Level_Main.png", false},    {"tap button.mp3", true},
-        {"tap button.wav", true},         {"tap_button.mp3", false},    {"Sparkle_1.plist", true},
-        {"Sparkle_%d.plist", true},       {"%sDressup_Main.png", true}, {"Dressup_Main.png", true},
-        {"Level.Main_1.png", false},      {"Level_Main_{}.png", true},  {"Level_Main_{:02}.png", true},
+        {"Level_Main_1.png", true},      {"Level_Main_%d.png", true},  {"Level_Main_%02d.png", true},
+        {"Level_Main_%d_%d.png", false}, {"Level_Main.png", false},    {"tap button.mp3", true},
+        {"tap button.wav", true},        {"tap_button.mp3", false},    {"Sparkle_1.plist", true},
+        {"Sparkle_%d.plist", true},      {"%sDressup_Main.png", true}, {"Dressup_Main.png", true},
+        {"Level.Main_1.png", false},     {"Level_Main_{}.png", true},  {"Level_Main_{:02}.png", true},
     };
     for (auto& c : cases) EXPECT_EQ(pack.has(c.name), c.found) << c.name;
 }
@@ -264,7 +269,8 @@ TEST(Collector, ScansTheGameFoldersAndSaysWhereEachNameIs) {
     fs::create_directories(root / "levels" / "workshop");
     fs::create_directories(root / "engine");
     std::ofstream(root / "levels" / "workshop" / "ball.cpp") << "int a;\nauto p = \"Ball_1_BG.png\";\n";
-    std::ofstream(root / "levels" / "workshop" / "ball.h") << "// \"Old.png\"\nconst char* s = \"cheer.mp3\";\n";
+    std::ofstream(root / "levels" / "workshop" / "ball.h")
+        << "// \"Old.png\"\nconst char* s = \"cheer.mp3\";\n";
     std::ofstream(root / "levels" / "notes.txt") << "\"Notes.png\"\n";
     std::ofstream(root / "engine" / "x.cpp") << "\"Engine.png\"\n";
     auto found = assets_check::collectNames(root, {"levels", "shell"});

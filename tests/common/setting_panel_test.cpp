@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/globals.h"
+#include "common/setting_panel.h"
+#include "engine/core/stage.h"
+#include "engine/ui/menu.h"
+#include "shell/scene_registry.h"
+#include "tests/common/panel_test_scene.h"
+#include "tests/support/game_fixture.h"
+
+WG_REGISTER_SCENE(Panel_Test_Scene)
+WG_REGISTER_SCENE(Panel_Only_Keys_Scene)
+
+namespace {
+
+class Panel : public GameFixture {
+  protected:
+    SettingPanel* panel() {
+        auto* frame = sceneLayer<SceneFrame>();
+        return frame ? frame->settingPanel() : nullptr;
+    }
+    eng::MenuItemImage* button(int k) { return panel()->button(k); }
+    void start(const char* scene = "Panel_Test_Scene") {
+        ASSERT_TRUE(startScene(scene));
+        ASSERT_NE(panel(), nullptr);
+        advance(1.1);
+    }
+    void openPanel() {
+        tapNode(button(1));
+        advance(0.85);
+    }
+};
+
+TEST_F(Panel, ClosedShowsOnlyTheSettingsButtonNearTheTopLeft) {
+    start();
+    EXPECT_FALSE(panel()->isOpen());
+    EXPECT_TRUE(button(1)->isVisible());
+    EXPECT_EQ(button(1)->tag(), 101);
+    EXPECT_EQ(button(4)->tag(), 104);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_FALSE(button(k)->isVisible()) << k;
+        EXPECT_FALSE(button(k)->isEnabled()) << k;
+        EXPECT_EQ(button(k)->position(), button(1)->position());
+    }
+    const eng::Vec2 world = button(1)->convertToWorldSpaceAR({0, 0});
+    EXPECT_NEAR(world.x, 58, 0.01f);
+    EXPECT_NEAR(world.y, 1083, 0.01f);
+    EXPECT_EQ(button(3)->normalPictureName(), "setting_3.png");
+}
+
+TEST_F(Panel, SettingsButtonFansOutAndEnablesTheButtonsAfterPointEightSeconds) {
+    start();
+    const double t0 = now();
+    tapNode(button(1));
+    EXPECT_EQ(effectCount("tap button.mp3", t0), 2);
+    EXPECT_TRUE(panel()->isOpen());
+    advance(0.35);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_TRUE(button(k + 1)->isVisible());
+        EXPECT_NEAR(button(k + 1)->positionX(), button(1)->positionX() + k * 1.2f * 88, 0.01f) << k;
+    }
+    tapNode(button(2));  // still disabled
+    advance(0.6);
+    EXPECT_EQ(sceneClass(), "Panel_Test_Scene");
+    EXPECT_TRUE(button(2)->isEnabled());
+
+    tapNode(button(1));  // close
+    EXPECT_FALSE(panel()->isOpen());
+    advance(0.35);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_FALSE(button(k)->isVisible());
+        EXPECT_EQ(button(k)->position(), button(1)->position());
+    }
+}
+
+TEST_F(Panel, LevelButtonLeavesThroughTheLoadingScreen) {
+    start();
+    openPanel();
+    tapNode(button(2));
+    EXPECT_FALSE(button(3)->isEnabled());
+    advance(0.45);
+    EXPECT_EQ(sceneClass(), "Panel_Test_Scene");
+    advance(0.1);
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    advance(3.1);
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+}
+
+TEST_F(Panel, SoundButtonMutesWithATapAndUnmutesSilently) {
+    start();
+    openPanel();
+    double t0 = now();
+    tapNode(button(3));
+    EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
+    EXPECT_EQ(button(3)->normalPictureName(), "Setting_3_off.png");
+    EXPECT_FALSE(globals().isMusicOn);
+    EXPECT_FALSE(globals().isSoundOn);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0);
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0);
+    tapNode(button(3));  // disabled for 0.3 s
+    EXPECT_FALSE(globals().isMusicOn);
+    advance(0.35);
+    t0 = now();
+    tapNode(button(3));
+    EXPECT_EQ(effectCount("tap button.mp3", t0), 0);
+    EXPECT_EQ(button(3)->normalPictureName(), "setting_3.png");
+    EXPECT_TRUE(store().boolFor("isMusicOn"));
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+}
+
+TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
+    start();
+    openPanel();
+    tapNode(button(4));  // the capture and its callback both run within the tap's frames
+    EXPECT_EQ(hostCalls("showLoadingBar"), 1);
+    EXPECT_TRUE(globals().isShareRunning);
+    ASSERT_EQ(hostCalls("sharePhoto"), 1);
+    const std::string path = host().calls().back().args[0];
+    EXPECT_EQ(std::filesystem::path(path).filename(), "Saved_Image.png");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(panel()->isVisible());
+    advance(0.35);
+    tapNode(button(4));  // the host has not reported the share done yet
+    advance(0.05);
+    EXPECT_EQ(hostCalls("showLoadingBar"), 1);
+    advance(0.7);
+    EXPECT_FALSE(globals().isShareRunning);
+    tapNode(button(4));
+    advance(0.05);
+    EXPECT_EQ(hostCalls("sharePhoto"), 2);
+}
+
+TEST_F(Panel, SharingRestoresAStoredBannerSqueeze) {
+    start();
+    store().setFloat("AdScaleRatio", 0.9f);
+    scene()->setScaleY(0.9f);
+    openPanel();
+    tapNode(button(4));
+    EXPECT_FLOAT_EQ(scene()->scaleY(), 0.9f);  // squeezed again once the share sheet is asked for
+    advance(1.4);
+    // Without a stored squeeze the scene stays as the capture left it: unsqueezed.
+    store().setFloat("AdScaleRatio", 1.0f);
+    scene()->setScaleY(0.9f);
+    tapNode(button(4));
+    EXPECT_EQ(hostCalls("sharePhoto"), 2);
+    EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f);
+}
+
+TEST_F(Panel, CompletionOpeningOfAnOpenPanelOnlyStartsTheLevelPulse) {
+    start();
+    openPanel();
+    panel()->penal_open();
+    EXPECT_TRUE(panel()->isOpen());
+    EXPECT_TRUE(button(2)->isEnabled());
+    advance(0.95);
+    EXPECT_EQ(button(2)->numberOfRunningActions(), 0);
+    advance(0.1);
+    EXPECT_EQ(button(2)->numberOfRunningActions(), 1);
+    advance(0.3);
+    EXPECT_LT(button(2)->scale(), 0.99f);
+}
+
+TEST_F(Panel, CompletionOpeningOfAClosedPanelEnablesAfterHalfASecond) {
+    start();
+    panel()->penal_open();
+    EXPECT_TRUE(panel()->isOpen());
+    advance(0.45);
+    EXPECT_FALSE(button(2)->isEnabled());
+    advance(0.1);
+    EXPECT_TRUE(button(2)->isEnabled());
+    EXPECT_NEAR(button(4)->positionX(), button(1)->positionX() + 3 * 1.2f * 88, 0.01f);
+}
+
+TEST_F(Panel, BackKeyThroughThePanelInAScenesWithoutItsOwn) {
+    start("Panel_Only_Keys_Scene");
+    back();
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+}
+
+TEST_F(Panel, BackKeyIsIgnoredWhileThePopupIsUp) {
+    start("Panel_Only_Keys_Scene");
+    globals().isReviewRunning = true;
+    back();
+    EXPECT_EQ(sceneClass(), "Panel_Only_Keys_Scene");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "engine/core/stage.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/menu.h"
+#include "host/comman_bridge.h"
+#include "host/rate_popup.h"
+#include "shell/level_screen.h"
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+class Popup : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        options().online = true;
+        ASSERT_TRUE(startScene("LevelScreen"));
+        advance(1.1);
+    }
+    RatePopup* popup() { return static_cast<RatePopup*>(scene()->childByName("RatePopup")); }
+    eng::Node* star(int k) { return popup()->panel()->childByTag(100 + k); }
+    eng::Node* contact() { return popup()->panel()->childByTag(201); }
+    eng::Node* rate() { return popup()->panel()->childByTag(202); }
+    eng::Node* lit(int k) { return star(k)->children().front().get(); }
+    eng::Node* closeButton() {
+        for (auto& c : popup()->panel()->children()) {
+            if (c->pictureName() == "Rate_Close_Button.png") return c.get();
+        }
+        return nullptr;
+    }
+    void offer() {
+        CommanBridge::getInstance()->showReviewPopUp();
+        ASSERT_NE(popup(), nullptr);
+    }
+};
+
+TEST_F(Popup, OfferedOnlyWithAConnectionAndWhileNotRated) {
+    offer();
+    EXPECT_EQ(popup()->localZOrder(), 5000);
+    EXPECT_TRUE(globals().isReviewRunning);
+    EXPECT_FLOAT_EQ(contact()->scale(), 0);
+    EXPECT_FLOAT_EQ(rate()->scale(), 0);
+    popup()->removeFromParent();
+    globals().isReviewRunning = false;
+
+    options().online = false;
+    ASSERT_TRUE(startScene("LevelScreen"));
+    CommanBridge::getInstance()->showReviewPopUp();
+    EXPECT_EQ(popup(), nullptr);
+
+    options().online = true;
+    ASSERT_TRUE(startScene("LevelScreen"));
+    store().setInt("isReviewCancle", 1);
+    CommanBridge::getInstance()->showReviewPopUp();
+    EXPECT_EQ(popup(), nullptr);
+}
+
+TEST_F(Popup, StarsChooseBetweenContactAndRate) {
+    offer();
+    tapNode(star(5));
+    EXPECT_EQ(popup()->chosenStars(), 5);
+    for (int k = 1; k <= 5; ++k) EXPECT_TRUE(lit(k)->isVisible()) << k;
+    EXPECT_FLOAT_EQ(rate()->scale(), 1);
+    EXPECT_FLOAT_EQ(contact()->scale(), 0);
+    tapNode(star(3));
+    EXPECT_EQ(popup()->chosenStars(), 3);
+    EXPECT_TRUE(lit(3)->isVisible());
+    EXPECT_FALSE(lit(4)->isVisible());
+    EXPECT_FALSE(lit(5)->isVisible());
+    EXPECT_FLOAT_EQ(rate()->scale(), 0);
+    EXPECT_FLOAT_EQ(contact()->scale(), 1);
+}
+
+TEST_F(Popup, WhileUpTheSceneIgnoresTouchesAndTheBackKey) {
+    offer();
+    back();
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+    auto* list = sceneLayer<LevelScreen>();
+    ASSERT_NE(list, nullptr);
+    const eng::Vec2 next = designCentre(list->nextArrow());
+    tapAt(next);
+    advance(0.3);
+    EXPECT_EQ(list->currentPage(), 1);
+    tapNode(closeButton());
+    advance(0.35);
+    tapAt(next);
+    advance(0.3);
+    EXPECT_EQ(list->currentPage(), 2);
+}
+
+TEST_F(Popup, ContactOpensTheMailAndIsNeverOfferedAgain) {
+    offer();
+    tapNode(star(3));
+    tapNode(contact());
+    EXPECT_EQ(popup(), nullptr);
+    ASSERT_GE(hostCalls("openURL"), 1);
+    EXPECT_EQ(host().calls().back().args[0].get<std::string>().rfind("mailto:support@", 0), 0u);
+    EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+    EXPECT_TRUE(globals().isReviewRunning);
+    advance(0.35);
+    EXPECT_FALSE(globals().isReviewRunning);
+    CommanBridge::getInstance()->showReviewPopUp();
+    EXPECT_EQ(popup(), nullptr);
+}
+
+TEST_F(Popup, ContactFallsBackToTheStorePageWhenMailCannotOpen) {
+    std::vector<std::string> tried;
+    eng::Stage::instance().setURLOpener([&tried](const std::string& url) {
+        tried.push_back(url);
+        return url.rfind("mailto:", 0) != 0;
+    });
+    offer();
+    tapNode(star(1));
+    tapNode(contact());
+    ASSERT_EQ(tried.size(), 2u);
+    EXPECT_EQ(tried[1], CommanBridge::getInstance()->storePageURL());
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+}
+
+TEST_F(Popup, RateThatCannotOpenLeavesThePopupAndTheState) {
+    eng::Stage::instance().setURLOpener([](const std::string&) { return false; });
+    offer();
+    tapNode(star(4));
+    tapNode(rate());
+    EXPECT_NE(popup(), nullptr);
+    EXPECT_EQ(store().intFor("isReviewCancle"), 0);
+    EXPECT_TRUE(globals().isReviewRunning);
+}
+
+TEST_F(Popup, RateOpensTheStorePage) {
+    offer();
+    tapNode(star(5));
+    tapNode(rate());
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(host().calls().back().args[0], CommanBridge::getInstance()->storePageURL());
+    EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+}
+
+TEST_F(Popup, CloseKeepsTheOfferOpenAndGivesTouchesBackAfterPointThreeSeconds) {
+    offer();
+    tapNode(closeButton());
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(store().intFor("isReviewCancle"), 0);
+    advance(0.25);
+    EXPECT_TRUE(globals().isReviewRunning);
+    advance(0.1);
+    EXPECT_FALSE(globals().isReviewRunning);
+    offer();
+}
+
+}  // namespace
