@@ -43,10 +43,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"  # see w
 game=$!
 wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
-# Splash (3 s), then the home screen's start lock (2.5 s) and the button's slide-in.
-sleep 7
-xdotool mousemove --window "$wid" 303 605 click 1
-sleep 1.5
+# Splash (3 s), then the home screen's start lock (2.5 s) and the button's slide-in. A slow machine
+# (a sanitized build) runs fewer frames than real time asks for, so the click is repeated for a while;
+# clicks that arrive after the play button acted land on screens where that point does nothing.
+sleep 6.5
+for _ in $(seq 8); do
+  xdotool mousemove --window "$wid" 303 605 click 1
+  sleep 1
+done
 kill -TERM "$game"
 for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 wait "$game"; rc=$?
