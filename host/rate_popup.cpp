@@ -39,11 +39,15 @@ std::unique_ptr<RatePopup> RatePopup::create() {
 }
 
 bool RatePopup::init() {
-    auto listener = eng::TouchListener::create();
-    listener->onTouchesBegan = [this](const std::vector<eng::Touch>& t) { onTouchBegan(t); };
-    listener->onTouchesMoved = [](const std::vector<eng::Touch>&) {};
-    listener->onTouchesEnded = [](const std::vector<eng::Touch>&) {};
-    addTouchListener(std::move(listener));
+    // The popup takes every touch, so nothing under it (the settings panel's buttons included) acts
+    // while it is up; only the beginning of a touch does anything here.
+    auto listener = eng::ClaimingTouchListener::create();
+    listener->swallowTouches = true;
+    listener->onTouchBegan = [this](const eng::Touch& t) {
+        onTouchBegan({t});
+        return true;
+    };
+    addClaimingTouchListener(std::move(listener));
 
     const ScreenFit& fit = layout();
     auto menu = eng::Menu::create();

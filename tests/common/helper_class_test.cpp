@@ -3,8 +3,8 @@
 #include "common/helper_class.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/sprite.h"
-#include "tests/common/panel_test_scene.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/test_scenes.h"
 
 namespace {
 

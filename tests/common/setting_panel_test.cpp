@@ -7,11 +7,8 @@
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
 #include "shell/scene_registry.h"
-#include "tests/common/panel_test_scene.h"
 #include "tests/support/game_fixture.h"
-
-WG_REGISTER_SCENE(Panel_Test_Scene)
-WG_REGISTER_SCENE(Panel_Only_Keys_Scene)
+#include "tests/support/test_scenes.h"
 
 namespace {
 

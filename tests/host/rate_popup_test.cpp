@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
+#include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
 #include "host/rate_popup.h"
 #include "shell/level_screen.h"
+#include "shell/scene_registry.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/test_scenes.h"
 
 namespace {
 
@@ -149,6 +152,19 @@ TEST_F(Popup, CloseKeepsTheOfferOpenAndGivesTouchesBackAfterPointThreeSeconds) {
     advance(0.1);
     EXPECT_FALSE(globals().isReviewRunning);
     offer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Popup, ButtonsOfTheSceneUnderThePopupDoNotAct) {
+    ASSERT_TRUE(startScene("Panel_Test_Scene"));
+    advance(1.1);
+    offer();
+    auto* panel = sceneLayer<SceneFrame>()->settingPanel();
+    tapNode(panel->button(1));
+    EXPECT_FALSE(panel->isOpen());
 }
 
 }  // namespace

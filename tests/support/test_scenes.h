@@ -1,6 +1,8 @@
-// A level scene with nothing in it but the frame, for the shared in-scene services' tests.
+// Level scenes with nothing in them but the frame, for tests of the shell and the shared in-scene
+// services: `startScene("Panel_Test_Scene")` once this header is included.
 #pragma once
 
+#include "engine/core/scene_registry.h"
 #include "shell/scene_frame.h"
 
 class Panel_Test_Scene : public SceneFrame {
@@ -28,3 +30,9 @@ class Panel_Only_Keys_Scene : public SceneFrame {
         return finishFrame(0);
     }
 };
+
+// Registered once per test program, however many files include this header.
+inline const bool kTestScenesRegistered =
+    eng::SceneRegistry::instance().add("Panel_Test_Scene", [] { return Panel_Test_Scene::createScene(); }) &&
+    eng::SceneRegistry::instance().add("Panel_Only_Keys_Scene",
+                                       [] { return Panel_Only_Keys_Scene::createScene(); });
