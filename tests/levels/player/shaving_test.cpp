@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/globals.h"
 #include "common/setting_panel.h"
-#include "engine/core/scene_registry.h"
 #include "engine/gfx/render_target.h"
 #include "levels/player/shaving_selection.h"
 #include "levels/player/shaving_tables.h"
@@ -20,6 +20,9 @@ using namespace shaving;
 using eng::Vec2;
 
 namespace {
+
+// The level list's next-page arrow.
+constexpr Vec2 kLevelListNext{567, 77};
 
 bool parked(const eng::Node* node) {
     return node->positionX() >= 9000 && node->positionY() >= 9000;
@@ -217,17 +220,22 @@ TEST_F(ShavingTest, TouchesDuringTheFirstSecondAreIgnored) {
 }
 
 TEST_F(ShavingTest, LevelListOpensTheChoice) {
-    if (!eng::SceneRegistry::instance().contains("Main_Scrren") ||
-        !eng::SceneRegistry::instance().contains("LevelScreen"))
-        GTEST_SKIP() << "the home screen and the level list are not part of this build yet";
     presetStore([](eng::Store& s) {
         s.setBool("isGameLaunchFirstTime", true);
         s.setInt("Which_Phase_Done_9", 1);
     });
     launchToLevelList();
-    tapNode(findPicture("Level_Main_9.png"));
-    advance(1.0);
+    // Level 9 is on the third page.
+    for (int page = 1; page < 3; ++page) {
+        tapAt(kLevelListNext);
+        advance(0.4);
+    }
+    std::optional<Vec2> level = runner().pictureCentre("Level_Main_9.png");
+    ASSERT_TRUE(level.has_value()) << "level 9 is not on screen";
+    tapAt(*level);
+    advance(1.1);
     EXPECT_EQ(sceneClass(), "Shaving_Selection");
+    EXPECT_EQ(globals().which_phase, kLevel);
 }
 
 // ---- Rubbing ------------------------------------------------------------------------------------
