@@ -10,6 +10,7 @@
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
+#include "host/ad_network.h"
 #include "host/game_hosts.h"
 
 namespace {
@@ -89,6 +90,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     stage.setDumpSection("globals", globalsJson);
     stage.setDumpSection("layout", layoutJson);
     stage.setDumpSection("host", gameHostJson);
+    stage.setDumpSection("ads", [] { return AdNetwork::getInstance()->toJson(); });
     eng::setDesignPointMapper(designToWorld);
 
     prepareSavedState();

@@ -3,6 +3,8 @@
 #include "app/globals.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
+#include "engine/core/scene_registry.h"
+#include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
@@ -166,6 +168,30 @@ TEST_F(Levels, WholeWayFromLaunchShowsOnlyLevelOneOpen) {
     launchToLevelList();
     EXPECT_EQ(list()->openCount(), 1);
     EXPECT_EQ(list()->currentPage(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Levels, ChoosingABuiltLevelShowsItAfterTheDelayAndTheFade) {
+    if (!eng::SceneRegistry::instance().contains("Ball_Maker"))
+        GTEST_SKIP() << "level 1 is not part of this build";
+    show();
+    advance(1.1);
+    const double t0 = now();
+    tapNode(list()->levelButton(1));
+    EXPECT_EQ(globals().which_phase, 1);
+    EXPECT_GE(effectCount("particle_sparkle.mp3", t0) + effectCount("particle1.mp3", t0), 1);
+    tapNode(list()->nextArrow());  // within the 0.5 s gate: nothing
+    EXPECT_EQ(list()->currentPage(), 1);
+    advance(0.4);
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+    advance(0.2);
+    EXPECT_EQ(sceneClass(), "Ball_Maker");  // fading in
+    EXPECT_TRUE(eng::Stage::instance().isInTransition());
+    advance(0.5);
+    EXPECT_FALSE(eng::Stage::instance().isInTransition());
 }
 
 }  // namespace
