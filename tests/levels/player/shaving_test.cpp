@@ -480,3 +480,13 @@ TEST_F(ShavingTest, OnlyTheFirstLookCompletesTheLevel) {
     advance(1.5);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
 }
+
+TEST_F(ShavingTest, BackKeyLeavesForTheLoadingScreenFromBothScenes) {
+    for (const char* scene : {"Shaving_Selection", "Shaving_View"}) {
+        ASSERT_TRUE(startScene(scene));
+        advance(1.1);
+        back();
+        advance(0.1);
+        EXPECT_EQ(sceneClass(), "Loading_Screen") << scene;
+    }
+}
