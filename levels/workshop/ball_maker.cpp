@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
+#include <string>
+
 #include "app/globals.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
@@ -197,43 +200,35 @@ void Ball_Maker::dumpExtra(nlohmann::json& j) const {
 // ---- touches: the first play layer present answers ----
 
 void Ball_Maker::touchBegan(const eng::Touch& t) {
-    Vec2 world = t.location;
+    const Vec2 p = playPoint(t);
     switch (currentPart()) {
         case 1:
-            partOneBegan(playLayer_->convertToNodeSpace(world), one_.tray->convertToNodeSpace(world));
-            break;
+            return partOneBegan(p, one_.tray->convertToNodeSpace(t.location));
         case 2:
-            partTwoBegan(playLayer_->convertToNodeSpace(world));
-            break;
+            return partTwoBegan(p);
         case 3:
-            partThreeBegan(playLayer_->convertToNodeSpace(world));
-            break;
+            return partThreeBegan(p);
         case 4:
-            partFourBegan(playLayer_->convertToNodeSpace(world));
-            break;
+            return partFourBegan(p);
         default:
-            break;
+            return;
     }
 }
 
 void Ball_Maker::touchMoved(const eng::Touch& t) {
     if (globals().isReviewRunning) return;
-    Vec2 world = t.location;
+    const Vec2 p = playPoint(t);
     switch (currentPart()) {
         case 1:
-            partOneMoved(playLayer_->convertToNodeSpace(world));
-            break;
+            return partOneMoved(p);
         case 2:
-            partTwoMoved(playLayer_->convertToNodeSpace(world));
-            break;
+            return partTwoMoved(p);
         case 3:
-            partThreeMoved(playLayer_->convertToNodeSpace(world));
-            break;
+            return partThreeMoved(p);
         case 4:
-            partFourMoved(playLayer_->convertToNodeSpace(world));
-            break;
+            return partFourMoved(p);
         default:
-            break;
+            return;
     }
 }
 
@@ -241,19 +236,15 @@ void Ball_Maker::touchEnded(const eng::Touch&) {
     if (globals().isReviewRunning) return;
     switch (currentPart()) {
         case 1:
-            partOneEnded();
-            break;
+            return partOneEnded();
         case 2:
-            partTwoEnded();
-            break;
+            return partTwoEnded();
         case 3:
-            partThreeEnded();
-            break;
+            return partThreeEnded();
         case 4:
-            partFourEnded();
-            break;
+            return partFourEnded();
         default:
-            break;
+            return;
     }
 }
 
@@ -428,8 +419,8 @@ void Ball_Maker::dropCarbon(int i) {
 
 void Ball_Maker::mixtureReady() {
     auto& o = one_;
-    for (eng::Node* n : {(eng::Node*)o.stove, (eng::Node*)o.knob, (eng::Node*)o.bowlBack,
-                         (eng::Node*)o.liquid, (eng::Node*)o.bowlFront, (eng::Node*)o.flame})
+    for (eng::Node* n :
+         std::initializer_list<eng::Node*>{o.stove, o.knob, o.bowlBack, o.liquid, o.bowlFront, o.flame})
         park(n);
     eng::Audio::shared().stopEffect(effectId_);
     for (eng::Node* n : {o.tray, o.plateBack, o.plateFront, o.press}) n->setVisible(true);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/progress_timer.h"
 #include "levels/workshop/ball_maker.h"
+#include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
 
 using eng::Vec2;
@@ -147,9 +149,17 @@ class BallMaker : public GameFixture {
 // ---------------------------------------------------------------------------------------------
 // The whole level from the level list, with touches alone.
 
-TEST_F(BallMaker, PlaysThroughToTheUnlockTheCelebrationAndTheSettingsPanel) {
-    start();
-    EXPECT_NE(store().intFor("Which_Phase_Done_2"), 1);
+TEST_F(BallMaker, PlaysThroughFromTheLevelListToLevelTwoOpen) {
+    launchToLevelList();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* list = sceneLayer<LevelScreen>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->levelButton(2)->opacity(), LevelScreen::kDimmed);
+    tapNode(list->levelButton(1));
+    advance(0.6);  // the fade into the level
+    ASSERT_EQ(sceneClass(), "Ball_Maker");
+    EXPECT_EQ(globals().which_phase, 1);
+    advance(kStartLock + kSlack);
 
     playPartOne();
     ASSERT_NE(part(kPartTwo), nullptr);
@@ -195,6 +205,11 @@ TEST_F(BallMaker, PlaysThroughToTheUnlockTheCelebrationAndTheSettingsPanel) {
     tapNode(levelButton);
     advance(0.6);
     EXPECT_EQ(sceneClass(), "Loading_Screen");
+    advance(3.1);
+    ASSERT_EQ(sceneClass(), "LevelScreen");
+    list = sceneLayer<LevelScreen>();
+    EXPECT_EQ(list->levelButton(2)->opacity(), LevelScreen::kOpen);
+    EXPECT_EQ(list->openCount(), 2);
     EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 1);
 }
 
@@ -345,6 +360,11 @@ TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
     playPartOne();
     ASSERT_NE(part(kPartTwo), nullptr);
     eng::Node* carrier = in(kPartTwo, "carrier");
+    helper_class* hint = maker()->hintLayer();
+    ASSERT_EQ(hint->parent(), part(kPartTwo));
+    EXPECT_FALSE(hint->hintHand()->isVisible() || hint->hintGlow()->isVisible() ||
+                 hint->secondHand()->isVisible())
+        << "part two opens with no hint";
 
     drag(kPlateTwo[4], {500, 800});
     EXPECT_TRUE(parked(carrier));
