@@ -229,6 +229,23 @@ TEST_F(BallMaker, TouchesInTheFirstSecondAreIgnored) {
     EXPECT_EQ(in(kPartOne, "knob")->pictureName(), "Ball_1_Stove_On.png");
 }
 
+TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
+    start();
+    switchOnStove();
+    globals().isReviewRunning = true;
+    drag(kCarbon[0], kOverBowl);
+    advance(1.1);
+    EXPECT_EQ(in(kPartOne, "carbon_1")->position(), kCarbon[0]);
+    back();
+    advance(kSlack);
+    EXPECT_EQ(sceneClass(), "Ball_Maker");
+
+    globals().isReviewRunning = false;
+    back();
+    advance(kSlack);
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+}
+
 TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
     start();
     switchOnStove();
