@@ -10,6 +10,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 ./build/whirligo "$@" || true
 out="${PWD}/demo-shots"
+# A fresh data folder each time, so the demo always starts from a first launch.
+rm -rf "$out/data"
 mkdir -p "$out"
 cd "$out"
 ../build/whirligo --headless --data "$out/data" --script ../tests/demo/demo.wgs
