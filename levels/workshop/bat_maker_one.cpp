@@ -56,6 +56,7 @@ constexpr float kStartLock = 1.0f;
 constexpr float kWheelTurn = 5.0f;  // seconds per full turn
 constexpr int kDraggedZ = 10;
 constexpr int kLogDraggedZ = 8;
+constexpr int kFallingTopZ = 7;
 
 // Where the glow waits for the saw, per tree.
 constexpr Vec2 kTreeOneGlow{517, 727};
@@ -232,7 +233,7 @@ eng::ActionPtr sawStrokes(const Sawing& s, unsigned effect) {
 
 // The tree top falls over, lies a moment, fades and is parked.
 void fellTop(eng::Sprite* top, const Sawing& s) {
-    top->setLocalZOrder(7);
+    top->setLocalZOrder(kFallingTopZ);
     top->runAction(
         act::sequence(act::delay(kTopWait),
                       act::spawn(act::rotateTo(kTopFall, s.fallRotation), act::moveBy(kTopFall, s.fallBy)),
@@ -246,7 +247,7 @@ void showLog(eng::Sprite* log) {
 }  // namespace
 
 void Bat_Maker_One::cutTreeOne() {
-    saw_->setLocalZOrder(3);
+    saw_->setLocalZOrder(kSaw.z);
     sawEffect_ = eng::Audio::shared().playEffect("saw_wood.mp3", true);
     hint_->hide_hint();
     saw_->setPosition(kSawTreeOne.from);
@@ -255,19 +256,14 @@ void Bat_Maker_One::cutTreeOne() {
     fellTop(treeOneTop_, kSawTreeOne);
     showLog(logOne_);
     hint_->parti_main(kLogOne.place, kAfterCut);
-    eng::NodeHandle saw = saw_->handle();
-    scheduleOnce(
-        [saw] {
-            if (saw) helper_class::Scale_in_out(saw.get());
-        },
-        kAfterCut, "saw_pulse");
+    scheduleOnce([this] { helper_class::Scale_in_out(saw_); }, kAfterCut, "saw_pulse");
     setToucheOff(kAfterCut);
     drag_ = Drag::None;
     step_ = Step::CutTreeTwo;
 }
 
 void Bat_Maker_One::cutTreeTwo() {
-    saw_->setLocalZOrder(3);
+    saw_->setLocalZOrder(kSaw.z);
     sawEffect_ = eng::Audio::shared().playEffect("saw_wood.mp3", true);
     hint_->hide_hint();
     saw_->setPosition(kSawTreeTwo.from);

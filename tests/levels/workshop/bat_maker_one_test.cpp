@@ -204,4 +204,11 @@ TEST_F(BatMakerOneTest, HandOverComesOneAndAHalfSecondsAfterTheLastLog) {
     EXPECT_FALSE(eng::Stage::instance().isInTransition()) << "the fade lasts half a second";
 }
 
+TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {
+    advance(1.1);
+    carry(kSaw, kTreeOneGlow);
+    back();
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+}
+
 }  // namespace
