@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/gfx/blit.h"
 #include "engine/gfx/draw_context.h"
 #include "engine/gfx/pictures.h"
 
@@ -15,6 +16,29 @@ namespace eng {
 ParticleSystem::ParticleSystem() {
     setAnchorPoint({0.5f, 0.5f});
     scheduleUpdate([this](float dt) { update(dt); });
+}
+
+ParticleSystem::~ParticleSystem() {
+    for (auto& [size, surface] : coverage_) cairo_surface_destroy(surface);
+}
+
+cairo_surface_t* ParticleSystem::coverageAt(int w, int h) const {
+    int key = w * 4096 + h;
+    if (auto it = coverage_.find(key); it != coverage_.end()) return it->second;
+    if (coverage_.size() > 256) {  // sizes change smoothly; an odd description should not pile them up
+        for (auto& [k, surface] : coverage_) cairo_surface_destroy(surface);
+        coverage_.clear();
+    }
+    cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(a8);
+    cairo_scale(cr, static_cast<double>(w) / texture_->width(), static_cast<double>(h) / texture_->height());
+    cairo_set_source_surface(cr, texture_->surface(), texture_->trimLeft(), texture_->trimTop());
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(a8);
+    coverage_.emplace(key, a8);
+    return a8;
 }
 
 std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
@@ -71,19 +95,59 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
     const auto& particles = emitter_.particles();
     if (particles.empty() || ctx.opacity() <= 0) return;
     cairo_t* cr = ctx.cairo();
-    cairo_save(cr);
-    ctx.applyNodeMatrix();
     BlendMode saved = ctx.blend();
     if (additive_ && saved == BlendMode::Normal) ctx.setBlend(BlendMode::Additive);
-    cairo_set_operator(cr, ctx.blendOperator());
+    cairo_operator_t op = ctx.blendOperator();
+    blit::Op bop = ctx.blitOp();
     ctx.setBlend(saved);
+    float opacity = ctx.opacity();
+    cairo_surface_t* tex = texture_ ? texture_->surface() : nullptr;
+
+    if (tex && blit::canDrawDirect(cr)) {
+        // Many tiny stamps: cheaper without cairo's set-up for each.
+        float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
+        Affine centre{1, 0, 0, 1, -tw / 2 + texture_->trimLeft(), -th / 2 + texture_->trimTop()};
+        const Affine& n = ctx.nodeToDevice();
+        // Upright and unmirrored on screen: stamps of whole-pixel sizes at whole-pixel places.
+        bool upright = n.b == 0 && n.c == 0 && n.a > 0 && n.d < 0;
+        for (const Particle& p : particles) {
+            float a = p.color.a * opacity;
+            if (a <= 0.004f || p.size <= 0.1f) continue;
+            if (upright && p.rotation == 0) {
+                float pw = p.size * n.a, ph = p.size * th / tw * -n.d;
+                int w = std::max(1, static_cast<int>(std::lround(pw))),
+                    h = std::max(1, static_cast<int>(std::lround(ph)));
+                if (w <= 256 && h <= 256) {
+                    Vec2 c = n.apply({p.x, p.y});
+                    int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
+                        y = static_cast<int>(std::lround(c.y - h / 2.0f));
+                    blit::coverage(cr, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
+                    continue;
+                }
+            }
+            float s = p.size / tw;
+            float c = 1, sn = 0;
+            if (p.rotation != 0) {
+                double r = -p.rotation * M_PI / 180.0;
+                c = static_cast<float>(std::cos(r));
+                sn = static_cast<float>(std::sin(r));
+            }
+            // Place, turn, scale with rows running down, centre the texture.
+            Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, p.x, p.y} * centre;
+            blit::stamp(cr, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
+        }
+        return;
+    }
+
+    cairo_save(cr);
+    ctx.applyNodeMatrix();
+    cairo_set_operator(cr, op);
     cairo_matrix_t base;
     cairo_get_matrix(cr, &base);
-    float opacity = ctx.opacity();
     cairo_pattern_t* mask = nullptr;
     float tw = 1, th = 1;
-    if (texture_ && texture_->surface()) {
-        mask = cairo_pattern_create_for_surface(texture_->surface());
+    if (tex) {
+        mask = cairo_pattern_create_for_surface(tex);
         cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
         tw = static_cast<float>(texture_->width());
         th = static_cast<float>(texture_->height());

@@ -7,8 +7,11 @@
 // burst). Every random draw comes from eng::random, so a seed replays a burst exactly. A missing
 // or malformed description gives an empty, inactive system and one warning.
 
+#include <cairo.h>
+
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/node.h"
 #include "engine/fx/particle_emitter.h"
@@ -19,6 +22,7 @@ namespace eng {
 class ParticleSystem : public Node {
   public:
     ParticleSystem();
+    ~ParticleSystem() override;
     // `file` is a name in the asset folder (or an absolute path).
     static std::unique_ptr<ParticleSystem> create(const std::string& file);
     static std::unique_ptr<ParticleSystem> createWithDescription(ParticleDescription description,
@@ -43,12 +47,15 @@ class ParticleSystem : public Node {
 
   private:
     void setDescription(ParticleDescription description, const std::string& folder);
+    // The texture's shape at a whole-pixel size, made once per size.
+    cairo_surface_t* coverageAt(int w, int h) const;
 
     ParticleEmitter emitter_;
     PicturePtr texture_;
     std::string file_;
     bool autoRemove_ = false;
     bool additive_ = false;
+    mutable std::unordered_map<int, cairo_surface_t*> coverage_;
 };
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/gfx/draw_context.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace eng {
@@ -28,39 +29,48 @@ cairo_operator_t DrawContext::blendOperator() const {
     }
 }
 
+blit::Op DrawContext::blitOp() const {
+    switch (blend_) {
+        case BlendMode::Erase:
+            return blit::Op::DestOut;
+        case BlendMode::Additive:
+            return blit::Op::Add;
+        default:
+            return blit::Op::Over;
+    }
+}
+
 void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, float alpha,
-                              cairo_surface_t* surface) {
+                              cairo_surface_t* surface, blit::TurnedCache* cache) {
     if (!surface) surface = picture.surface();
     float a = opacity_ * alpha;
     if (!surface || a <= 0) return;
     // A singular transform (scale 0) draws nothing; cairo would refuse it.
     if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
-    cairo_save(cr_);
-    applyNodeMatrix();
     float w = static_cast<float>(picture.width()), h = static_cast<float>(picture.height());
-    if (flipX) {
-        cairo_translate(cr_, w, 0);
-        cairo_scale(cr_, -1, 1);
-    }
-    if (flipY) {
-        cairo_translate(cr_, 0, h);
-        cairo_scale(cr_, 1, -1);
-    }
+    Affine m = nodeToDevice_;
+    if (flipX) m = m * Affine{-1, 0, 0, 1, w, 0};
+    if (flipY) m = m * Affine{1, 0, 0, -1, 0, h};
     // The file's rows run top-down; node space runs bottom-up.
-    cairo_translate(cr_, picture.trimLeft(), h - picture.trimTop());
-    cairo_scale(cr_, 1, -1);
+    m = m * Affine{1, 0, 0, -1, static_cast<float>(picture.trimLeft()), h - picture.trimTop()};
+
+    // Cairo's general path is slow for turned pictures; straight and scaled ones it does well.
+    bool turned = std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f;
+    if (turned && blit::canDrawDirect(cr_)) {
+        if (cache)
+            cache->draw(cr_, surface, m, a, blitOp());
+        else
+            blit::picture(cr_, surface, m, a, blitOp());
+        return;
+    }
+    cairo_save(cr_);
+    cairo_matrix_t cm = toCairo(m);
+    cairo_set_matrix(cr_, &cm);
     cairo_set_source_surface(cr_, surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
-    // Edges stay solid under scaling, as a clamped texture would.
-    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr_, blendOperator());
-    cairo_rectangle(cr_, 0, 0, picture.trimWidth(), picture.trimHeight());
-    if (a >= 1) {
-        cairo_fill(cr_);
-    } else {
-        cairo_clip(cr_);
-        cairo_paint_with_alpha(cr_, a);
-    }
+    // A surface source without extension bounds the operation to the picture's kept rectangle.
+    cairo_paint_with_alpha(cr_, a);
     cairo_restore(cr_);
 }
 

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include "engine/core/geometry.h"
+#include "engine/gfx/blit.h"
 #include "engine/gfx/picture.h"
 
 namespace eng {
@@ -37,11 +38,13 @@ class DrawContext {
     void setBlend(BlendMode mode) { blend_ = mode; }
     // Every draw below uses this operator unless the blend mode is Normal.
     cairo_operator_t blendOperator() const;
+    blit::Op blitOp() const;
 
     // The picture over the rectangle (0, 0, width, height) of node space, at opacity x alpha.
     // `surface` replaces the picture's own pixels (a tinted copy with the same kept rectangle).
+    // `cache` keeps a turned drawing between frames (sprites pass their own).
     void drawPicture(const Picture& picture, bool flipX = false, bool flipY = false, float alpha = 1,
-                     cairo_surface_t* surface = nullptr);
+                     cairo_surface_t* surface = nullptr, blit::TurnedCache* cache = nullptr);
     // A rectangle of node space in a colour (alpha multiplied by the node's opacity).
     void fillRect(const Rect& rect, Color4F color);
 

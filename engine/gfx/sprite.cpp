@@ -37,6 +37,7 @@ void Sprite::setPictureName(const std::string& name) {
 }
 
 void Sprite::setPicture(PicturePtr picture) {
+    turned_.reset();
     picture_ = std::move(picture);
     name_ = picture_ ? picture_->name() : std::string();
     setContentSize(picture_
@@ -54,10 +55,11 @@ void Sprite::drawSelf(DrawContext& ctx) const {
             tinted_ = tintedSurface(*picture_, c);
             tintedFor_ = c;
             tintedPicture_ = picture_.get();
+            turned_.reset();
         }
         surface = tinted_;
     }
-    ctx.drawPicture(*picture_, flipX_, flipY_, 1, surface);
+    ctx.drawPicture(*picture_, flipX_, flipY_, 1, surface, &turned_);
 }
 
 }  // namespace eng

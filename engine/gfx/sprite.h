@@ -7,6 +7,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/node.h"
+#include "engine/gfx/blit.h"
 #include "engine/gfx/picture.h"
 
 namespace eng {
@@ -45,6 +46,7 @@ class Sprite : public Node, public PictureTarget {
     mutable cairo_surface_t* tinted_ = nullptr;
     mutable Color3B tintedFor_;
     mutable const Picture* tintedPicture_ = nullptr;
+    mutable blit::TurnedCache turned_;
 };
 
 }  // namespace eng

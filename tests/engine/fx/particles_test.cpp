@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/plist.h"
+#include "engine/gfx/blit.h"
 #include "tests/engine/gfx/gfx_fixture.h"
 
 namespace eng {
@@ -122,6 +123,20 @@ TEST_F(ParticlesTest, RestartGivesAnotherBurstAndParticlesDraw) {
         for (int x = 0; x < 40; ++x) lit += at(x, y).r > 100;
     EXPECT_GT(lit, 10);
     EXPECT_TRUE(warnings.empty());
+
+    // Stamped straight into the frame at whole pixels, the particles cover what cairo's own
+    // drawing covers.
+    blit::setEnabled(false);
+    cairo_surface_t* viaCairo = Renderer::shared().renderFrame();
+    blit::setEnabled(true);
+    long direct = 0, cairo = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            direct += testing::pixelOf(frame, x, y).r;
+            cairo += testing::pixelOf(viaCairo, x, y).r;
+        }
+    cairo_surface_destroy(viaCairo);
+    EXPECT_NEAR(static_cast<double>(direct), static_cast<double>(cairo), cairo * 0.1);
 }
 
 TEST_F(ParticlesTest, MissingOrMalformedDescriptionsGiveAnEmptySystemAndOneWarning) {

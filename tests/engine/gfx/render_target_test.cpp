@@ -46,7 +46,7 @@ TEST_F(RenderTargetTest, NodesDrawWithTheirOwnTransformOnly) {
     rt->visit(*dot);
     rt->end();
     EXPECT_TRUE(eq(rt->pixelAt(1, 4), 0, 255, 0, 255));
-    EXPECT_TRUE(eq(rt->pixelAt(7, 6), 0, 255, 0, 255));
+    EXPECT_TRUE(eq(rt->pixelAt(6, 6), 0, 255, 0, 255));
     EXPECT_TRUE(eq(rt->pixelAt(9, 5), 0, 0, 0, 0));
     EXPECT_TRUE(eq(rt->pixelAt(4, 8), 0, 0, 0, 0));
     EXPECT_TRUE(eq(rt->pixelAt(0, 0), 0, 0, 0, 0)) << "hidden child not drawn";

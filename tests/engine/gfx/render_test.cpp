@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/gfx/blit.h"
 #include "engine/gfx/layer_color.h"
 #include "engine/gfx/sprite.h"
 #include "tests/engine/gfx/gfx_fixture.h"
@@ -183,6 +184,53 @@ TEST_F(RenderTest, TintedSpriteMultipliesItsColour) {
     s->setColor({255, 128, 0});
     render();
     EXPECT_TRUE(near(at(20, 20), 255, 128, 0, 2));
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST_F(RenderTest, TurnedPicturesMatchCairosOwnDrawing) {
+    // A picture with soft and hard edges, turned, scaled, half transparent and mirrored.
+    writePicture("blob.png", 16, 12, [](int x, int y) {
+        return Pixel{x * 16, 255 - y * 20, 128, (x + y) % 5 == 0 ? 90 : 255};
+    });
+    auto* back = scene->addChild(LayerColor::create({40, 80, 160, 255}));
+    back->setOpacity(200);
+    for (int i = 0; i < 3; ++i) {
+        auto* s = scene->addChild(Sprite::create("blob.png"));
+        s->setPosition(10 + 10 * i, 12 + 8 * i);
+        s->setRotation(17 + 61 * i);
+        s->setScale(0.7f + 0.4f * i, 1.1f);
+        s->setOpacity(255 - 60 * i);
+        s->setFlippedX(i == 1);
+    }
+    // Twice over: the second time the sprites have turned and moved, and their kept drawings
+    // must follow.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            for (auto& c : scene->children())
+                if (auto* s = dynamic_cast<Sprite*>(c.get())) {
+                    s->setRotation(s->rotation() + 33);
+                    s->setPosition(s->position() + Vec2(0.3f, 1.6f));
+                }
+        render();
+        render();  // drawn from what the sprites keep
+        blit::setEnabled(false);
+        cairo_surface_t* viaCairo = Renderer::shared().renderFrame();
+        blit::setEnabled(true);
+        int worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                Pixel a = testing::pixelOf(frame, x, y), b = testing::pixelOf(viaCairo, x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        cairo_surface_destroy(viaCairo);
+        EXPECT_LE(worst, 6);
+    }
 }
 
 }  // namespace
