@@ -8,6 +8,7 @@
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
@@ -58,12 +59,6 @@ std::string decorationPicture(const char* pattern, int k, int n) {
             break;
     }
     return buf;
-}
-
-eng::Vec2 parkedPoint() {
-    float x = 9000.0f + static_cast<float>(eng::random::next() % 1000);
-    float y = 9000.0f + static_cast<float>(eng::random::next() % 1000);
-    return {x, y};
 }
 
 DecorationPanel::DecorationPanel(const DecorationTable& table, DecorationNodes nodes, DecorationHooks hooks)

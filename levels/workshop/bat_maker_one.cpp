@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
@@ -100,11 +101,6 @@ constexpr float kHandOverFade = 0.5f;
 constexpr const char* kNextScene = "Bat_Maker_Two";
 
 constexpr Vec2 kCarryOffset{0, 50};
-
-// Out of sight, far outside the design space; placing it again brings it back.
-void park(eng::Node* node) {
-    node->setPosition(9000.0f + eng::random::next() % 1000, 9000.0f + eng::random::next() % 1000);
-}
 
 eng::Sprite* addPiece(eng::Node* parent, const Piece& p) {
     auto sprite = eng::Sprite::create(p.picture);

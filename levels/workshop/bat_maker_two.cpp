@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
@@ -173,11 +174,6 @@ std::string numbered(const char* pattern, int n) {
     char name[128];
     std::snprintf(name, sizeof name, pattern, n);
     return name;
-}
-
-// Out of sight, far outside the design space; placing it again brings it back.
-void park(eng::Node* node) {
-    node->setPosition(9000.0f + eng::random::next() % 1000, 9000.0f + eng::random::next() % 1000);
 }
 
 eng::Sprite* addPiece(eng::Node* parent, const Piece& p) {

@@ -3,11 +3,11 @@ add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE engine)
 add_test(NAME window_click_and_back
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:window_probe> ${CMAKE_BINARY_DIR}/window-test)
-set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
 
 if(TARGET whirligo)
   add_test(NAME window_game_play_button
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/game_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/game-window-test)
-  set_tests_properties(window_game_play_button PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
+  set_tests_properties(window_game_play_button PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()

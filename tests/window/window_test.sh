@@ -36,9 +36,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 probe=$!
 wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
-sleep 0.5
+# Give a loaded machine time to map the window and run its first frames.
+sleep 1.5
 xdotool mousemove --window "$wid" 80 142 click 1
-sleep 0.3
+sleep 0.8
 xdotool mousemove --window "$wid" 80 142 key Escape
 for _ in $(seq 50); do kill -0 "$probe" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$probe" 2>/dev/null; then echo "FAIL: the back key did not end the program"; cat "$work/out.log"; exit 1; fi
