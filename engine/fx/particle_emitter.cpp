@@ -107,6 +107,8 @@ void ParticleEmitter::reset() {
 void ParticleEmitter::emitOne() {
     const ParticleDescription& d = description_;
     Particle p;
+    p.originX = originX_;
+    p.originY = originY_;
     p.life = std::max(0.0001f, d.lifespan + d.lifespanVariance * random11());
     p.x = d.positionVarianceX * random11();
     p.y = d.positionVarianceY * random11();

@@ -60,6 +60,7 @@ struct Particle {
     float size = 0, deltaSize = 0;
     float rotation = 0, deltaRotation = 0;  // degrees, clockwise
     float life = 0;
+    float originX = 0, originY = 0;  // where the emitter was (world points) when it was emitted
 };
 
 class ParticleEmitter {
@@ -77,6 +78,8 @@ class ParticleEmitter {
 
     // Emits and moves the particles by dt seconds.
     void update(float dt);
+    // Where the emitter stands now (world points); new particles remember it.
+    void setOrigin(float x, float y) { originX_ = x, originY_ = y; }
     // Stops emitting; living particles run out their lives.
     void stop();
     // Starts again from the beginning: no particles, emission from time 0.
@@ -92,6 +95,7 @@ class ParticleEmitter {
     bool active_ = false;
     float elapsed_ = 0;
     float emitCounter_ = 0;
+    float originX_ = 0, originY_ = 0;
 };
 
 }  // namespace eng

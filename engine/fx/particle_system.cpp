@@ -81,6 +81,8 @@ void ParticleSystem::setDescription(ParticleDescription d, const std::string& fo
 }
 
 void ParticleSystem::update(float dt) {
+    Vec2 origin = convertToWorldSpace({0, 0});
+    emitter_.setOrigin(origin.x, origin.y);
     emitter_.update(dt);
     if (autoRemove_ && !emitter_.isActive() && emitter_.particles().empty()) removeFromParent();
 }
@@ -102,6 +104,17 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
     ctx.setBlend(saved);
     float opacity = ctx.opacity();
     cairo_surface_t* tex = texture_ ? texture_->surface() : nullptr;
+    // Free particles: shifted back by how far the system has moved since each was emitted, in
+    // the node's own points.
+    bool free = positionType_ == PositionType::Free;
+    Affine toNode;
+    if (free) toNode = worldToNodeTransform();
+    Vec2 now = free ? convertToWorldSpace({0, 0}) : Vec2();
+    auto place = [&](const Particle& p) {
+        if (!free) return Vec2(p.x, p.y);
+        Vec2 shift = toNode.apply(Vec2(p.originX, p.originY)) - toNode.apply(now);
+        return Vec2(p.x + shift.x, p.y + shift.y);
+    };
 
     if (tex && blit::canDrawDirect(cr)) {
         // Many tiny stamps: cheaper without cairo's set-up for each.
@@ -118,7 +131,7 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 int w = std::max(1, static_cast<int>(std::lround(pw))),
                     h = std::max(1, static_cast<int>(std::lround(ph)));
                 if (w <= 256 && h <= 256) {
-                    Vec2 c = n.apply({p.x, p.y});
+                    Vec2 c = n.apply(place(p));
                     int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
                         y = static_cast<int>(std::lround(c.y - h / 2.0f));
                     blit::coverage(cr, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
@@ -133,7 +146,8 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 sn = static_cast<float>(std::sin(r));
             }
             // Place, turn, scale with rows running down, centre the texture.
-            Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, p.x, p.y} * centre;
+            Vec2 at = place(p);
+            Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
             blit::stamp(cr, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
         }
         return;
@@ -157,7 +171,8 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
         if (a <= 0.004f || p.size <= 0.1f) continue;
         cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, a);
         cairo_set_matrix(cr, &base);
-        cairo_translate(cr, p.x, p.y);
+        Vec2 at = place(p);
+        cairo_translate(cr, at.x, at.y);
         if (mask) {
             // The texture's shape in the particle's colour (particle textures are white shapes).
             if (p.rotation != 0) cairo_rotate(cr, -p.rotation * M_PI / 180.0);

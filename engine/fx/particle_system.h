@@ -1,6 +1,7 @@
 #pragma once
 // A particle system node: a ParticleEmitter loaded from a particle description (plist) and drawn
-// as small textured squares (coloured discs without a texture) in the node's own space.
+// as small textured squares (coloured discs without a texture) in the node's own space; by default
+// particles already emitted do not follow the system when it moves.
 //
 // A new system runs at once; `stopSystem` ends emission (living particles run out), and
 // `resetSystem` starts again from the beginning (for a system of limited duration: one more
@@ -21,6 +22,10 @@ namespace eng {
 
 class ParticleSystem : public Node {
   public:
+    // Free: particles stay where they were emitted when the system moves (a moving system leaves
+    // a trail). Grouped: they move with the system.
+    enum class PositionType { Free, Grouped };
+
     ParticleSystem();
     ~ParticleSystem() override;
     // `file` is a name in the asset folder (or an absolute path).
@@ -37,6 +42,8 @@ class ParticleSystem : public Node {
     const ParticleEmitter& emitter() const { return emitter_; }
     // Removes the node once it has stopped and its last particle is gone.
     void setAutoRemoveOnFinish(bool remove) { autoRemove_ = remove; }
+    void setPositionType(PositionType type) { positionType_ = type; }
+    PositionType positionType() const { return positionType_; }
     const std::string& file() const { return file_; }
 
     // Advances the simulation (the stage calls this every frame while the node runs).
@@ -55,6 +62,7 @@ class ParticleSystem : public Node {
     std::string file_;
     bool autoRemove_ = false;
     bool additive_ = false;
+    PositionType positionType_ = PositionType::Free;
     mutable std::unordered_map<int, cairo_surface_t*> coverage_;
 };
 

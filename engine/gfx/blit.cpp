@@ -180,22 +180,26 @@ void setEnabled(bool on) {
 }
 
 bool canDrawDirect(cairo_t* cr) {
-    if (!enabled) return false;
+    if (!enabled || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_t* t = cairo_get_target(cr);
-    if (cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(t) != CAIRO_FORMAT_ARGB32)
+    if (cairo_surface_status(t) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(t) != CAIRO_FORMAT_ARGB32 || !cairo_image_surface_get_data(t))
         return false;
     double ox, oy;
     cairo_surface_get_device_offset(t, &ox, &oy);
     if (ox != 0 || oy != 0) return false;
-    // Any clip at all sends drawing back to cairo.
-    double x0, y0, x1, y1;
+    // Any clip at all (a scroll view's window, a progress display's pie) sends drawing back to cairo.
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
     cairo_restore(cr);
-    return x0 <= 0 && y0 <= 0 && x1 >= cairo_image_surface_get_width(t) &&
-           y1 >= cairo_image_surface_get_height(t) && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles == 1 &&
+                 clips->rectangles[0].x <= 0 && clips->rectangles[0].y <= 0 &&
+                 clips->rectangles[0].x + clips->rectangles[0].width >= cairo_image_surface_get_width(t) &&
+                 clips->rectangles[0].y + clips->rectangles[0].height >= cairo_image_surface_get_height(t);
+    cairo_rectangle_list_destroy(clips);
+    return whole;
 }
 
 void picture(cairo_t* cr, cairo_surface_t* src, const Affine& srcToDevice, float alpha, Op op) {
@@ -261,7 +265,7 @@ void TurnedCache::reset() {
 
 void TurnedCache::draw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float alpha, Op op) {
     constexpr int kSteps = 32;
-    constexpr float kMostPixels = 384 * 384;
+    constexpr float kMostPixels = 256 * 256;
     float ix = std::floor(m.tx), iy = std::floor(m.ty);
     int fx = std::min(kSteps - 1, static_cast<int>((m.tx - ix) * kSteps + 0.5f));
     int fy = std::min(kSteps - 1, static_cast<int>((m.ty - iy) * kSteps + 0.5f));

@@ -139,6 +139,30 @@ TEST_F(ParticlesTest, RestartGivesAnotherBurstAndParticlesDraw) {
     EXPECT_NEAR(static_cast<double>(direct), static_cast<double>(cairo), cairo * 0.1);
 }
 
+TEST_F(ParticlesTest, EmittedParticlesStayPutWhenTheSystemMovesUnlessGrouped) {
+    write("still.plist",
+          plist("<key>maxParticles</key><integer>5</integer><key>duration</key><real>-1</real>"
+                "<key>particleLifespan</key><real>10</real><key>emissionRate</key><real>100</real>"
+                "<key>startParticleSize</key><real>6</real>"
+                "<key>startColorAlpha</key><real>1</real><key>finishColorAlpha</key><real>1</real>"));
+    for (auto type : {ParticleSystem::PositionType::Free, ParticleSystem::PositionType::Grouped}) {
+        bool free = type == ParticleSystem::PositionType::Free;
+        SCOPED_TRACE(free ? "free" : "grouped");
+        scene->removeAllChildren();
+        auto* holder = scene->addChild(Node::create());
+        auto* ps = holder->addChild(ParticleSystem::create("still.plist"));
+        ps->setPositionType(type);
+        ps->setPosition(10, 20);
+        advance(0.5);
+        ASSERT_GT(ps->particleCount(), 0);
+        ps->stopSystem();
+        holder->setPosition(20, 0);  // the system now stands at (30, 20)
+        render();
+        EXPECT_EQ(at(10, 20).r > 128, free);
+        EXPECT_EQ(at(30, 20).r > 128, !free);
+    }
+}
+
 TEST_F(ParticlesTest, MissingOrMalformedDescriptionsGiveAnEmptySystemAndOneWarning) {
     write("broken.plist", "<plist><dict><key>maxParticles</key>");
     write("notparticles.plist", plist("<key>speed</key><real>3</real>"));

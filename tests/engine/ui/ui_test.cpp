@@ -170,6 +170,15 @@ TEST_F(UiTest, RadialProgressAtAQuarterFillsExactlyTheFirstClockwiseQuarter) {
     render();
     EXPECT_EQ(countWhite(10, 20, 20, 30), 100) << "counter-clockwise: top left";
     EXPECT_EQ(countWhite(0, 0, 40, 40), 100);
+
+    // Window-sized and turned a quarter clockwise: the first quarter lands bottom right.
+    writePicture("window.png", 40, 40, [](int, int) { return Pixel{255, 255, 255, 255}; });
+    pie->setPictureName("window.png");
+    pie->setReverseDirection(false);
+    pie->setRotation(90);
+    render();
+    EXPECT_EQ(countWhite(20, 0, 40, 20), 400);
+    EXPECT_EQ(countWhite(0, 0, 40, 40), 400);
 }
 
 class ScrollTest : public UiTest {
