@@ -259,8 +259,8 @@ TurnedCache::~TurnedCache() {
 void TurnedCache::reset() {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    source_ = nullptr;
-    fx_ = fy_ = -1;
+    source_ = lastSource_ = nullptr;
+    fx_ = fy_ = lfx_ = lfy_ = -1;
 }
 
 void TurnedCache::draw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float alpha, Op op) {
@@ -272,6 +272,15 @@ void TurnedCache::draw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float
     bool same = surface_ && source_ == src && fx == fx_ && fy == fy_ && a_ == m.a && b_ == m.b && c_ == m.c &&
                 d_ == m.d;
     if (!same) {
+        bool steady = lastSource_ == src && fx == lfx_ && fy == lfy_ && la_ == m.a && lb_ == m.b &&
+                      lc_ == m.c && ld_ == m.d;
+        if (!steady) {
+            lastSource_ = src;
+            la_ = m.a, lb_ = m.b, lc_ = m.c, ld_ = m.d;
+            lfx_ = fx, lfy_ = fy;
+            picture(cr, src, m, alpha, op);
+            return;
+        }
         Affine local = m;
         local.tx = static_cast<float>(fx) / kSteps;
         local.ty = static_cast<float>(fy) / kSteps;

@@ -29,6 +29,7 @@ void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op 
 
 // A turned picture drawn once into a small picture of its own and then only copied, while its
 // turn, scale and sub-pixel place stay the same (a still, turned sprite costs a copy per frame).
+// A picture whose turn changes from one frame to the next is drawn directly instead.
 class TurnedCache {
   public:
     TurnedCache() = default;
@@ -46,6 +47,10 @@ class TurnedCache {
     float a_ = 0, b_ = 0, c_ = 0, d_ = 0;
     int fx_ = -1, fy_ = -1;   // sub-pixel place in 1/32 pixel
     int left_ = 0, top_ = 0;  // where the drawing starts, from the whole-pixel place
+    // What the last direct drawing was: kept when the next frame asks for the same again.
+    cairo_surface_t* lastSource_ = nullptr;
+    float la_ = 0, lb_ = 0, lc_ = 0, ld_ = 0;
+    int lfx_ = -1, lfy_ = -1;
 };
 
 }  // namespace eng::blit

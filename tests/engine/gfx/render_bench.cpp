@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
@@ -140,7 +141,25 @@ void BM_HeaviestFrameNaive(benchmark::State& state) {
     run(state, false);
 }
 
+// The same frame while the 40 sprites turn a little every frame (nothing kept between frames).
+void BM_HeaviestFrameTurning(benchmark::State& state) {
+    eng::Pictures::setTrimming(true);
+    buildScene();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    std::vector<eng::Node*> sprites;
+    for (auto& c : eng::Stage::instance().runningScene()->children())
+        if (c->localZOrder() == 2) sprites.push_back(c.get());
+    for (auto _ : state) {
+        for (eng::Node* s : sprites) s->setRotation(s->rotation() + 1.5f);
+        eng::Renderer::shared().renderToSurface(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_surface_destroy(surface);
+    eng::Stage::instance().reset();
+}
+
 BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaviestFrameNaive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaviestFrameTurning)->Unit(benchmark::kMillisecond);
 
 }  // namespace
