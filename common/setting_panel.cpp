@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/render_target.h"
 #include "engine/store/store.h"
@@ -186,10 +187,16 @@ void SettingPanel::settingAction(eng::MenuItemImage* sender) {
 }
 
 void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
-    if (!succeeded) return;
-    CommanBridge::getInstance()->openShareSheet(path);
+    if (succeeded) {
+        CommanBridge::getInstance()->openShareSheet(path);
+    } else {
+        // Nothing to share, so the host never reports a share done: free the camera here and bring
+        // the panel back, or it would stay hidden for the rest of the level.
+        eng::log::warn("the photo for sharing could not be saved (%s)", path.c_str());
+        globals().isShareRunning = false;
+    }
     const float ratio = eng::Store::shared().floatFor(kKeyAdScaleRatio);
-    if (ratio < 1) {
+    if (ratio > 0 && ratio < 1) {  // an unset ratio reads 0: no squeeze to restore
         if (eng::Scene* scene = eng::Stage::instance().runningScene()) scene->setScaleY(ratio);
     }
     setVisible(true);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/game_application.h"
 #include "common/helper_class.h"
+#include "engine/core/actions.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/sprite.h"
 #include "tests/support/game_fixture.h"
@@ -54,6 +56,28 @@ TEST_F(Hints, OneWayHintMovesWhileHiddenAndShowsAfterTheDelay) {
     EXPECT_NEAR(hand->positionY(), 550, 1);
 }
 
+TEST_F(Hints, SecondHandWaitsThenFadesInAndOutWhereItWasPut) {
+    hint()->blink_hint_2(0.5f, 120, 340, 45);
+    eng::Sprite* hand = hint()->secondHand();
+    EXPECT_EQ(hand->position(), eng::Vec2(120, 340));
+    EXPECT_FLOAT_EQ(hand->rotation(), 45);
+    advance(0.45);
+    EXPECT_FALSE(hand->isVisible());
+    advance(0.1);
+    EXPECT_TRUE(hand->isVisible());
+    EXPECT_LT(hand->opacity(), 40);  // it first becomes visible by fading in
+    advance(0.7);                    // 0.5 + 0.75: fully in
+    EXPECT_GT(hand->opacity(), 240);
+    advance(0.75);  // and out again
+    EXPECT_LT(hand->opacity(), 15);
+    advance(0.75);
+    EXPECT_GT(hand->opacity(), 240);  // over and over
+    hint()->hide_hint();
+    EXPECT_FALSE(hand->isVisible());
+    EXPECT_EQ(hand->opacity(), 0);
+    EXPECT_EQ(hand->numberOfRunningActions(), 0);
+}
+
 TEST_F(Hints, HideThenShowLeavesTheHandStandingWhereItWas) {
     hint()->one_way_hint(1.0f, 100, 100, 300, 100, 0, 0);
     advance(0.5);
@@ -93,6 +117,50 @@ TEST_F(Hints, SecondKindBurstHasItsOwnSoundAndTimer) {
     EXPECT_EQ(effectCount("particle.mp3", t0), 1);
     EXPECT_TRUE(hint()->secondStepParticles()->isActive());
     EXPECT_FALSE(hint()->stepParticles()->isActive());
+}
+
+// The switch works through the effects volume: every celebration is still played, inaudibly.
+TEST_F(Hints, CelebrationSoundsPlayWithSoundSwitchedOff) {
+    GameApplication::setSoundStatus(0);
+    const double t0 = now();
+    hint()->parti_main({100, 100}, 0);
+    hint()->parti_main_two({200, 200}, 0);
+    hint()->parti_full_main(0);
+    advance(0.05);
+    EXPECT_EQ(effectCount("particle_sparkle.mp3", t0) + effectCount("particle1.mp3", t0), 2);
+    EXPECT_EQ(effectCount("particle.mp3", t0), 1);
+    EXPECT_EQ(effectCount("cheer.mp3", t0), 1);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0);
+}
+
+TEST_F(Hints, PulseShapes) {
+    struct Case {
+        const char* name;
+        void (*run)(eng::Node*);
+        double at;    // seconds after the start
+        float scale;  // expected scale then
+        int running;  // actions still running then
+    };
+    const Case cases[] = {
+        {"Scale_in_out low", [](eng::Node* n) { helper_class::Scale_in_out(n); }, 0.3, 0.9f, 1},
+        {"Scale_in_out back", [](eng::Node* n) { helper_class::Scale_in_out(n); }, 0.6, 1.0f, 1},
+        {"Scale_in_out again", [](eng::Node* n) { helper_class::Scale_in_out(n); }, 0.9, 0.9f, 1},
+        {"Scale_in_out_2_once low", [](eng::Node* n) { helper_class::Scale_in_out_2_once(n, 0.6f); }, 0.2,
+         0.5f, 1},
+        {"Scale_in_out_2_once end", [](eng::Node* n) { helper_class::Scale_in_out_2_once(n, 0.6f); }, 0.45,
+         0.6f, 0},
+        {"Scale_in_out_2 back", [](eng::Node* n) { helper_class::Scale_in_out_2(n, 0.8f); }, 0.6, 0.8f, 1},
+    };
+    eng::Sprite* node = sceneLayer<SceneFrame>()->background();
+    for (const Case& c : cases) {
+        node->stopAllActions();
+        node->setScale(1);
+        node->runAction(eng::act::moveBy(5, {0, 0}));  // a running action the pulse must stop first
+        c.run(node);
+        advance(c.at);
+        EXPECT_NEAR(node->scale(), c.scale, 0.01f) << c.name;
+        EXPECT_EQ(node->numberOfRunningActions(), c.running) << c.name;
+    }
 }
 
 TEST_F(Hints, PulsesAndTapSound) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/globals.h"
@@ -11,6 +14,37 @@
 #include "tests/support/test_scenes.h"
 
 namespace {
+
+// Pixels whose colour differs noticeably between two PNG files of one size (-1: unreadable or of
+// different sizes).
+int differingPixels(const std::string& a, const std::string& b) {
+    cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
+    cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
+    int count = -1;
+    const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+    if (cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS && w == cairo_image_surface_get_width(sb) &&
+        h == cairo_image_surface_get_height(sb) &&
+        cairo_image_surface_get_format(sa) == cairo_image_surface_get_format(sb)) {
+        count = 0;
+        const unsigned char* da = cairo_image_surface_get_data(sa);
+        const unsigned char* db = cairo_image_surface_get_data(sb);
+        const int stride = cairo_image_surface_get_stride(sa);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* pa = da + y * stride + x * 4;
+                const unsigned char* pb = db + y * stride + x * 4;
+                for (int c = 0; c < 4; ++c)
+                    if (std::abs(pa[c] - pb[c]) > 8) {
+                        ++count;
+                        break;
+                    }
+            }
+    }
+    cairo_surface_destroy(sa);
+    cairo_surface_destroy(sb);
+    return count;
+}
 
 class Panel : public GameFixture {
   protected:
@@ -127,6 +161,50 @@ TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     tapNode(button(4));
     advance(0.05);
     EXPECT_EQ(hostCalls("sharePhoto"), 2);
+}
+
+TEST_F(Panel, CapturedPictureShowsNeitherThePanelNorTheBannerSqueeze) {
+    start();
+    store().setFloat("AdScaleRatio", 0.9f);
+    scene()->setScaleY(0.9f);
+    openPanel();
+    tapNode(button(4));
+    ASSERT_EQ(hostCalls("sharePhoto"), 1);
+    const std::string saved = host().calls().back().args[0];
+
+    // The same frame drawn by hand: without the panel, unsqueezed; and as the player sees it.
+    const std::string clean = dataDir() + "/clean.png", seen = dataDir() + "/seen.png";
+    panel()->setVisible(false);
+    scene()->setScaleY(1);
+    ASSERT_TRUE(runner().shot(clean));
+    panel()->setVisible(true);
+    ASSERT_TRUE(runner().shot(dataDir() + "/with_panel.png"));
+    scene()->setScaleY(0.9f);
+    ASSERT_TRUE(runner().shot(seen));
+    EXPECT_EQ(differingPixels(saved, clean), 0);
+    EXPECT_GT(differingPixels(saved, dataDir() + "/with_panel.png"), 100);
+    EXPECT_GT(differingPixels(saved, seen), 100);
+}
+
+// Nothing was shared, so no share-done will come: the camera and the panel come back at once.
+TEST_F(Panel, FailedCaptureBringsThePanelBackAndFreesTheCamera) {
+    start();
+    store().setFloat("AdScaleRatio", 0.9f);
+    scene()->setScaleY(0.9f);
+    openPanel();
+    const std::string folder = eng::Stage::instance().writablePath();
+    eng::Stage::instance().setWritablePath(dataDir() + "/no such folder/");
+    tapNode(button(4));
+    advance(0.05);
+    eng::Stage::instance().setWritablePath(folder);
+    EXPECT_EQ(hostCalls("showLoadingBar"), 1);
+    EXPECT_EQ(hostCalls("sharePhoto"), 0);
+    EXPECT_FALSE(globals().isShareRunning);
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_FLOAT_EQ(scene()->scaleY(), 0.9f);
+    advance(0.35);
+    tapNode(button(4));  // a second try works
+    EXPECT_EQ(hostCalls("sharePhoto"), 1);
 }
 
 TEST_F(Panel, SharingRestoresAStoredBannerSqueeze) {

@@ -7,6 +7,7 @@
 #include "engine/core/stage.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/sprite.h"
+#include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
 #include "shell/scene_frame.h"
 #include "shell/scene_registry.h"
@@ -78,6 +79,18 @@ TEST_F(Frame, StartLockRefusesTouchesForTheFirstSecond) {
     advance(0.5);
     tapAt({320, 568});
     EXPECT_EQ(frame()->began, 1);
+}
+
+// The settings panel's buttons take the touches that hit them; the scene sees every other touch.
+TEST_F(Frame, PanelButtonsKeepTheirTouchesFromTheScene) {
+    start();
+    advance(1.1);
+    tapNode(frame()->settingPanel()->button(1));
+    EXPECT_TRUE(frame()->settingPanel()->isOpen());
+    EXPECT_EQ(frame()->ended, 0);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 1);
+    EXPECT_EQ(frame()->ended, 1);
 }
 
 TEST_F(Frame, TouchGateOpensAfterTheLastCall) {
