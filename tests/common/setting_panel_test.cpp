@@ -106,6 +106,21 @@ TEST_F(Panel, SettingsButtonFansOutAndEnablesTheButtonsAfterPointEightSeconds) {
     }
 }
 
+// The press feedback of every button: squeezed across, then along, then back, 0.1 s each.
+TEST_F(Panel, PressedButtonWobbles) {
+    start();
+    tapNode(button(1));  // its up lands one frame after the down
+    struct Step {
+        double after;
+        float x, y;
+    };
+    for (const Step& s : {Step{0.1 - 1 / 60.0, 0.9f, 1.0f}, Step{0.1, 1.0f, 0.9f}, Step{0.1, 1.0f, 1.0f}}) {
+        advance(s.after);
+        EXPECT_NEAR(button(1)->scaleX(), s.x, 0.02f) << s.after;
+        EXPECT_NEAR(button(1)->scaleY(), s.y, 0.02f) << s.after;
+    }
+}
+
 TEST_F(Panel, LevelButtonLeavesThroughTheLoadingScreen) {
     start();
     openPanel();

@@ -8,6 +8,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
+#include "host/ad_network.h"
 #include "host/comman_bridge.h"
 #include "shell/scene_frame.h"
 #include "shell/scene_registry.h"
@@ -124,12 +125,18 @@ TEST_F(Frame, ReviewPopupBlocksTouchesAndTheBackKey) {
     EXPECT_EQ(frame()->began, 1);
 }
 
-TEST_F(Frame, BackKeyShowsTheLoadingScreen) {
+TEST_F(Frame, BackKeyShowsTheLoadingScreenOnce) {
     start();
     advance(1.5);  // the panel's own keypad is on too by now
+    const double t0 = now();
     back();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    advance(3.1);
+    advance(2.6);  // one loading screen runs: one full-screen advert asked for
+    int adverts = 0;
+    for (const AdNetwork::Request& r : AdNetwork::getInstance()->requests())
+        if (r.time >= t0 && r.what == "showFullAd") ++adverts;
+    EXPECT_EQ(adverts, 1);
+    advance(0.5);
     EXPECT_EQ(sceneClass(), "LevelScreen");
 }
 
