@@ -130,8 +130,8 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 float pw = p.size * n.a, ph = p.size * th / tw * -n.d;
                 int w = std::max(1, static_cast<int>(std::lround(pw))),
                     h = std::max(1, static_cast<int>(std::lround(ph)));
-                if (w <= 256 && h <= 256) {
-                    Vec2 c = n.apply(place(p));
+                Vec2 c = n.apply(place(p));
+                if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
                     int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
                         y = static_cast<int>(std::lround(c.y - h / 2.0f));
                     blit::coverage(cr, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);

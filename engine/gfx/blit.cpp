@@ -74,12 +74,17 @@ Target targetOf(cairo_t* cr) {
 template <class Sample>
 inline __attribute__((always_inline)) void walk(cairo_t* cr, int w, int h, const Affine& toDevice, Op op,
                                                 Sample sample) {
+    // A broken transform (a node placed at NaN) draws nothing rather than anything at all.
+    if (!std::isfinite(toDevice.a) || !std::isfinite(toDevice.b) || !std::isfinite(toDevice.c) ||
+        !std::isfinite(toDevice.d) || !std::isfinite(toDevice.tx) || !std::isfinite(toDevice.ty))
+        return;
     Target t = targetOf(cr);
     Rect box = toDevice.applyToRect(Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
-    int x0 = std::max(0, static_cast<int>(std::floor(box.minX()))),
-        x1 = std::min(t.width, static_cast<int>(std::ceil(box.maxX())));
-    int y0 = std::max(0, static_cast<int>(std::floor(box.minY()))),
-        y1 = std::min(t.height, static_cast<int>(std::ceil(box.maxY())));
+    auto within = [](float v, int size) { return std::clamp(v, 0.0f, static_cast<float>(size)); };
+    int x0 = static_cast<int>(std::floor(within(box.minX(), t.width)));
+    int x1 = static_cast<int>(std::ceil(within(box.maxX(), t.width)));
+    int y0 = static_cast<int>(std::floor(within(box.minY(), t.height)));
+    int y1 = static_cast<int>(std::ceil(within(box.maxY(), t.height)));
     if (x0 >= x1 || y0 >= y1) return;
     Affine inv = toDevice.inverse();
     const double kOne = 65536.0;
@@ -264,6 +269,10 @@ void TurnedCache::reset() {
 }
 
 void TurnedCache::draw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float alpha, Op op) {
+    if (!std::isfinite(m.tx) || !std::isfinite(m.ty) || std::fabs(m.tx) > 1e7f || std::fabs(m.ty) > 1e7f) {
+        picture(cr, src, m, alpha, op);
+        return;
+    }
     constexpr int kSteps = 32;
     constexpr float kMostPixels = 256 * 256;
     float ix = std::floor(m.tx), iy = std::floor(m.ty);
