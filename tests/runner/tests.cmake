@@ -1,11 +1,19 @@
-# Runner scripts as CTest tests. Each *.wgs here runs headless with its own fresh data folder; a
-# script named *.fails-N.wgs must end with exit status N and print its first comment's pattern.
+# Runner scripts as CTest tests: every *.wgs below tests/ (tests/runner, tests/levels/<group>, ...;
+# the demo on its own below) runs headless with its own fresh data folder, in the build folder.
+# A script named *.fails-N.wgs must end with exit status N and print the pattern its first
+# "# expect: " comment gives.
 if(TARGET whirligo)
   set(WG_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
   set(WG_RUNNER_DATA ${CMAKE_BINARY_DIR}/runner-data)
-  file(GLOB WG_RUNNER_SCRIPTS CONFIGURE_DEPENDS ${WG_RUNNER_DIR}/*.wgs)
+  set(WG_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests)
+  file(GLOB_RECURSE WG_RUNNER_SCRIPTS CONFIGURE_DEPENDS ${WG_TESTS_DIR}/*.wgs)
+  list(FILTER WG_RUNNER_SCRIPTS EXCLUDE REGEX "/tests/demo/")
   foreach(script ${WG_RUNNER_SCRIPTS})
-    get_filename_component(name ${script} NAME_WE)
+    # tests/runner/basics.wgs -> runner_basics; tests/levels/workshop/x.wgs -> runner_levels_workshop_x
+    file(RELATIVE_PATH rel ${WG_TESTS_DIR} ${script})
+    string(REGEX REPLACE "^runner/" "" rel "${rel}")
+    string(REGEX REPLACE "\\.fails-[0-9]\\.wgs$|\\.wgs$" "" rel "${rel}")
+    string(REPLACE "/" "_" name "${rel}")
     get_filename_component(full ${script} NAME)
     if(full MATCHES "\\.fails-([0-9])\\.wgs$")
       set(code ${CMAKE_MATCH_1})
