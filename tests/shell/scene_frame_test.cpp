@@ -111,6 +111,19 @@ TEST_F(Frame, TouchGateOpensAfterTheLastCall) {
     EXPECT_EQ(frame()->began, 1);
 }
 
+TEST_F(Frame, ClosingTheGateMidDragStopsReportingThatTouch) {
+    start();
+    advance(1.1);
+    down({320, 568});
+    move({330, 580});
+    EXPECT_EQ(frame()->moved, 1);
+    frame()->setToucheOff(1.0f);
+    move({340, 590});
+    up({340, 590});
+    EXPECT_EQ(frame()->moved, 1);
+    EXPECT_EQ(frame()->ended, 0);
+}
+
 TEST_F(Frame, ReviewPopupBlocksTouchesAndTheBackKey) {
     start();
     advance(1.1);
