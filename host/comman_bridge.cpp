@@ -76,7 +76,10 @@ void CommanBridge::closePopup() {
     }
     scene->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay),
                                         eng::act::callFunc([] { globals().isReviewRunning = false; })));
-    if (eng::Node* popup = scene->childByName(RatePopup::kName)) popup->removeFromParent();
+    if (eng::Node* popup = scene->childByName(RatePopup::kName)) {
+        if (auto* rate = dynamic_cast<RatePopup*>(popup)) rate->closing();
+        popup->removeFromParent();
+    }
 }
 
 void CommanBridge::Remove_ReviewPopUP() {

@@ -1,9 +1,13 @@
 #include "host/rate_popup.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/globals.h"
 #include "app/screen_fit.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
+#include "engine/gfx/draw_context.h"
+#include "engine/gfx/pictures.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
@@ -22,6 +26,28 @@ constexpr float kJellyStep = 0.2f;
 void tapSound() {
     eng::Audio::shared().playEffect("tap button.mp3");
 }
+
+// The dimmed backdrop: its own picture at opacity 150, its children (the panel, the stars and the
+// buttons) at full opacity. A node's opacity would carry into the whole panel.
+class Backdrop : public eng::MenuItemImage {
+  public:
+    static std::unique_ptr<Backdrop> create(const std::string& picture) {
+        auto item = std::make_unique<Backdrop>();
+        item->setNormalPictureName(picture);
+        item->setPressedPictureName(picture);
+        item->setEnabled(false);
+        return item;
+    }
+    void drawSelf(eng::DrawContext& ctx) const override {
+        if (eng::PicturePtr p = eng::Pictures::get(pictureName())) {
+            ctx.drawPicture(*p, false, false, kBackdropOpacity / 255.0f);
+        }
+    }
+    void dumpExtra(nlohmann::json& j) const override {
+        eng::MenuItemImage::dumpExtra(j);
+        j["imageOpacity"] = kBackdropOpacity;
+    }
+};
 
 // A button at scale 0 has an empty box: not hittable, even at its very centre.
 bool hit(const eng::Node* node, eng::Vec2 local) {
@@ -52,12 +78,11 @@ bool RatePopup::init() {
     const ScreenFit& fit = layout();
     auto menu = eng::Menu::create();
     menu->setPosition(0, 0);
-    auto backdrop = eng::MenuItemImage::create("RP_BG.png", "RP_BG.png");
-    backdrop->setEnabled(false);
-    backdrop->setOpacity(kBackdropOpacity);
+    auto backdrop = Backdrop::create("RP_BG.png");
     backdrop->setPosition(kBackdropAt);
     backdrop->setScale(fit.widthFactor(), fit.heightFactor());
     eng::MenuItemImage* back = menu->addItem(std::move(backdrop));
+    backdrop_ = back;
     addChild(std::move(menu));
 
     auto panel = eng::Sprite::create("RP_Back_Panel.png");
@@ -97,6 +122,11 @@ bool RatePopup::init() {
 
     globals().isReviewRunning = true;
     return true;
+}
+
+void RatePopup::onExit() {
+    if (!closing_) globals().isReviewRunning = false;
+    eng::Layer::onExit();
 }
 
 void RatePopup::jelly(eng::Node* node) {

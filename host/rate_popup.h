@@ -25,6 +25,14 @@ class RatePopup : public eng::Layer {
 
     int chosenStars() const { return chosen_; }
     eng::Node* panel() const { return panel_; }
+    eng::Node* backdrop() const { return backdrop_; }
+
+    // Called by the bridge just before one of the three ways out removes the popup: the bridge
+    // then gives the scene its touches back itself, a moment later.
+    void closing() { closing_ = true; }
+    // A popup that dies with its scene (the scene was replaced while it was up) gives touches
+    // back at once, or the next screen would ignore every touch and the back key for good.
+    void onExit() override;
 
   private:
     bool init();
@@ -32,6 +40,7 @@ class RatePopup : public eng::Layer {
     void chooseStars(int count);
     static void jelly(eng::Node* node);
 
+    eng::Node* backdrop_ = nullptr;
     eng::Node* panel_ = nullptr;
     eng::MenuItemImage* close_ = nullptr;
     eng::MenuItemImage* stars_[5] = {};
@@ -39,4 +48,5 @@ class RatePopup : public eng::Layer {
     eng::MenuItemImage* contact_ = nullptr;
     eng::MenuItemImage* rate_ = nullptr;
     int chosen_ = 0;
+    bool closing_ = false;
 };

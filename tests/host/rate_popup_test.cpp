@@ -168,3 +168,41 @@ TEST_F(Popup, ButtonsOfTheSceneUnderThePopupDoNotAct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The backdrop dims only its own picture: the panel, its stars and buttons draw at full opacity.
+TEST_F(Popup, OnlyTheBackdropIsDimmed) {
+    offer();
+    std::vector<eng::DrawItem> items;
+    eng::collectDrawList(*scene(), eng::Affine{}, items);
+    auto drawnOpacity = [&](const eng::Node* node) {
+        for (const eng::DrawItem& item : items)
+            if (item.node == node) return item.opacity;
+        return -1.0f;
+    };
+    EXPECT_FLOAT_EQ(drawnOpacity(popup()->backdrop()), 1.0f);
+    EXPECT_EQ(eng::dumpNode(*popup()->backdrop())["imageOpacity"], 150);
+    EXPECT_FLOAT_EQ(drawnOpacity(popup()->panel()), 1.0f);
+    EXPECT_FLOAT_EQ(drawnOpacity(star(3)), 1.0f);
+    EXPECT_FLOAT_EQ(drawnOpacity(closeButton()), 1.0f);
+}
+
+// The mediation may offer the popup on the loading screen, which replaces itself with the level
+// list half a second later: the popup goes with it and the level list still answers.
+TEST_F(Popup, APopupThatDiesWithItsSceneGivesTouchesBack) {
+    ASSERT_TRUE(runner().start("Loading_Screen"));
+    advance(2.5);
+    offer();
+    advance(0.6);
+    ASSERT_EQ(sceneClass(), "LevelScreen");
+    EXPECT_FALSE(globals().isReviewRunning);
+    advance(1.1);
+    tapNode(sceneLayer<LevelScreen>()->nextArrow());
+    advance(0.3);
+    EXPECT_EQ(sceneLayer<LevelScreen>()->currentPage(), 2);
+    back();
+    EXPECT_EQ(sceneClass(), "Main_Scrren");
+}
+
+}  // namespace
