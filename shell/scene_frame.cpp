@@ -60,9 +60,11 @@ bool SceneFrame::initFrame(const Options& options) {
         background_ = addChild(std::move(bg), 0);
     }
 
-    auto play = eng::Layer::create();
-    play->setPosition(gameLayerOffset());
-    playLayer_ = addChild(std::move(play), kPlayLayerZ, options.playLayerTag ? kPlayLayerTag : eng::kNoTag);
+    if (options.playLayer) {
+        auto play = eng::Layer::create();
+        play->setPosition(gameLayerOffset());
+        playLayer_ = addChild(std::move(play), kPlayLayerZ, options.playLayerTag ? kPlayLayerTag : eng::kNoTag);
+    }
     hint_ = addHintLayer(playLayer_);
     return true;
 }

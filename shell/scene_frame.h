@@ -94,6 +94,7 @@ class SceneFrame : public GatedLayer {
         int level = 1;                      // stored in `which_phase`
         std::string background;             // picture at the centre of the visible area ("" for none)
         bool playLayerTag = true;           // tag 6470 on the play layer (off in two scenes)
+        bool playLayer = true;              // no play layer: objects and hint layer on the scene layer
         bool keyListener = true;            // own back-key listener (off where the panel's suffices)
         bool startLockGatesTouches = true;  // touch began waits for the start-lock node
         bool useLastTouch = false;          // handlers get the last touch of the list

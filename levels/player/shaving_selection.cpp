@@ -29,7 +29,8 @@ std::unique_ptr<eng::Scene> Shaving_Selection::createScene() {
 }
 
 bool Shaving_Selection::init() {
-    if (!initFrame({.level = kLevel, .background = kChoiceBackground})) return false;
+    // The choice has no play layer: its objects and hint layer sit on the scene layer.
+    if (!initFrame({.level = kLevel, .background = kChoiceBackground, .playLayer = false})) return false;
     for (int k = 0; k < kCricketers; ++k) {
         char name[64];
         std::snprintf(name, sizeof name, kChoiceCricketer, k + 1);
