@@ -30,6 +30,7 @@ constexpr eng::Vec2 kMoreAt{557, 1052};
 constexpr eng::Vec2 kHomeAt{86, 1052};
 constexpr float kStartLock = 1.0f;
 constexpr float kHomeAfter = 0.5f;
+constexpr float kHomeGate = 0.5f;
 
 bool hits(const eng::Node* node, eng::Vec2 p) {
     return node && node->boundingBox().containsPoint(p);
@@ -103,7 +104,7 @@ void Game_Over_Scean::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         }
         store.setInt(phaseDoneKey(1), 1);
         store.flush();
-        setToucheOff(0.5f);
+        setToucheOff(kHomeGate);
         stopAllActions();
         runAction(sequence(delay(kHomeAfter), callFunc([] { replaceSceneByName("Main_Scrren"); })));
     } else if (hits(more_, p)) {

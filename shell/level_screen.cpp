@@ -33,6 +33,10 @@ constexpr float kArrowGate = 0.3f;
 constexpr float kLevelGate = 0.5f;
 constexpr float kNavigateAfter = 0.5f;
 constexpr float kFade = 0.5f;
+// The home button's endless pulse, and the press of a button.
+constexpr float kPulse = 0.5f, kPulseScale = 0.9f;
+constexpr float kPulseRest = 0.5f, kPulseRestSpread = 0.5f;  // plus up to this much, drawn once
+constexpr float kPress = 0.2f;
 
 bool hits(const eng::Node* node, eng::Vec2 p) {
     return node && node->boundingBox().containsPoint(p);
@@ -97,9 +101,9 @@ bool LevelScreen::init() {
     auto home = eng::Sprite::create("setting_Home.png");
     home->setPosition(visibleMapTop(kHomeAt.x, kHomeAt.y));
     home_ = addChild(std::move(home), 0);
-    home_->runAction(
-        repeatForever(sequence(easeBackInOut(scaleTo(0.5f, 0.9f)), easeBackInOut(scaleTo(0.5f, 1.0f)),
-                               delay(0.5f + 0.5f * eng::random::unit()))));
+    home_->runAction(repeatForever(sequence(easeBackInOut(scaleTo(kPulse, kPulseScale)),
+                                            easeBackInOut(scaleTo(kPulse, 1.0f)),
+                                            delay(kPulseRest + kPulseRestSpread * eng::random::unit()))));
 
     auto keys = eng::KeyListener::create();
     keys->onKeyReleased = [this](int code) { keyReleased(code); };
@@ -130,7 +134,7 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         unschedule("setTouche");
         helper_class::Tap_sound();
         helper_class::Scale_in_out_once(home_);
-        home_->runAction(sequence(scaleTo(0.2f, 0.9f), scaleTo(0.2f, 1.0f)));
+        home_->runAction(sequence(scaleTo(kPress, kPulseScale), scaleTo(kPress, 1.0f)));
         if (auto scene = createSceneByName("Main_Scrren"))
             eng::Stage::instance().replaceSceneFade(kFade, std::move(scene));
         return;

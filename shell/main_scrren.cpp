@@ -32,13 +32,17 @@ constexpr float kUnlockAfter = 2.5f;
 constexpr float kTitleTapLock = 3.0f, kMusicTapLock = 0.4f;
 constexpr float kPress = 0.2f;
 constexpr float kFade = 0.5f;
+// Idle pulses: each starts after 0.8 s plus up to 0.2 s drawn once, so the three run out of step.
+constexpr float kIdleStart = 0.8f, kIdleStartSpread = 0.2f;
+constexpr float kPulse = 0.5f, kPulseScale = 0.9f;
+constexpr float kTitleSwing = 10.0f;  // degrees either way
 
 eng::Vec2 at(eng::Vec2 p) {
     return visibleMap(p.x, p.y);
 }
 
 eng::ActionPtr press() {
-    return sequence(scaleTo(kPress, 0.9f), scaleTo(kPress, 1.0f));
+    return sequence(scaleTo(kPress, kPulseScale), scaleTo(kPress, 1.0f));
 }
 
 bool hits(const eng::Node* node, eng::Vec2 p) {
@@ -105,13 +109,14 @@ bool Main_Scrren::init() {
 
 void Main_Scrren::first_effect() {
     // Each sequence draws its own start delay once, so the three pulse out of step.
-    auto start = [] { return delay(0.8f + 0.2f * eng::random::unit()); };
-    title_->runAction(repeatForever(sequence(start(), scaleTo(0.5f, 0.9f), scaleTo(0.5f, 1.0f), delay(1.0f),
-                                             rotateTo(0.5f, 10), delay(0.5f), rotateTo(0.5f, -10),
-                                             delay(0.5f), rotateTo(0.5f, 0), delay(2.0f))));
+    auto start = [] { return delay(kIdleStart + kIdleStartSpread * eng::random::unit()); };
+    title_->runAction(
+        repeatForever(sequence(start(), scaleTo(kPulse, kPulseScale), scaleTo(kPulse, 1.0f), delay(1.0f),
+                               rotateTo(kPulse, kTitleSwing), delay(0.5f), rotateTo(kPulse, -kTitleSwing),
+                               delay(0.5f), rotateTo(kPulse, 0), delay(2.0f))));
     for (eng::Sprite* button : {play_, music_}) {
-        button->runAction(
-            repeatForever(sequence(start(), scaleTo(0.5f, 0.9f), scaleTo(0.5f, 1.0f), delay(2.0f))));
+        button->runAction(repeatForever(
+            sequence(start(), scaleTo(kPulse, kPulseScale), scaleTo(kPulse, 1.0f), delay(2.0f))));
     }
 }
 

@@ -144,13 +144,35 @@ TEST_F(Levels, AnOpenLevelThatIsNotBuiltDoesNothing) {
 }
 
 TEST_F(Levels, NavigateRoutesEveryLevelToItsFirstScene) {
-    EXPECT_STREQ(LevelScreen::levelClass(1), "Ball_Maker");
-    EXPECT_STREQ(LevelScreen::levelClass(2), "Bat_Maker_One");
-    EXPECT_STREQ(LevelScreen::levelClass(8), "Tea_Coffe_Selection");
-    EXPECT_STREQ(LevelScreen::levelClass(9), "Shaving_Selection");
-    EXPECT_STREQ(LevelScreen::levelClass(12), "Trophy_Decorate");
+    const char* expected[] = {"Ball_Maker",        "Bat_Maker_One", "Light_Repair",   "Claening_View",
+                              "Stadium_Decorate",  "Drink_View",    "Salad_View",     "Tea_Coffe_Selection",
+                              "Shaving_Selection", "Dreess_Up",     "Trophy_Cleaner", "Trophy_Decorate"};
+    for (int n = 1; n <= 12; ++n) EXPECT_STREQ(LevelScreen::levelClass(n), expected[n - 1]) << n;
     EXPECT_STREQ(LevelScreen::levelClass(0), "");
     EXPECT_STREQ(LevelScreen::levelClass(13), "");
+}
+
+// With every level open, a tap on each built level's button (after paging to it) starts that
+// level's first scene through the registry.
+TEST_F(Levels, EveryBuiltLevelStartsFromItsButton) {
+    openLevels(12);
+    int built = 0;
+    for (int n = 1; n <= 12; ++n) {
+        const char* name = LevelScreen::levelClass(n);
+        if (!eng::SceneRegistry::instance().contains(name)) continue;
+        ++built;
+        show();
+        advance(1.1);
+        for (int page = list()->currentPage(); page > (n - 1) / 4 + 1; --page) {
+            tapNode(list()->previousArrow());
+            advance(0.35);
+        }
+        tapNode(list()->levelButton(n));
+        EXPECT_EQ(globals().which_phase, n);
+        advance(1.1);
+        EXPECT_EQ(sceneClass(), name) << n;
+    }
+    EXPECT_GE(built, 1);
 }
 
 TEST_F(Levels, HomeButtonFadesToTheHomeScreenAndBackKeyGoesAtOnce) {
