@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "common/helper_class.h"
 #include "common/setting_panel.h"
 #include "engine/gfx/render_target.h"
 #include "levels/player/shaving_selection.h"
@@ -192,15 +193,51 @@ TEST_F(ShavingTest, ChoicePagesThroughThreeCricketersWithinBounds) {
     startChoice();
     auto* choice = sceneLayer<Shaving_Selection>();
     ASSERT_NE(choice, nullptr);
+    // Only the current cricketer stands on the scene; the page buttons show where paging can go.
+    auto expectShown = [&](int index, int next, int previous) {
+        for (int n = 1; n <= kCricketers; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, kChoiceCricketer, n);
+            const eng::Node* c = findPicture(name);
+            ASSERT_NE(c, nullptr) << name;
+            if (n == index)
+                EXPECT_EQ(c->position(), kCricketerPlace) << name;
+            else
+                EXPECT_TRUE(parked(c)) << name;
+        }
+        EXPECT_EQ(choice->index(), index);
+        EXPECT_EQ(findPicture(kNextPicture)->opacity(), next);
+        EXPECT_EQ(findPicture(kPreviousPicture)->opacity(), previous);
+    };
+    expectShown(1, kEnabled, kDisabled);
     tapAt(kChoicePrevious);  // disabled on the first cricketer
-    EXPECT_EQ(choice->index(), 1);
+    expectShown(1, kEnabled, kDisabled);
     EXPECT_EQ(sceneClass(), "Shaving_Selection");
     tapAt(kChoiceNext);
+    expectShown(2, kEnabled, kEnabled);
     tapAt(kChoiceNext);
+    expectShown(3, kDisabled, kEnabled);
     tapAt(kChoiceNext);  // disabled on the third
-    EXPECT_EQ(choice->index(), 3);
+    expectShown(3, kDisabled, kEnabled);
     tapAt(kChoicePrevious);
-    EXPECT_EQ(choice->index(), 2);
+    expectShown(2, kEnabled, kEnabled);
+    EXPECT_EQ(effectCount("tap button.mp3"), 3);
+}
+
+// The choice has no play layer: the hint layer and the cricketers stand on the scene layer.
+TEST_F(ShavingTest, ChoiceKeepsEverythingOnTheSceneLayer) {
+    startChoice();
+    auto* choice = sceneLayer<Shaving_Selection>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->childByTag(6470), nullptr);
+    int hints = 0;
+    for (const auto& child : choice->children()) {
+        if (dynamic_cast<const helper_class*>(child.get()) == nullptr) continue;
+        ++hints;
+        EXPECT_EQ(child->localZOrder(), 101);
+    }
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(findPicture("SC_Char_1.png")->parent(), choice);
 }
 
 TEST_F(ShavingTest, TouchesDuringTheFirstSecondAreIgnored) {
