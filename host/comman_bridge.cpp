@@ -137,16 +137,16 @@ std::string CommanBridge::contactMailURL() const {
 }
 
 // The audio engine belongs to the main thread: the volume callbacks hand their work over.
-void CommanBridge::hostVolumeOff() {
+void AppActivity::volumeOff() {
     eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOff(); });
 }
 
-void CommanBridge::hostVolumeOn() {
+void AppActivity::volumeOn() {
     eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOn(); });
 }
 
-void CommanBridge::saveShareCallback() {
-    getInstance()->shareDone();
+void AppActivity::saveShareCallback() {
+    CommanBridge::getInstance()->shareDone();
 }
 
 std::string urlEncode(const std::string& text) {

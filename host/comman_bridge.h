@@ -2,8 +2,7 @@
 // eng::Host::shared()), links opened with the engine's open-URL facility, the host's callbacks, and
 // the rate-us flow with its saved review state ("isReviewCancle").
 //
-// Everything runs on the main thread except the static host entry points at the bottom, which the
-// host may call from its own thread: they only hand work over (volumes) or clear an atomic flag.
+// Everything runs on the main thread except the host's entry points (`AppActivity` at the bottom).
 #pragma once
 
 #include <string>
@@ -55,15 +54,18 @@ class CommanBridge {
     std::string moreAppsURL() const;
     std::string contactMailURL() const;
 
-    // ---- Host entry points: may be called from the host's own thread ----
-    static void hostVolumeOff();
-    static void hostVolumeOn();
-    static void saveShareCallback();
-
   private:
     CommanBridge() = default;
     // The close step shared by the popup's three ways out.
     void closePopup();
+};
+
+// The native entry points that the host activity calls, possibly from its own thread: they only
+// hand work over to the main thread (volumes) or clear an atomic flag.
+struct AppActivity {
+    static void volumeOff();
+    static void volumeOn();
+    static void saveShareCallback();
 };
 
 // Percent-encodes a query value (RFC 3986 unreserved characters stay).

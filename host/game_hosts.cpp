@@ -59,7 +59,7 @@ nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann
     eng::Host::call(method, args);
     if (method == "isConnected") return isConnected();
     if (method == "sharePhoto") {
-        runAt(eng::Stage::instance().time() + kShareDoneDelay, [] { CommanBridge::saveShareCallback(); });
+        runAt(eng::Stage::instance().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
         return nullptr;
     }
     if (method == "showApplovinFullAd" || method == "showStartAppFullAd") return false;
@@ -83,7 +83,7 @@ nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::
         } else {
             tell("Whirligo", "The picture was saved as " + copy);
         }
-        CommanBridge::saveShareCallback();
+        AppActivity::saveShareCallback();
         return nullptr;
     }
     if (method == "showNetworkErrorMessage") {

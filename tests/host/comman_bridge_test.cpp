@@ -62,18 +62,18 @@ TEST_F(Bridge, MoreAppsOpensTheMakersPageOnlyWhenConnected) {
 TEST_F(Bridge, VolumeCallbacksFromTheHostThreadActOnTheMainThread) {
     ASSERT_TRUE(launch());
     advance(0.1);
-    CommanBridge::hostVolumeOff();
+    AppActivity::volumeOff();
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);  // handed over, not yet applied
     advance(0.05);
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
-    CommanBridge::hostVolumeOn();
+    AppActivity::volumeOn();
     advance(0.05);
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 1.0f);
     globals().isMusicOn = false;
-    CommanBridge::hostVolumeOff();
-    CommanBridge::hostVolumeOn();
+    AppActivity::volumeOff();
+    AppActivity::volumeOn();
     advance(0.05);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
 }
