@@ -124,8 +124,6 @@ struct DecorationHooks {
 
 // The picture of a pattern: two %d take (k, n), one takes n, none is the name itself.
 std::string decorationPicture(const char* pattern, int k, int n);
-// A far-away point where an object is parked out of sight.
-eng::Vec2 parkedPoint();
 
 class DecorationPanel : public eng::Node {
   public:

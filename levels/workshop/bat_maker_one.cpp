@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/parking.h"
 #include "engine/audio/audio.h"
@@ -164,7 +165,9 @@ void Bat_Maker_One::touchBegan(const eng::Touch& t) {
     }
 }
 
+// A drag in progress neither moves nor drops while the rate-us popup is up.
 void Bat_Maker_One::touchMoved(const eng::Touch& t) {
+    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     switch (drag_) {
         case Drag::Saw:
@@ -182,6 +185,7 @@ void Bat_Maker_One::touchMoved(const eng::Touch& t) {
 }
 
 void Bat_Maker_One::touchEnded(const eng::Touch& t) {
+    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ != Drag::None) putBackDragged();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/parking.h"
 #include "engine/audio/audio.h"
@@ -316,7 +317,9 @@ void Bat_Maker_Two::touchBegan(const eng::Touch& t) {
     }
 }
 
+// A drag in progress neither moves nor drops while the rate-us popup is up.
 void Bat_Maker_Two::touchMoved(const eng::Touch& t) {
+    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ == Drag::Wood)
         moveWood();
@@ -325,6 +328,7 @@ void Bat_Maker_Two::touchMoved(const eng::Touch& t) {
 }
 
 void Bat_Maker_Two::touchEnded(const eng::Touch& t) {
+    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ != Drag::None) putBackDragged();
 }

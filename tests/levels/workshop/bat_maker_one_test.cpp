@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/globals.h"
 #include "common/helper_class.h"
 #include "engine/core/node.h"
 #include "engine/core/stage.h"
@@ -202,6 +203,23 @@ TEST_F(BatMakerOneTest, HandOverComesOneAndAHalfSecondsAfterTheLastLog) {
     EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "through a fade";
     advance(0.5);
     EXPECT_FALSE(eng::Stage::instance().isInTransition()) << "the fade lasts half a second";
+}
+
+TEST_F(BatMakerOneTest, ACarriedSawNeitherMovesNorDropsWhileTheRateUsPopupIsUp) {
+    advance(1.1);
+    down(kSaw);
+    ASSERT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::Saw);
+    globals().isReviewRunning = true;
+    move(kTreeOneGlow - kCarry);
+    EXPECT_EQ(named("saw")->position(), kSaw);
+    EXPECT_EQ(layer_->step(), Step::CutTreeOne);
+    EXPECT_EQ(effectCount("saw_wood.mp3"), 0);
+    up(kTreeOneGlow - kCarry);
+    EXPECT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::Saw) << "the release is not seen either";
+    globals().isReviewRunning = false;
+
+    carry(kSaw, kTreeOneGlow);
+    EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
 }
 
 TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {

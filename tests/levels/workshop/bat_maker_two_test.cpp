@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/globals.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
@@ -210,6 +211,22 @@ TEST_F(BatMakerTwoTest, MissedWoodGoesBackToTheStock) {
     EXPECT_TRUE(parked(named("wood_piece")));
     EXPECT_EQ(layer_->step(), Step::WoodForBlade);
     EXPECT_FALSE(findPicture("particle_hint.png")->isVisible()) << "no hint until the next pick-up";
+}
+
+TEST_F(BatMakerTwoTest, CarriedWoodNeitherMovesNorDropsWhileTheRateUsPopupIsUp) {
+    pastStartLock();
+    down(kWoodStock);
+    ASSERT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood);
+    globals().isReviewRunning = true;
+    move(kBenchGlow - kCarry);
+    EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
+    EXPECT_EQ(layer_->step(), Step::WoodForBlade);
+    up(kBenchGlow - kCarry);
+    EXPECT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood) << "the release is not seen either";
+    globals().isReviewRunning = false;
+
+    drop(moveOf(Step::WoodForBlade));
+    EXPECT_EQ(layer_->step(), Step::BladeOutline);
 }
 
 // The four strokes: frame count and seconds per frame, seen on the stroke sprite as it plays.
