@@ -14,6 +14,9 @@
 namespace eng {
 class ProgressTimer;
 }  // namespace eng
+namespace ball_maker {
+struct StrokeTool;
+}  // namespace ball_maker
 
 class Ball_Maker : public SceneFrame {
   public:
@@ -86,6 +89,9 @@ class Ball_Maker : public SceneFrame {
     void lineDrawn(int k);
     void cutLine();
     void lineCut(int k);
+    void playStroke(eng::Sprite* tool, eng::Sprite* stroke, const ball_maker::StrokeTool& how,
+                    void (Ball_Maker::*ended)(int));
+    bool strokeEnded(eng::ProgressTimer* mark, eng::Sprite* tool, eng::Sprite* stroke, int k);
     void takeCutPiece(int i, eng::Vec2 p);
     void fitCutPiece(int i);
     void partThreeBegan(eng::Vec2 p);

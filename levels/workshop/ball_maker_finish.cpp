@@ -50,9 +50,9 @@ constexpr Vec2 kCoverTargets[4] = {{78, 388}, {82, 344}, {80, 301}, {84, 249}};
 constexpr float kFitReach = 20;
 
 // Where the pencil and the knife wait for their next stroke, and where the stroke plays.
-constexpr Vec2 kPencilNext[3] = {{525, 392}, {338, 458}, {336, 395}};
+constexpr StrokeTool kPencilTool{.frames = kLineFrames, .next = {{525, 392}, {338, 458}, {336, 395}}};
 constexpr Vec2 kKnifeFirst{472, 477};
-constexpr Vec2 kKnifeNext[3] = {{484, 410}, {295, 475}, {298, 412}};
+constexpr StrokeTool kKnifeTool{.frames = kKnifeFrames, .next = {{484, 410}, {295, 475}, {298, 412}}};
 constexpr Vec2 kStrokeNext[3] = {{518, 390}, {331, 456}, {330, 393}};
 
 constexpr float kBoilInterval = 0.8f, kBoilFirst = 0.1f;
@@ -237,31 +237,12 @@ void Ball_Maker::leatherReady() {
 }
 
 void Ball_Maker::drawLine() {
-    auto& t = three_;
-    helper_class::Tap_sound();
-    hint_->hide_hint();
-    int k = ++count_;
-    t.pencil->setVisible(false);
-    setToucheOff(kStrokeGate);
-    t.lineStroke->runAction(
-        act::sequence(act::animate(strokeFrames(kLineFrames), kStrokeFrame), act::hide()));
-    t.lineStroke->setVisible(true);
-    scheduleOnce([this, k] { lineDrawn(k); }, kStrokeEnd, "stroke_end");
-    if (k <= 3)
-        t.pencil->setPosition(kPencilNext[k - 1]);
-    else
-        park(t.pencil);
+    playStroke(three_.pencil, three_.lineStroke, kPencilTool, &Ball_Maker::lineDrawn);
 }
 
 void Ball_Maker::lineDrawn(int k) {
     auto& t = three_;
-    t.lineMarks[k - 1]->setPercentage(100);
-    t.pencil->setVisible(true);
-    if (k <= 3) {
-        t.lineStroke->setPosition(kStrokeNext[k - 1]);
-        return;
-    }
-    park(t.lineStroke);
+    if (strokeEnded(t.lineMarks[k - 1], t.pencil, t.lineStroke, k)) return;
     t.knife->setPosition(kKnifeFirst);
     t.knife->setVisible(true);
     step_ = Step::Knife;
@@ -270,34 +251,43 @@ void Ball_Maker::lineDrawn(int k) {
 }
 
 void Ball_Maker::cutLine() {
-    auto& t = three_;
-    helper_class::Tap_sound();
-    hint_->hide_hint();
-    int k = ++count_;
-    t.knife->setVisible(false);
-    setToucheOff(kStrokeGate);
-    t.knifeStroke->runAction(
-        act::sequence(act::animate(strokeFrames(kKnifeFrames), kStrokeFrame), act::hide()));
-    t.knifeStroke->setVisible(true);
-    scheduleOnce([this, k] { lineCut(k); }, kStrokeEnd, "stroke_end");
-    if (k <= 3)
-        t.knife->setPosition(kKnifeNext[k - 1]);
-    else
-        park(t.knife);
+    playStroke(three_.knife, three_.knifeStroke, kKnifeTool, &Ball_Maker::lineCut);
 }
 
 void Ball_Maker::lineCut(int k) {
     auto& t = three_;
-    t.cutPieces[k - 1]->setPercentage(100);
-    t.knife->setVisible(true);
-    if (k <= 3) {
-        t.knifeStroke->setPosition(kStrokeNext[k - 1]);
-        return;
-    }
-    park(t.knifeStroke);
+    if (strokeEnded(t.cutPieces[k - 1], t.knife, t.knifeStroke, k)) return;
     hint_->blink_hint(0, kPiecePlaces[0].x, kPiecePlaces[0].y);
     step_ = Step::CutPieces;
     count_ = 0;
+}
+
+void Ball_Maker::playStroke(eng::Sprite* tool, eng::Sprite* stroke, const StrokeTool& how,
+                            void (Ball_Maker::*ended)(int)) {
+    helper_class::Tap_sound();
+    hint_->hide_hint();
+    int k = ++count_;
+    tool->setVisible(false);
+    setToucheOff(kStrokeGate);
+    stroke->runAction(act::sequence(act::animate(strokeFrames(how.frames), kStrokeFrame), act::hide()));
+    stroke->setVisible(true);
+    scheduleOnce([this, k, ended] { (this->*ended)(k); }, kStrokeEnd, "stroke_end");
+    if (k <= 3)
+        tool->setPosition(how.next[k - 1]);
+    else
+        park(tool);
+}
+
+// Line k is on the leather; true while lines are left (the stroke sprite waits at the next one).
+bool Ball_Maker::strokeEnded(eng::ProgressTimer* mark, eng::Sprite* tool, eng::Sprite* stroke, int k) {
+    mark->setPercentage(100);
+    tool->setVisible(true);  // after the fourth line it shows where it is parked
+    if (k <= 3) {
+        stroke->setPosition(kStrokeNext[k - 1]);
+        return true;
+    }
+    park(stroke);
+    return false;
 }
 
 void Ball_Maker::takeCutPiece(int i, Vec2 p) {

@@ -27,6 +27,13 @@ struct Hand {
     float rotation = 0;
 };
 
+// The pencil and the knife: each touch plays a stroke on the leather, and the tool waits at the
+// next line (after the third it is parked).
+struct StrokeTool {
+    const char* frames;  // "..._%d.png", frames 1 to 17
+    eng::Vec2 next[3];
+};
+
 // Play layers of parts one to four.
 constexpr int kPartTags[4] = {6470, 6471, 6472, 6473};
 // An object put in its place (or a press that has pressed once) is one below fully opaque.

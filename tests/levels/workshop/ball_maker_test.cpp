@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
+#include "engine/audio/audio.h"
 #include "engine/core/node.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/progress_timer.h"
@@ -369,6 +370,32 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
     EXPECT_EQ(maker()->background()->pictureName(), "Ball_2_Bg.png");
 }
 
+TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
+    start();
+    switchOnStove();
+    carbonUntilMixture();
+    eng::Node* bowl = in(kPartOne, "green_bowl");
+    ASSERT_EQ(bowl->position(), kGreenBowl);
+    drag(kGreenBowl, {500, 900});
+    EXPECT_EQ(bowl->position(), kGreenBowl);
+    EXPECT_FALSE(maker()->hintLayer()->hintHand()->isVisible());
+    EXPECT_EQ(step(), Ball_Maker::Step::GreenBowl);
+
+    // The pour: eight raw balls grow, 0.6 s apart, row by row.
+    down(kGreenBowl);
+    move(kOverTray);
+    const double dropped = now();
+    up(kOverTray);
+    EXPECT_EQ(bowl->position(), (Vec2{175, 493}));
+    EXPECT_EQ(step(), Ball_Maker::Step::Press);
+    advance(dropped + 0.1 + 0.6 * 4 + 0.3 - now());  // run 5 has begun the second row
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(trayBall("raw_", i)->scaleX() > 0, i <= 5) << "raw ball " << i;
+    EXPECT_EQ(bowl->position(), (Vec2{175, 547}));
+    advance(dropped + 5.4 + kSlack - now());
+    for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(trayBall("raw_", i)->scaleX(), 1.0f) << "raw ball " << i;
+    EXPECT_TRUE(parked(bowl));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Part two.
 
@@ -430,6 +457,43 @@ TEST_F(BallMakerCover, OnlyTheKnobAnswersFirstThenBallsBoilInOrder) {
     EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
     for (int k = 1; k <= 8; ++k) EXPECT_TRUE(parked(in(kPartThree, "bowl_" + std::to_string(k))));
     EXPECT_TRUE(in(kPartThree, "pencil")->isVisible());
+}
+
+TEST_F(BallMakerCover, BoiledBallsReachThePlateInBowlOrderEachHeardAsItLands) {
+    tapAt(kKnobThree);
+    const double on = now();
+    for (int c = 1; c <= 8; ++c) {
+        const double leaves = on + 0.1 + 0.8 * (c - 1);
+        advance(leaves + 0.3 + 0.05 - now());
+        EXPECT_EQ(effectCount("ball_put.mp3", leaves + 0.25), 1) << "ball " << c;
+        advance(leaves + 0.7 + 0.05 - now());
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(in(kPartThree, "plate_" + std::to_string(k))->isVisible(), k <= c) << "after ball " << c;
+    }
+    EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
+}
+
+TEST_F(BallMakerCover, EachStrokeTakesOnePointSevenSecondsAndTheNextTouchWaitsForTheGate) {
+    boil();
+    auto* line1 = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_1"));
+    auto* line2 = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_2"));
+    eng::Node* pencil = in(kPartThree, "pencil");
+    tapAt(kPencil[0]);
+    EXPECT_FALSE(pencil->isVisible());
+    advance(1.6);
+    EXPECT_FLOAT_EQ(line1->percentage(), 0.0f);
+    advance(0.15);
+    EXPECT_FLOAT_EQ(line1->percentage(), 100.0f);
+    EXPECT_TRUE(pencil->isVisible());
+    EXPECT_EQ(pencil->position(), kPencil[1]);
+
+    int before = taps();
+    tapAt(kPencil[1]);  // 1.75 s: the gate is still closed
+    advance(2.0);
+    EXPECT_EQ(taps(), before);
+    EXPECT_FLOAT_EQ(line2->percentage(), 0.0f);
+    stroke(kPencil[1]);
+    EXPECT_FLOAT_EQ(line2->percentage(), 100.0f);
 }
 
 TEST_F(BallMakerCover, PencilThenKnifeDrawAndCutFourLines) {
@@ -515,6 +579,33 @@ TEST_F(BallMakerMachine, StickAnswersOnce) {
     EXPECT_EQ(stick->position(), rest);
     EXPECT_EQ(taps(), before);
     for (int k = 1; k <= 4; ++k) EXPECT_TRUE(parked(in(kPartFour, "raw_" + std::to_string(k))));
+}
+
+TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
+    constexpr Vec2 kOut[4] = {{580, 338}, {525, 392}, {453, 336}, {441, 411}};
+    down(kStick);
+    move(kIntoMachine);
+    const double dropped = now();
+    up(kIntoMachine);
+    for (int c = 1; c <= 4; ++c) {
+        const double enters = dropped + 0.75 + 2.85 * (c - 1);
+        eng::Node* raw = in(kPartFour, "raw_" + std::to_string(c));
+        eng::Node* done = in(kPartFour, "finished_" + std::to_string(c));
+        advance(enters + 1.0 + 0.05 - now());
+        EXPECT_TRUE(parked(raw)) << "raw ball " << c;
+        EXPECT_EQ(done->position(), (Vec2{123, 375})) << "finished ball " << c << " still waits";
+        advance(enters + 1.5 + 1.25 + 0.05 - now());
+        EXPECT_EQ(done->position(), kOut[c - 1]) << "finished ball " << c;
+    }
+    // The machine sound runs from 0.75 s to the fourth ball at 9.3 s.
+    const eng::RecordingAudio::EffectRecord* machine = nullptr;
+    for (const auto& e : audio().effects())
+        if (e.file == "last_view_ball_machine.mp3") machine = &e;
+    ASSERT_NE(machine, nullptr);
+    EXPECT_TRUE(machine->loop);
+    EXPECT_NEAR(machine->started - dropped, 0.75, 0.02);
+    ASSERT_TRUE(machine->stopped.has_value());
+    EXPECT_NEAR(*machine->stopped - dropped, 9.3, 0.02);
 }
 
 TEST_F(BallMakerMachine, UnlockIsWrittenOnceAtTheFourthRunBeforeTheCelebration) {
