@@ -468,7 +468,8 @@ TEST_F(BallMakerCover, BoiledBallsReachThePlateInBowlOrderEachHeardAsItLands) {
         EXPECT_EQ(effectCount("ball_put.mp3", leaves + 0.25), 1) << "ball " << c;
         advance(leaves + 0.7 + 0.05 - now());
         for (int k = 1; k <= 8; ++k)
-            EXPECT_EQ(in(kPartThree, "plate_" + std::to_string(k))->isVisible(), k <= c) << "after ball " << c;
+            EXPECT_EQ(in(kPartThree, "plate_" + std::to_string(k))->isVisible(), k <= c)
+                << "after ball " << c;
     }
     EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
 }
