@@ -75,7 +75,7 @@ bool Game_Over_Scean::init() {
 }
 
 // A photo the player made, from the writable folder; left out when the file is not there (the
-// app's data partly cleared), instead of showing a placeholder picture.
+// app's data partly cleared) or cannot be read, instead of showing a placeholder picture.
 eng::Sprite* Game_Over_Scean::addPhoto(const char* file, eng::Vec2 at, float scale) {
     const std::filesystem::path path = std::filesystem::path(eng::Stage::instance().writablePath()) / file;
     std::error_code ec;
@@ -84,6 +84,7 @@ eng::Sprite* Game_Over_Scean::addPhoto(const char* file, eng::Vec2 at, float sca
         return nullptr;
     }
     eng::Pictures::forget(path.string());  // the level may have rewritten it
+    if (eng::Pictures::get(path.string())->isPlaceholder()) return nullptr;  // damaged: warned once already
     auto photo = eng::Sprite::create(path.string());
     photo->setAnchorPoint({0, 0});
     photo->setScale(scale * layout().meanFactor());

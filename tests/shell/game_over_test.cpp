@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/globals.h"
 #include "app/saved_keys.h"
@@ -61,6 +62,17 @@ TEST_F(GameOver, AMissingPhotoIsLeftOut) {
     EXPECT_EQ(screen()->playerPhoto(), nullptr);
     EXPECT_NE(screen()->trophyPhoto(), nullptr);
     EXPECT_NE(findPicture("TC_Table.png"), nullptr);
+}
+
+TEST_F(GameOver, ADamagedPhotoIsLeftOutLikeAMissingOne) {
+    photo("Trophy_Decoration.png");
+    {
+        std::ofstream broken(fs::path(dataDir()) / "Dressup_Main.png", std::ios::binary);
+        broken << "\x89PNG\r\n\x1a\n truncated";
+    }
+    show();
+    EXPECT_EQ(screen()->playerPhoto(), nullptr);
+    EXPECT_NE(screen()->trophyPhoto(), nullptr);
 }
 
 TEST_F(GameOver, HomeButtonResetsAllProgressThenShowsTheHomeScreen) {
