@@ -400,13 +400,10 @@ void Shaving_View::finishRubbing() {
         default:  // tool 6: the shower comes next, in the same step
             break;
     }
-    enableIcon(k, false);
-    icons_[k - 1]->setVisible(true);
+    putToolAway(k);
     enableIcon(k + 1, true);
-    park(inHand_[k - 1]);
     park(probe_);
     particles_->parti_main(cricketer_->position(), 0);
-    heldTool_ = 0;
     checkpointCount_ = 0;
 }
 
@@ -436,11 +433,8 @@ void Shaving_View::afterHair() {
     inHand_[3]->setPictureName(kTweezersOpen);
     if (!allMarked(hairs_)) return;
     park(probe_);
-    enableIcon(4, false);
-    icons_[3]->setVisible(true);
+    putToolAway(4);
     enableIcon(5, true);
-    park(inHand_[3]);
-    heldTool_ = 0;
     step_ = Step::Bandages;
 }
 
@@ -460,10 +454,7 @@ void Shaving_View::coverCuts() {
         if (!b->isVisible()) return;
     for (int k = 0; k < 3; ++k)
         glows_[k]->blink_hint(0, bandages_[k]->positionX(), bandages_[k]->positionY());
-    enableIcon(5, false);
-    icons_[4]->setVisible(true);
-    park(inHand_[4]);
-    heldTool_ = 0;
+    putToolAway(5);
     step_ = Step::BandagesOff;
 }
 
@@ -510,11 +501,8 @@ void Shaving_View::rinse(Vec2 touch) {
     step_ = Step::Towel;
     particles_->parti_main(mask->position(), 0);
     park(mask);
-    enableIcon(7, false);
-    icons_[6]->setVisible(true);
+    putToolAway(7);
     enableIcon(8, true);
-    park(inHand_[6]);
-    heldTool_ = 0;
 }
 
 // ---- Towel: tool 8 ------------------------------------------------------------------------------
@@ -534,15 +522,12 @@ void Shaving_View::dry(Vec2 touch) {
     }
     if (towelCount_ < static_cast<int>(drops_.size())) return;
     eng::Audio::shared().stopAllEffects();
-    park(inHand_[7]);
+    putToolAway(8);
     step_ = Step::Looks;
-    enableIcon(8, false);
-    icons_[7]->setVisible(true);
     particles_->parti_main(cricketer_->position(), 0);
     sidePanel_->runAction(act::sequence(act::delay(kSidePanelWait),
                                         act::easeBackInOut(act::moveTo(kSidePanelSlide, kSidePanelIn))));
     setToucheOff(kLooksGate);
-    heldTool_ = 0;
 }
 
 // ---- Looks --------------------------------------------------------------------------------------
@@ -576,6 +561,14 @@ void Shaving_View::toolSound(const Tool& tool) {
     if (!tool.sound || toolPanel_->numberOfRunningActions() != 0) return;
     eng::Audio::shared().playEffect(tool.sound);
     toolPanel_->runAction(act::delay(tool.soundGap));
+}
+
+// A tool whose work is done leaves the hand for good: its icon shows again, disabled.
+void Shaving_View::putToolAway(int k) {
+    enableIcon(k, false);
+    icons_[k - 1]->setVisible(true);
+    park(inHand_[k - 1]);
+    heldTool_ = 0;
 }
 
 void Shaving_View::enableIcon(int k, bool enabled) {

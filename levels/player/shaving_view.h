@@ -69,6 +69,7 @@ class Shaving_View : public SceneFrame {
 
     // Helpers.
     void toolSound(const shaving::Tool& tool);
+    void putToolAway(int k);
     void enableIcon(int k, bool enabled);
     void park(eng::Node* node);
     void stamp(eng::Vec2 at);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -11,7 +12,10 @@
 #include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
+#include "engine/fx/particle_system.h"
 #include "engine/gfx/render_target.h"
+#include "engine/gfx/sprite.h"
+#include "engine/ui/scroll_view.h"
 #include "levels/player/shaving_selection.h"
 #include "levels/player/shaving_tables.h"
 #include "levels/player/shaving_view.h"
@@ -51,6 +55,31 @@ class ShavingTest : public GameFixture {
     Vec2 icon(int k) const { return kToolIcons[static_cast<size_t>(k - 1)]; }
     Vec2 offset(int k) const { return kToolTable[static_cast<size_t>(k - 1)].offset; }
     Step step() const { return view()->step(); }
+
+    // The play layer's sprites that show a picture, in the order they were added.
+    std::vector<const eng::Sprite*> sprites(const std::string& picture) const {
+        std::vector<const eng::Sprite*> out;
+        for (const auto& child : view()->playLayer()->children()) {
+            const auto* s = dynamic_cast<const eng::Sprite*>(child.get());
+            if (s && s->pictureName() == picture) out.push_back(s);
+        }
+        // Children are kept in drawing order; arrival order is what the set-up table gives.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const eng::Sprite* a, const eng::Sprite* b) { return a->arrival() < b->arrival(); });
+        return out;
+    }
+    std::string named(const char* pattern, int a, int b = 0) const {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, a, b);
+        return name;
+    }
+    // Seconds since the start of the first effect of that name played since `since`.
+    std::optional<double> startOf(const std::string& file, double since) const {
+        for (const auto& e : audio().effects())
+            if (e.file == file && e.started >= since - 1e-9) return e.started;
+        return std::nullopt;
+    }
+    void advanceTo(double time) { advance(time - now()); }
 
     // The choice scene, past its start lock.
     void startChoice() {
@@ -125,6 +154,7 @@ class ShavingTest : public GameFixture {
         for (Vec2 drop : kDrops) {
             last = drop - kDragLift;
             move(last);
+            if (step() == Step::Looks) break;  // the towel has gone back to the panel
         }
         up(last);
     }
@@ -171,17 +201,32 @@ TEST_P(ShavingPlayThrough, FinishesWithTouchesAlone) {
     dryDrops();
     ASSERT_EQ(step(), Step::Looks);
     EXPECT_EQ(view()->towelCount(), 15);
-    advance(1.3);  // the side panel slides in
+    // The side panel waits half a second, then slides in while the touch gate stays shut.
+    const eng::Node* side = findPicture(kSidePanel);
+    advance(0.45);
+    EXPECT_EQ(side->position(), kSidePanelOut);
+    EXPECT_FALSE(view()->touchGateOpen());
+    advance(0.85);
+    EXPECT_EQ(side->position(), kSidePanelIn);
+    EXPECT_TRUE(view()->touchGateOpen());
 
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 0);
+    const double chosen = now();
     tapLook(8);
     EXPECT_EQ(view()->chosenLook(), 8);
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
-    char overlay[32];
-    std::snprintf(overlay, sizeof overlay, kLookOverlay, player, 8);
-    EXPECT_NE(findPicture(overlay), nullptr);
-    advance(1.1);
+    EXPECT_EQ(view()->background()->opacity(), kDone);
+    const eng::Node* overlay = findPicture(named(kLookOverlay, player, 8));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    advance(0.9);
+    EXPECT_EQ(effectCount("cheer.mp3"), 0);
+    EXPECT_FALSE(view()->settingPanel()->isOpen());
+    advance(0.2);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    const std::optional<double> cheer = startOf("cheer.mp3", chosen);
+    ASSERT_TRUE(cheer.has_value());
+    EXPECT_NEAR(*cheer - chosen, kPanelDelay, 0.05);
     EXPECT_TRUE(view()->settingPanel()->isOpen());
 }
 
@@ -526,4 +571,287 @@ TEST_F(ShavingTest, BackKeyLeavesForTheLoadingScreenFromBothScenes) {
         advance(0.1);
         EXPECT_EQ(sceneClass(), "Loading_Screen") << scene;
     }
+}
+
+// ---- The set-up, once per cricketer -------------------------------------------------------------
+
+class ShavingSetUp : public ShavingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
+    const int player = GetParam();
+    startShaving(player);
+    const PlayerPlaces& at = places(player);
+    auto one = [&](const std::string& picture) -> const eng::Sprite* {
+        auto found = sprites(picture);
+        EXPECT_EQ(found.size(), 1u) << picture;
+        return found.empty() ? nullptr : found.front();
+    };
+    auto expectAt = [](const eng::Node* n, Vec2 place, int z, bool visible, const std::string& what) {
+        ASSERT_NE(n, nullptr) << what;
+        EXPECT_EQ(n->position(), place) << what;
+        EXPECT_EQ(n->localZOrder(), z) << what;
+        EXPECT_EQ(n->isVisible(), visible) << what;
+    };
+
+    expectAt(one(named(kCricketer, player)), kFace, 0, true, "cricketer");
+    expectAt(one(named(kLookOverlay, player, 1)), kFace, kZOverlay, false, "look overlay");
+    // Layer picture 1 now lives only in the erasable layer; 3 waits below it; 2 and 4 come later.
+    for (int k = 1; k <= 4; ++k) {
+        const eng::Sprite* picture = one(named(kLayerPicture, player, k));
+        ASSERT_NE(picture, nullptr);
+        if (k == 3)
+            EXPECT_EQ(picture->position(), kFace);
+        else
+            EXPECT_TRUE(parked(picture)) << "layer picture " << k;
+    }
+    const auto cuts = sprites(kCut), bandages = sprites(kBandage);
+    ASSERT_EQ(cuts.size(), 3u);
+    ASSERT_EQ(bandages.size(), 3u);
+    uint64_t before = 0;
+    for (int k = 0; k < 3; ++k) {
+        const eng::Sprite* hair = one(named(kHair, k + 1));
+        expectAt(cuts[k], at.cuts[k], 0, true, "cut");
+        expectAt(bandages[k], at.bandages[k], 0, false, "bandage");
+        expectAt(hair, at.hairs[k], 0, true, "hair");
+        // Added cut, bandage, hair for each k in turn.
+        EXPECT_LT(before, cuts[k]->arrival());
+        EXPECT_LT(cuts[k]->arrival(), bandages[k]->arrival());
+        EXPECT_LT(bandages[k]->arrival(), hair->arrival());
+        before = hair->arrival();
+    }
+
+    // The dots: 25 checkpoints and the brush far above the screen.
+    const auto dots = sprites(kDot);
+    ASSERT_EQ(dots.size(), kCheckpoints.size() + 1);
+    for (size_t i = 0; i < kCheckpoints.size(); ++i) {
+        expectAt(dots[i], kCheckpoints[i], 0, false, "checkpoint");
+        EXPECT_FLOAT_EQ(dots[i]->scaleX(), kCheckpointScale);
+        EXPECT_FLOAT_EQ(dots[i]->globalZOrder(), kGlobalZCheckpoint);
+        EXPECT_EQ(dots[i]->opacity(), 255);
+    }
+    expectAt(dots.back(), kBrushPlace, kZBrush, true, "brush");
+    EXPECT_FLOAT_EQ(dots.back()->scaleX(), kBrushScale);
+
+    const auto drops = sprites(kDrop);
+    ASSERT_EQ(drops.size(), kDrops.size());
+    for (size_t i = 0; i < kDrops.size(); ++i) {
+        expectAt(drops[i], kDrops[i], kZDrop, false, "drop");
+        EXPECT_EQ(drops[i]->numberOfRunningActions(), 1) << "wobbling";
+    }
+
+    expectAt(one(kToolPanel), kFace, kZPanel, true, "tool panel");
+    for (int k = 1; k <= kTools; ++k) {
+        const eng::Sprite* i = one(k == 5 ? std::string(kBandageIcon) : named(kToolIcon, k));
+        expectAt(i, icon(k), kZPanel, true, "icon");
+        EXPECT_EQ(i->opacity(), k == 1 ? kEnabled : kDisabled) << k;
+        EXPECT_FLOAT_EQ(i->scaleX(), k <= kToolsPerPage ? 1.0f : 0.0f) << k;
+        const eng::Sprite* inHand = one(named(kToolInHand, k));
+        ASSERT_NE(inHand, nullptr);
+        EXPECT_TRUE(parked(inHand)) << k;
+        EXPECT_EQ(inHand->localZOrder(), kZInHand) << k;
+    }
+    const auto nexts = sprites(kNextPicture);
+    ASSERT_EQ(nexts.size(), 2u);  // the page button and the probe
+    expectAt(nexts[0], kPageNext, kZPanel, true, "next page");
+    EXPECT_FLOAT_EQ(nexts[0]->scaleX(), kPageButtonScale);
+    EXPECT_EQ(nexts[0]->opacity(), kEnabled);
+    const eng::Sprite* previous = one(kPreviousPicture);
+    expectAt(previous, kPagePrevious, kZPanel, true, "previous page");
+    EXPECT_FLOAT_EQ(previous->scaleX(), kPageButtonScale);
+    EXPECT_EQ(previous->opacity(), kDisabled);
+    const eng::Sprite* probe = nexts[1];
+    EXPECT_TRUE(parked(probe));
+    EXPECT_FALSE(probe->isVisible());
+    EXPECT_FLOAT_EQ(probe->scaleX(), kProbeScale);
+    EXPECT_FLOAT_EQ(probe->globalZOrder(), kGlobalZProbe);
+
+    int sprays = 0, hints = 0;
+    for (const auto& child : view()->playLayer()->children()) {
+        if (dynamic_cast<const eng::ParticleSystem*>(child.get())) {
+            ++sprays;
+            EXPECT_TRUE(parked(child.get()));
+            EXPECT_EQ(child->localZOrder(), kZSpray);
+        }
+        if (dynamic_cast<const helper_class*>(child.get())) {
+            ++hints;
+            EXPECT_EQ(child->localZOrder(), kZHints);
+        }
+    }
+    EXPECT_EQ(sprays, 1);
+    EXPECT_EQ(hints, 4) << "one for particles, three for the glows";
+
+    const eng::RenderTarget* layer = view()->erasableLayer();
+    EXPECT_EQ(layer->pixelWidth(), 640);
+    EXPECT_EQ(layer->pixelHeight(), 1136);
+    EXPECT_EQ(layer->position(), (Vec2{320, 568}));
+    EXPECT_EQ(layer->localZOrder(), kZErasable);
+
+    const eng::Sprite* side = one(kSidePanel);
+    expectAt(side, kSidePanelOut, kZSidePanel, true, "side panel");
+    // The look list: lowest item first, showing its top.
+    const eng::ScrollView* list = nullptr;
+    for (const auto& child : side->children())
+        if (auto* l = dynamic_cast<const eng::ScrollView*>(child.get())) list = l;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->position(), kLookListPlace);
+    EXPECT_EQ(list->viewSize(), (eng::Size{kLookViewWidth, kLookViewHeight}));
+    float stacked = 0;
+    for (int n = 1; n <= kLooks; ++n) {
+        const eng::Node* item = findPicture(named(kLookItem, n));
+        ASSERT_NE(item, nullptr);
+        const float h = item->contentSize().height;
+        EXPECT_EQ(item->position(), (Vec2{kLookX, stacked + h / 2})) << n;
+        stacked += h + kLookGap;
+    }
+    EXPECT_EQ(list->containerSize().height, stacked);
+    EXPECT_EQ(list->contentOffset(), (Vec2{0, kLookViewHeight - stacked}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCricketer, ShavingSetUp, ::testing::Values(1, 2, 3));
+
+// ---- Sounds and timings -------------------------------------------------------------------------
+
+// Picks a tool up, moves it away from its work and checks its sound against its gap.
+class ShavingSounds : public ShavingTest {
+  protected:
+    void expectToolSound(int k, Vec2 away) {
+        const Tool& tool = kToolTable[static_cast<size_t>(k - 1)];
+        advance(2.1);  // past the gap of the tool before
+        const double t0 = now();
+        down(icon(k));
+        ASSERT_EQ(view()->heldTool(), k);
+        move(away);
+        move(away + Vec2{5, 0});  // within the gap: silent
+        EXPECT_EQ(effectCount(tool.sound, t0), 1) << tool.sound;
+        advance(tool.soundGap - 0.1);
+        move(away);
+        EXPECT_EQ(effectCount(tool.sound, t0), 1) << tool.sound;
+        advance(0.15);
+        move(away + Vec2{5, 0});
+        EXPECT_EQ(effectCount(tool.sound, t0), 2) << tool.sound << " after its gap of " << tool.soundGap;
+        up(away);
+        for (const auto& e : audio().effects())
+            if (e.started >= t0) EXPECT_TRUE(e.stopped.has_value()) << e.file << " still playing";
+        EXPECT_EQ(step(), tool.step);
+        advance(tool.soundGap);
+    }
+    // Tools 4 and 5 make no sound while they move.
+    void expectSilentTool(int k, Vec2 away) {
+        const double t0 = now();
+        down(icon(k));
+        ASSERT_EQ(view()->heldTool(), k);
+        const double picked = now();
+        move(away);
+        move(away + Vec2{5, 0});
+        up(away);
+        for (const auto& e : audio().effects())
+            if (e.started > picked) ADD_FAILURE() << "tool " << k << " played " << e.file;
+        EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
+    }
+};
+
+TEST_F(ShavingSounds, EachToolPlaysItsOwnSoundWhileMovingSpacedByItsGap) {
+    startShaving(1);
+    const Vec2 belowTheFace{320, 250}, aside{600, 300}, overTheTop{600, 1000};
+    expectToolSound(1, belowTheFace);
+    rubCheckpoints(1);
+    expectToolSound(2, belowTheFace);
+    rubCheckpoints(2);
+    expectToolSound(3, belowTheFace);
+    rubCheckpoints(3);
+    expectSilentTool(4, aside);
+    pickHairs(1);
+    turnToPageTwo();
+    expectSilentTool(5, aside);
+    coverCuts(1);
+    takeBandagesOff(1);
+    expectToolSound(6, belowTheFace);
+    rubCheckpoints(6);
+    expectToolSound(7, overTheTop);
+    down(icon(7));
+    showerMoves(52);
+    up({420, 480});
+    ASSERT_EQ(step(), Step::Towel);
+    expectToolSound(8, aside);
+    dryDrops();
+    EXPECT_EQ(step(), Step::Looks);
+}
+
+TEST_F(ShavingTest, AFastSwipeCountsOnlyWhereTheProbeEnds) {
+    startShaving(1);
+    down(icon(1));
+    // The probe runs along y 510 across the checkpoints near the chin and ends beside the face.
+    move(Vec2{150, 380});
+    move(Vec2{480, 380});
+    EXPECT_EQ(view()->checkpointCount(), 0);
+    EXPECT_EQ(view()->probe()->position(), (Vec2{479, 510}));
+    EXPECT_EQ(alphaAt(*view()->erasableLayer(), {300, 510}), 0) << "the swipe rubbed the chin";
+    up(Vec2{480, 380});
+}
+
+TEST_F(ShavingTest, PageButtonsTurnTheToolPanel) {
+    startShaving(1);
+    const double t0 = now();
+    tapAt(kPageNext);
+    EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
+    EXPECT_FALSE(view()->touchGateOpen());
+    advance(0.55);
+    EXPECT_TRUE(view()->touchGateOpen());
+    for (int k = 1; k <= kTools; ++k) {
+        const eng::Node* i = findPicture(k == 5 ? std::string(kBandageIcon) : named(kToolIcon, k));
+        EXPECT_FLOAT_EQ(i->scaleX(), k <= kToolsPerPage ? 0.0f : 1.0f) << k;
+    }
+    const eng::Sprite* next = sprites(kNextPicture).front();
+    EXPECT_EQ(next->opacity(), kDisabled);
+    EXPECT_EQ(findPicture(kPreviousPicture)->opacity(), kEnabled);
+    tapAt(kPageNext);  // disabled now
+    EXPECT_TRUE(view()->touchGateOpen());
+    tapAt(kPagePrevious);
+    advance(0.55);
+    for (int k = 1; k <= kTools; ++k) {
+        const eng::Node* i = findPicture(k == 5 ? std::string(kBandageIcon) : named(kToolIcon, k));
+        EXPECT_FLOAT_EQ(i->scaleX(), k <= kToolsPerPage ? 1.0f : 0.0f) << k;
+    }
+    EXPECT_EQ(next->opacity(), kEnabled);
+    EXPECT_EQ(findPicture(kPreviousPicture)->opacity(), kDisabled);
+}
+
+TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
+    startShaving(2);
+    rubCheckpoints(1);
+    rubCheckpoints(2);
+    rubCheckpoints(3);
+    pickHairs(2);
+    turnToPageTwo();
+    coverCuts(2);
+    ASSERT_EQ(step(), Step::BandagesOff);
+    const auto bandages = sprites(kBandage);
+    ASSERT_EQ(bandages.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const double t0 = now();
+        tapAt(places(2).bandages[k]);
+        const std::optional<double> tapped = startOf(kBandageOffSound, t0);
+        ASSERT_TRUE(tapped.has_value()) << k;
+        EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
+        EXPECT_EQ(bandages[k]->opacity(), kDone);
+        EXPECT_FALSE(view()->touchGateOpen());
+        advanceTo(*tapped + 0.22);
+        EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[1]);
+        EXPECT_EQ(effectCount("particle_sparkle.mp3", t0), 0) << "the sparkle waits";
+        advanceTo(*tapped + 0.37);
+        EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[2]);
+        EXPECT_FALSE(parked(bandages[k]));
+        advanceTo(*tapped + 0.48);
+        EXPECT_TRUE(parked(bandages[k]));
+        EXPECT_GE(effectCount("particle_sparkle.mp3", t0), 1);
+        // Half a second after the last bandage, the lotion step opens with tool 6.
+        EXPECT_EQ(step(), Step::BandagesOff);
+        EXPECT_EQ(findPicture(named(kToolIcon, 6))->opacity(), kDisabled);
+        advanceTo(*tapped + 0.52);
+        EXPECT_TRUE(view()->touchGateOpen());
+    }
+    advance(0.1);
+    EXPECT_EQ(step(), Step::Lotion);
+    EXPECT_EQ(findPicture(named(kToolIcon, 6))->opacity(), kEnabled);
+    EXPECT_EQ(findPicture(named(kLayerPicture, 2, 4))->position(), kFace) << "the face mask waits below";
 }
