@@ -223,12 +223,10 @@ void Bat_Maker_One::moveSaw() {
 
 namespace {
 
-// The saw goes up and down the trunk; the looping saw sound stops when it is done.
-eng::ActionPtr sawStrokes(const Sawing& s, unsigned effect) {
-    return act::sequence(
-        act::repeat(act::sequence(act::moveTo(kSawStroke, s.to), act::moveTo(kSawStroke, s.from)),
-                    kSawStrokes),
-        act::callFunc([effect] { eng::Audio::shared().stopEffect(effect); }));
+// The saw goes up and down the trunk.
+eng::ActionPtr sawStrokes(const Sawing& s) {
+    return act::repeat(act::sequence(act::moveTo(kSawStroke, s.to), act::moveTo(kSawStroke, s.from)),
+                       kSawStrokes);
 }
 
 // The tree top falls over, lies a moment, fades and is parked.
@@ -252,7 +250,8 @@ void Bat_Maker_One::cutTreeOne() {
     hint_->hide_hint();
     saw_->setPosition(kSawTreeOne.from);
     saw_->stopAllActions();
-    saw_->runAction(act::sequence(sawStrokes(kSawTreeOne, sawEffect_), act::place(startPoint_)));
+    saw_->runAction(act::sequence(sawStrokes(kSawTreeOne), act::callFunc([this] { stopSawSound(); }),
+                                  act::place(startPoint_)));
     fellTop(treeOneTop_, kSawTreeOne);
     showLog(logOne_);
     hint_->parti_main(kLogOne.place, kAfterCut);
@@ -269,7 +268,8 @@ void Bat_Maker_One::cutTreeTwo() {
     saw_->setPosition(kSawTreeTwo.from);
     saw_->stopAllActions();
     eng::Sprite* saw = saw_;
-    saw_->runAction(act::sequence(sawStrokes(kSawTreeTwo, sawEffect_), act::moveTo(kSawHome, startPoint_),
+    saw_->runAction(act::sequence(sawStrokes(kSawTreeTwo), act::callFunc([this] { stopSawSound(); }),
+                                  act::moveTo(kSawHome, startPoint_),
                                   act::callFunc([saw] { park(saw); })));
     fellTop(treeTwoTop_, kSawTreeTwo);
     showLog(logTwo_);
@@ -350,6 +350,16 @@ void Bat_Maker_One::putBackDragged() {
     }
     hint_->hide_hint();
     drag_ = Drag::None;
+}
+
+void Bat_Maker_One::stopSawSound() {
+    if (sawEffect_ != 0) eng::Audio::shared().stopEffect(sawEffect_);
+    sawEffect_ = 0;
+}
+
+void Bat_Maker_One::onExit() {
+    stopSawSound();
+    SceneFrame::onExit();
 }
 
 void Bat_Maker_One::handOver() {

@@ -23,6 +23,8 @@ class Bat_Maker_One : public SceneFrame {
     const char* className() const override { return "Bat_Maker_One"; }
     bool init();
     void dumpExtra(nlohmann::json& out) const override;
+    // Leaving in the middle of sawing (the back key) must not leave the saw sound looping.
+    void onExit() override;
 
     Step step() const { return step_; }
     Drag dragMode() const { return drag_; }
@@ -46,6 +48,7 @@ class Bat_Maker_One : public SceneFrame {
     void moveLogTwo();
     void putBackDragged();
     void handOver();
+    void stopSawSound();
 
     bool meetsGlow(const eng::Node* node) const;
     void followFinger(eng::Node* node);

@@ -298,6 +298,12 @@ void Bat_Maker_Two::dumpExtra(nlohmann::json& out) const {
     out["drag_mode"] = static_cast<int>(drag_);
 }
 
+void Bat_Maker_Two::onExit() {
+    stopEffect(&cutterEffect_);
+    stopEffect(&glueOrMopEffect_);
+    SceneFrame::onExit();
+}
+
 // ---- Touches ----
 
 void Bat_Maker_Two::touchBegan(const eng::Touch& t) {

@@ -38,6 +38,8 @@ class Bat_Maker_Two : public SceneFrame {
     const char* className() const override { return "Bat_Maker_Two"; }
     bool init();
     void dumpExtra(nlohmann::json& out) const override;
+    // Leaving in the middle of a stroke (the back key) must not leave the cutter, glue or mop looping.
+    void onExit() override;
 
     Step step() const { return step_; }
     Drag dragMode() const { return drag_; }

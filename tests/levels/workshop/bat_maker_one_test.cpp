@@ -227,6 +227,9 @@ TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {
     carry(kSaw, kTreeOneGlow);
     back();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
+    ASSERT_EQ(effectCount("saw_wood.mp3"), 1);
+    for (const auto& e : audio().effects())
+        if (e.file == "saw_wood.mp3") EXPECT_TRUE(e.stopped.has_value()) << "the saw sound ends with the scene";
 }
 
 }  // namespace

@@ -229,6 +229,28 @@ TEST_F(BatMakerTwoTest, CarriedWoodNeitherMovesNorDropsWhileTheRateUsPopupIsUp) 
     EXPECT_EQ(layer_->step(), Step::BladeOutline);
 }
 
+// Leaving with the back key while a tool works ends its looping sound with the scene.
+TEST_F(BatMakerTwoTest, TheBackKeyMidStrokeLeavesNoToolSoundLooping) {
+    struct Case {
+        Step step;
+        const char* sound;
+    };
+    for (const Case& c : {Case{Step::BladeCut, "2_cutter.mp3"}, Case{Step::BladeGlue, "3_glue_drop.mp3"},
+                          Case{Step::BladeWipe, "mop.mp3"}}) {
+        SCOPED_TRACE(c.sound);
+        ASSERT_TRUE(startScene("Bat_Maker_Two"));
+        layer_ = sceneLayer<Bat_Maker_Two>();
+        pastStartLock();
+        playTo(c.step);
+        drop(moveOf(c.step));
+        advance(0.5);
+        back();
+        EXPECT_EQ(sceneClass(), "Loading_Screen");
+        for (const auto& e : audio().effects())
+            if (e.file == c.sound && e.loop) EXPECT_TRUE(e.stopped.has_value());
+    }
+}
+
 // The four strokes: frame count and seconds per frame, seen on the stroke sprite as it plays.
 struct Stroke {
     Step step;
