@@ -485,12 +485,16 @@ TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
     ASSERT_EQ(step(), Step::Hairs);
     const auto& hairs = places(3).hairs;
     down(icon(4));
+    const eng::Sprite* tweezers = sprites(named(kToolInHand, 4)).front();
     move(hairs[0] - offset(4));
+    EXPECT_EQ(tweezers->pictureName(), kTweezersShut);
     move(hairs[1] - offset(4));  // within 0.3 s of the first
+    const eng::Node* first = findPicture("SV_Char_Hair_1.png");
     const eng::Node* second = findPicture("SV_Char_Hair_2.png");
-    EXPECT_EQ(findPicture("SV_Char_Hair_1.png")->opacity(), 254);
+    EXPECT_EQ(first->opacity(), 254);
     EXPECT_EQ(second->opacity(), 255);
     advance(0.3);
+    EXPECT_EQ(tweezers->pictureName(), kTweezersOpen);
     move(hairs[1] - offset(4) + Vec2{1, 0});
     EXPECT_EQ(second->opacity(), 254);
     advance(0.3);
@@ -499,6 +503,9 @@ TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
     advance(0.3);
     EXPECT_EQ(step(), Step::Bandages);
     up(hairs[2] - offset(4));
+    // A taken hair falls off the face in a second.
+    advance(0.1);
+    EXPECT_EQ(first->position(), (Vec2{hairs[0].x, kHairFallY}));
 }
 
 TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
@@ -854,4 +861,60 @@ TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
     EXPECT_EQ(step(), Step::Lotion);
     EXPECT_EQ(findPicture(named(kToolIcon, 6))->opacity(), kEnabled);
     EXPECT_EQ(findPicture(named(kLayerPicture, 2, 4))->position(), kFace) << "the face mask waits below";
+}
+
+// ---- Glows and particles ------------------------------------------------------------------------
+
+TEST_F(ShavingTest, GlowsMarkTheHairsCutsAndBandagesStillToDo) {
+    startShaving(3);
+    std::vector<const helper_class*> layers;
+    for (const auto& child : view()->playLayer()->children())
+        if (auto* h = dynamic_cast<const helper_class*>(child.get())) layers.push_back(h);
+    std::sort(layers.begin(), layers.end(), [](auto* a, auto* b) { return a->arrival() < b->arrival(); });
+    ASSERT_EQ(layers.size(), 4u);
+    const helper_class* particles = layers[0];
+    auto glow = [&](int k) { return layers[static_cast<size_t>(k) + 1]->hintGlow(); };
+    auto expectGlows = [&](std::array<std::optional<Vec2>, 3> at, const char* when) {
+        advance(0.05);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(glow(k)->isVisible(), at[k].has_value()) << when << ", glow " << k + 1;
+            if (at[k]) EXPECT_EQ(glow(k)->position(), *at[k]) << when << ", glow " << k + 1;
+        }
+    };
+    const PlayerPlaces& at = places(3);
+    rubCheckpoints(1);
+    EXPECT_EQ(particles->stepParticles()->position(), kFace) << "a rubbing step ends in sparkles on the face";
+    rubCheckpoints(2);
+    rubCheckpoints(3);
+    ASSERT_EQ(step(), Step::Hairs);
+    expectGlows({}, "before the tweezers");
+
+    down(icon(4));
+    expectGlows({at.hairs[0], at.hairs[1], at.hairs[2]}, "tweezers picked up");
+    move(at.hairs[0] - offset(4));
+    EXPECT_EQ(particles->stepParticles()->position(), at.hairs[0]);
+    expectGlows({std::nullopt, at.hairs[1], at.hairs[2]}, "first hair taken");
+    up(at.hairs[0] - offset(4));
+    expectGlows({}, "tweezers put back");
+    advance(0.3);
+    down(icon(4));
+    expectGlows({std::nullopt, at.hairs[1], at.hairs[2]}, "tweezers picked up again");
+    up(icon(4));
+    pickHairs(3);
+    ASSERT_EQ(step(), Step::Bandages);
+
+    turnToPageTwo();
+    down(icon(5));
+    expectGlows({at.cuts[0], at.cuts[1], at.cuts[2]}, "bandages picked up");
+    move(at.cuts[0] - kDragLift);
+    EXPECT_EQ(particles->stepParticles()->position(), at.bandages[0]);
+    expectGlows({std::nullopt, at.cuts[1], at.cuts[2]}, "first cut covered");
+    move(at.cuts[1] - kDragLift);
+    move(at.cuts[2] - kDragLift);
+    ASSERT_EQ(step(), Step::BandagesOff);
+    expectGlows({at.bandages[0], at.bandages[1], at.bandages[2]}, "all cuts covered");
+    up(at.cuts[2] - kDragLift);
+    expectGlows({at.bandages[0], at.bandages[1], at.bandages[2]}, "the last cut's touch ended");
+    tapAt(at.bandages[1]);
+    expectGlows({at.bandages[0], std::nullopt, at.bandages[2]}, "second bandage tapped off");
 }
