@@ -9,7 +9,7 @@
 //       static std::unique_ptr<eng::Scene> createScene() { return wrap<Drink_View>(); }
 //       const char* className() const override { return "Drink_View"; }
 //       bool init() {
-//           if (!initFrame({.level = 6, .background = "DV_Background.png"})) return false;
+//           if (!initFrame({.level = 6, .background = "Food_View_Bg.png"})) return false;
 //           ... objects into playLayer_, hint_->one_way_hint(...) ...
 //           return finishFrame(1.0f);                  // start lock on the background for 1 s
 //       }
