@@ -200,6 +200,8 @@ void Ball_Maker::dumpExtra(nlohmann::json& j) const {
 // ---- touches: the first play layer present answers ----
 
 void Ball_Maker::touchBegan(const eng::Touch& t) {
+    // One thing in the hand at a time: a second finger must not take (and so lose) another object.
+    if (drag_ != Drag::None) return;
     const Vec2 p = playPoint(t);
     switch (currentPart()) {
         case 1:

@@ -370,6 +370,28 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
     EXPECT_EQ(maker()->background()->pictureName(), "Ball_2_Bg.png");
 }
 
+TEST_F(BallMaker, ASecondFingerCannotTakeABallWhileOneIsCarried) {
+    start();
+    switchOnStove();
+    carbonUntilMixture();
+    pour();
+    pressOnce();
+    pressOnce();
+    down(pressedBall(1));
+    move({300, 700});
+    down(pressedBall(2));  // a second finger on another ball takes nothing
+    EXPECT_TRUE(trayBall("pressed_", 2)->isVisible());
+    up(pressedBall(2));  // and its lifting lets the carried ball go back to the tray
+    up({300, 700});
+    EXPECT_TRUE(trayBall("pressed_", 1)->isVisible());
+    EXPECT_TRUE(trayBall("pressed_", 2)->isVisible());
+
+    // Nothing was lost: all eight still make part two come.
+    for (int i = 1; i <= 8; ++i) plateBall(i);
+    advance(0.5 + kSlack);
+    EXPECT_NE(part(kPartTwo), nullptr);
+}
+
 TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
     start();
     switchOnStove();
