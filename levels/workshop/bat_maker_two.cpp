@@ -592,8 +592,7 @@ void Bat_Maker_Two::putBackDragged() {
     drag_ = Drag::None;
 }
 
-// Hands the finished bat to the painting scene; until that scene is part of the build the hand-over
-// only warns and the workshop stays on screen.
+// Hands the finished bat to the painting scene.
 void Bat_Maker_Two::handOver() {
     replaceSceneByName(kNextScene, kHandOverFade);
 }

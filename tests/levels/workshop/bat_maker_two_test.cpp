@@ -8,7 +8,6 @@
 
 #include "app/globals.h"
 #include "engine/core/node.h"
-#include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "levels/workshop/bat_maker_two.h"
 #include "tests/support/game_fixture.h"
@@ -140,12 +139,10 @@ TEST_F(BatMakerTwoTest, HandOverComesThreeSecondsAfterTheJoint) {
     advance(2.9);
     EXPECT_EQ(sceneClass(), "Bat_Maker_Two");
     advance(0.15);
-    if (eng::SceneRegistry::instance().contains("Bat_Maker_Three")) {
-        EXPECT_EQ(sceneClass(), "Bat_Maker_Three");
-        EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "through a fade";
-    } else {
-        EXPECT_EQ(sceneClass(), "Bat_Maker_Two") << "without the painting scene the workshop stays";
-    }
+    EXPECT_EQ(sceneClass(), "Bat_Maker_Three");
+    EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "through a fade";
+    advance(0.5);
+    EXPECT_FALSE(eng::Stage::instance().isInTransition()) << "the fade lasts half a second";
 }
 
 TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
