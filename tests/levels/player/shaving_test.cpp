@@ -918,3 +918,66 @@ TEST_F(ShavingTest, GlowsMarkTheHairsCutsAndBandagesStillToDo) {
     tapAt(at.bandages[1]);
     expectGlows({at.bandages[0], std::nullopt, at.bandages[2]}, "second bandage tapped off");
 }
+
+// ---- The rate-us popup --------------------------------------------------------------------------
+
+TEST_F(ShavingTest, NothingAnswersWhileTheRatePopupIsUp) {
+    startChoice();
+    globals().isReviewRunning = true;
+    tapAt(kChoiceNext);
+    tapAt({320, 400});
+    back();
+    advance(0.6);
+    EXPECT_EQ(sceneClass(), "Shaving_Selection");
+    EXPECT_EQ(sceneLayer<Shaving_Selection>()->index(), 1);
+    globals().isReviewRunning = false;
+
+    tapAt({320, 400});
+    advance(0.6);
+    ASSERT_EQ(sceneClass(), "Shaving_View");
+    advance(1.1);
+    down(icon(1));
+    move({300, 300});
+    const eng::Node* trimmer = sprites(named(kToolInHand, 1)).front();
+    const Vec2 held = trimmer->position();
+    const std::vector<unsigned char> before = pixels(*view()->erasableLayer());
+    globals().isReviewRunning = true;
+    move({320, 330});
+    EXPECT_EQ(trimmer->position(), held) << "the tool stays where it was";
+    EXPECT_TRUE(pixels(*view()->erasableLayer()) == before) << "nothing is rubbed";
+    up({320, 330});
+    EXPECT_EQ(view()->heldTool(), 1) << "the release is not seen either";
+    back();
+    advance(0.1);
+    EXPECT_EQ(sceneClass(), "Shaving_View");
+    globals().isReviewRunning = false;
+}
+
+// ---- Other screens ------------------------------------------------------------------------------
+
+// On long and wide screens the erasable layer still lies on the play layer point for point.
+class ShavingOnScreen : public ShavingTest, public ::testing::WithParamInterface<eng::Size> {};
+
+TEST_P(ShavingOnScreen, RubbingClearsTheLayerUnderTheTool) {
+    options().windowSize = GetParam();
+    startShaving(1);
+    const eng::RenderTarget& layer = *view()->erasableLayer();
+    const Vec2 a{290, 400}, b{350, 400};
+    const Vec2 middle = (a + b) / 2 + offset(1);
+    // Its bottom-left corner on the play layer's origin (within the part of a point that the
+    // layer's whole size drops): its pixels are play-layer points.
+    EXPECT_NEAR(layer.boundingBox().origin.x, 0, 0.5);
+    EXPECT_NEAR(layer.boundingBox().origin.y, 0, 0.5);
+    ASSERT_EQ(alphaAt(layer, middle), 255) << "the beard lies under the stroke";
+    EXPECT_EQ(alphaAt(layer, {320, 1000}), 0) << "nothing drawn above the head";
+    down(icon(1));
+    move(a);
+    move(b);
+    EXPECT_EQ(alphaAt(layer, middle), 0);
+    up(b);
+    rubCheckpoints(1);
+    EXPECT_EQ(step(), Step::Foam);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShavingOnScreen,
+                         ::testing::Values(eng::Size{640, 1136}, eng::Size{1080, 2340}, eng::Size{1536, 2048}));
