@@ -189,6 +189,17 @@ void Ball_Maker::finishPart(int tag, float delay, void (Ball_Maker::*next)()) {
         delay, "next_part");
 }
 
+void Ball_Maker::stopLoop() {
+    if (effectId_ != 0) eng::Audio::shared().stopEffect(effectId_);
+    effectId_ = 0;
+}
+
+// Leaving by the back key while the stove or the machine runs must not leave its loop playing.
+void Ball_Maker::onExit() {
+    stopLoop();
+    SceneFrame::onExit();
+}
+
 void Ball_Maker::dumpExtra(nlohmann::json& j) const {
     SceneFrame::dumpExtra(j);
     j["part"] = currentPart();
@@ -424,7 +435,7 @@ void Ball_Maker::mixtureReady() {
     for (eng::Node* n :
          std::initializer_list<eng::Node*>{o.stove, o.knob, o.bowlBack, o.liquid, o.bowlFront, o.flame})
         park(n);
-    eng::Audio::shared().stopEffect(effectId_);
+    stopLoop();
     for (eng::Node* n : {o.tray, o.plateBack, o.plateFront, o.press}) n->setVisible(true);
     o.greenBowl->setVisible(true);
     o.greenBowl->runAction(act::moveTo(kGreenBowlInTime, kGreenBowlIn));

@@ -58,6 +58,7 @@ class Ball_Maker : public SceneFrame {
     void Move_Ball_Ani();
 
   protected:
+    void onExit() override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;
@@ -111,6 +112,8 @@ class Ball_Maker : public SceneFrame {
     int currentPart() const;
     void finishPart(int tag, float delay, void (Ball_Maker::*next)());
     eng::Sprite* add(eng::Node* parent, const char* picture, eng::Vec2 place, int z = 0);
+    // Stops the looping stove or machine sound, if one plays.
+    void stopLoop();
 
     Step step_ = Step::StoveOff;
     Drag drag_ = Drag::None;
@@ -118,7 +121,7 @@ class Ball_Maker : public SceneFrame {
     int count_ = 0;
     eng::Vec2 startPoint_;
     float columnX_ = 0;
-    unsigned effectId_ = 0;
+    unsigned effectId_ = 0;  // the looping stove or machine sound; 0 when none plays
 
     // part one
     struct PartOne {

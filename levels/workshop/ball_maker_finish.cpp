@@ -231,7 +231,7 @@ void Ball_Maker::leatherReady() {
     for (eng::Node* n : {t.plateBack, t.plateFront, t.stove, t.flame, t.knob, t.bowlBack, t.bowlFront})
         park(n);
     for (auto* ball : t.plateBalls) park(ball);
-    eng::Audio::shared().stopEffect(effectId_);
+    stopLoop();
     for (eng::Node* n : {t.leather, t.knife, t.pencil}) n->setVisible(true);
     hint_->blink_hint(0, kPencil.place.x, kPencil.place.y);
 }
@@ -401,7 +401,7 @@ void Ball_Maker::Move_Ball_Ani() {
 }
 
 void Ball_Maker::ballsFinished() {
-    eng::Audio::shared().stopEffect(effectId_);
+    stopLoop();
     // Confetti on part four's hint layer, "Which_Phase_Done_2" stored at once, the panel after 3.5 s.
     completeLevel(kPanelOpens);
 }

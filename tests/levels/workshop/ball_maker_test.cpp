@@ -74,6 +74,13 @@ class BallMaker : public GameFixture {
     }
     Ball_Maker::Step step() const { return maker()->step(); }
     int taps() const { return effectCount("tap button.mp3"); }
+    // The last start of that effect, or null.
+    const eng::RecordingAudio::EffectRecord* lastEffect(const std::string& file) const {
+        const eng::RecordingAudio::EffectRecord* found = nullptr;
+        for (const auto& e : audio().effects())
+            if (e.file == file) found = &e;
+        return found;
+    }
 
     // ---- the level, step by step, as a player plays it ----
     void switchOnStove() {
@@ -245,6 +252,18 @@ TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
     back();
     advance(kSlack);
     EXPECT_EQ(sceneClass(), "Loading_Screen");
+}
+
+TEST_F(BallMaker, LeavingByTheBackKeyStopsTheBurningStove) {
+    start();
+    switchOnStove();
+    const auto* stove = lastEffect("stove_burning.mp3");
+    ASSERT_NE(stove, nullptr);
+    EXPECT_TRUE(audio().playing(stove->id));
+    back();
+    advance(kSlack);
+    ASSERT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_FALSE(audio().playing(stove->id));
 }
 
 TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
@@ -621,14 +640,25 @@ TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
         EXPECT_EQ(done->position(), kOut[c - 1]) << "finished ball " << c;
     }
     // The machine sound runs from 0.75 s to the fourth ball at 9.3 s.
-    const eng::RecordingAudio::EffectRecord* machine = nullptr;
-    for (const auto& e : audio().effects())
-        if (e.file == "last_view_ball_machine.mp3") machine = &e;
+    const auto* machine = lastEffect("last_view_ball_machine.mp3");
     ASSERT_NE(machine, nullptr);
     EXPECT_TRUE(machine->loop);
     EXPECT_NEAR(machine->started - dropped, 0.75, 0.02);
     ASSERT_TRUE(machine->stopped.has_value());
     EXPECT_NEAR(*machine->stopped - dropped, 9.3, 0.02);
+}
+
+TEST_F(BallMakerMachine, LeavingByTheBackKeyStopsTheMachine) {
+    dropStick();
+    advance(2);
+    const auto* machine = lastEffect("last_view_ball_machine.mp3");
+    ASSERT_NE(machine, nullptr);
+    EXPECT_TRUE(audio().playing(machine->id));
+    back();
+    advance(kSlack);
+    ASSERT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_FALSE(audio().playing(machine->id));
+    EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 0);
 }
 
 TEST_F(BallMakerMachine, UnlockIsWrittenOnceAtTheFourthRunBeforeTheCelebration) {
