@@ -981,3 +981,25 @@ TEST_P(ShavingOnScreen, RubbingClearsTheLayerUnderTheTool) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShavingOnScreen,
                          ::testing::Values(eng::Size{640, 1136}, eng::Size{1080, 2340}, eng::Size{1536, 2048}));
+
+// ---- The banner squeeze -------------------------------------------------------------------------
+
+// A redraw of the erasable layer unsqueezes the scene and gives it the stored banner squeeze back
+// when there is one; a ratio of 0 would make the scene vanish and is left alone.
+class ShavingSqueeze : public ShavingTest, public ::testing::WithParamInterface<std::pair<float, float>> {};
+
+TEST_P(ShavingSqueeze, ARedrawRestoresTheStoredBannerSqueeze) {
+    const auto [stored, expected] = GetParam();
+    startShaving(1);
+    EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f) << "a new scene starts unsqueezed";
+    store().setFloat("AdScaleRatio", stored);
+    store().flush();
+    rubCheckpoints(1);
+    ASSERT_EQ(step(), Step::Foam);
+    EXPECT_FLOAT_EQ(scene()->scaleY(), expected);
+    EXPECT_FLOAT_EQ(scene()->scaleX(), 1.0f);
+    EXPECT_EQ(view()->playLayer()->position(), (Vec2{0, 0})) << "the play layer is back in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ShavingSqueeze,
+                         ::testing::Values(std::pair{0.9f, 0.9f}, std::pair{1.0f, 1.0f}, std::pair{0.0f, 1.0f}));
