@@ -128,18 +128,8 @@ constexpr float kPartTwoEnd = 1.0f;
 
 // ---- shared ----
 
-Vec2 ball_maker::parkPoint() {
-    float x = 9000.0f + static_cast<float>(eng::random::next() % 1000);
-    float y = 9000.0f + static_cast<float>(eng::random::next() % 1000);
-    return {x, y};
-}
-
-void ball_maker::park(eng::Node* node) {
-    node->setPosition(parkPoint());
-}
-
 eng::ActionPtr ball_maker::parkAction() {
-    return act::place(parkPoint());
+    return act::place(parkedPoint());
 }
 
 void ball_maker::showHand(helper_class* hint, const Hand& hand) {
@@ -299,7 +289,7 @@ void Ball_Maker::Create_Part_One() {
     }
     o.plateBack = add(layer, kPlateBackOne.picture, kPlateBackOne.place, kPlateBackOne.z);
     o.plateBack->setVisible(false);
-    o.carrier = add(layer, kPlateBall, parkPoint(), kCarrierZ);
+    o.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     o.carrier->setName("carrier");
     for (int k = 0; k < 8; ++k) {
         o.plateBalls[k] = add(layer, kPlateBall, kPlateBallsOne[k]);
@@ -542,7 +532,7 @@ void Ball_Maker::Create_Part_Two() {
         two_.plateBalls[k]->setName("plate_" + std::to_string(k + 1));
     }
     add(layer, kPlateFrontTwo.picture, kPlateFrontTwo.place, kPlateFrontTwo.z);
-    two_.carrier = add(layer, kPlateBall, parkPoint(), kCarrierZ);
+    two_.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     two_.carrier->setName("carrier");
 }
 

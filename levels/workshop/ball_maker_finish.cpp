@@ -152,7 +152,7 @@ void Ball_Maker::Create_Part_Three() {
         t.lineMarks[i] =
             layer->addChild(radial(kLineMark, kPiecePlaces[i]), 0, "line_" + std::to_string(i + 1));
     }
-    t.knife = add(layer, kKnife, parkPoint());
+    t.knife = add(layer, kKnife, parkedPoint());
     t.knife->setVisible(false);
     t.knife->setName("knife");
     t.pencil = add(layer, kPencil.picture, kPencil.place, kPencil.z);
@@ -162,7 +162,7 @@ void Ball_Maker::Create_Part_Three() {
     t.knifeStroke->setVisible(false);
     t.lineStroke = add(layer, kLineStroke.picture, kLineStroke.place, kLineStroke.z);
     t.lineStroke->setVisible(false);
-    t.carrier = add(layer, kPlateBall, parkPoint(), kCarrierZ);
+    t.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     showHand(hint_, kKnobHand);
 }
 

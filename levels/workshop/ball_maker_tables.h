@@ -1,6 +1,7 @@
 // What the four parts of the ball-making scene share: the table rows, the park, the mark.
 #pragma once
 
+#include "common/parking.h"
 #include "engine/core/actions.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
@@ -45,8 +46,6 @@ constexpr int kCarrierZ = 10;
 constexpr int kCarrierDipped = 1;
 
 // Far outside the design space: where hidden objects wait without changing their visibility.
-eng::Vec2 parkPoint();
-void park(eng::Node* node);
 eng::ActionPtr parkAction();
 // A group is complete when every member carries the mark.
 template <class Group>

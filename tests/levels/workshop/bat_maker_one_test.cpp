@@ -229,7 +229,9 @@ TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {
     EXPECT_EQ(sceneClass(), "Loading_Screen");
     ASSERT_EQ(effectCount("saw_wood.mp3"), 1);
     for (const auto& e : audio().effects())
-        if (e.file == "saw_wood.mp3") EXPECT_TRUE(e.stopped.has_value()) << "the saw sound ends with the scene";
+        if (e.file == "saw_wood.mp3") {
+            EXPECT_TRUE(e.stopped.has_value()) << "the saw sound ends with the scene";
+        }
 }
 
 }  // namespace

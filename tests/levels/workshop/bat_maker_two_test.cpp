@@ -244,7 +244,9 @@ TEST_F(BatMakerTwoTest, TheBackKeyMidStrokeLeavesNoToolSoundLooping) {
         back();
         EXPECT_EQ(sceneClass(), "Loading_Screen");
         for (const auto& e : audio().effects())
-            if (e.file == c.sound && e.loop) EXPECT_TRUE(e.stopped.has_value());
+            if (e.file == c.sound && e.loop) {
+                EXPECT_TRUE(e.stopped.has_value());
+            }
     }
 }
 
