@@ -42,8 +42,12 @@ nlohmann::json dumpState() {
 }
 
 bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error) {
+    // Saved strings may hold any bytes (a damaged save, a script's value): bytes that are not
+    // UTF-8 are written as U+FFFD instead of failing the dump, and the file is only opened once
+    // the text is made.
+    std::string text = json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out << json.dump(1) << '\n';
+    if (out) out << text << '\n';
     if (!out) {
         if (error) *error = "cannot write " + file;
         return false;

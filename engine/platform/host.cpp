@@ -50,7 +50,8 @@ nlohmann::json Host::toJson() const {
 }
 
 nlohmann::json DesktopHost::call(const std::string& method, const nlohmann::json& args) {
-    log::info("host: %s %s", method.c_str(), args.dump().c_str());
+    log::info("host: %s %s", method.c_str(),
+              args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return Host::call(method, args);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -87,9 +89,12 @@ class Line {
             auto hash = w.rfind('#');
             if (hash != std::string::npos && hash + 1 < w.size() &&
                 w.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
-                p.n = std::atoi(w.c_str() + hash + 1);
+                std::string digits = w.substr(hash + 1);
                 w.resize(hash);
-                if (p.n < 1) fail("a picture's number counts from 1: '@" + w + "#0'");
+                auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), p.n);
+                if (ec != std::errc() || p.n < 1)
+                    fail("a picture's number counts from 1 to " + std::to_string(INT_MAX) + ": '@" + w + "#" +
+                         digits + "'");
             }
             if (w.empty()) fail("missing picture name after '@'");
             p.picture = w;

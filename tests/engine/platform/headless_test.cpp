@@ -241,6 +241,8 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
         {"expect file nope.txt", 1, "expect file nope.txt: not found"},
         {"tap @nothing.png", 2, "no visible node on screen shows picture 'nothing.png'"},
         {"tap @ball.png#9", 2, "'ball.png' #9"},
+        {"tap @ball.png#0", 2, "'@ball.png#0'"},
+        {"tap @ball.png#99999999999999999999", 2, "'@ball.png#99999999999999999999'"},
         {"up 1 1", 2, "up without a touch down"},
         {"start NoSuchScene", 2, "no scene class 'NoSuchScene'"},
         {"start HeadlessProbe\nexpect scene ProbeLayer", 0, ""},
@@ -313,6 +315,17 @@ TEST_F(HeadlessDataTest, LaunchUsesTheDataFolderWindowSeedAndOnlineAnswer) {
     h = std::make_unique<Headless>(options(), [] { return std::make_unique<ProbeApp>(); });
     ASSERT_TRUE(h->launch());
     EXPECT_EQ(run("expect key Sound true"), 0);
+}
+
+TEST_F(HeadlessDataTest, DumpsKeepSavedStringsThatAreNotUtf8) {
+    // A saved string is whatever bytes were written (a damaged save, a script's value).
+    std::string file = (dir / "dump.json").string();
+    std::string msg;
+    ASSERT_EQ(run("store name string ab\xff\xfe\ndump " + file, &msg), 0) << msg;
+    std::ifstream in(file);
+    nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(d.is_discarded());
+    EXPECT_EQ(d["store"]["name"], "ab\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 TEST_F(HeadlessTest, TheMonkeyReplaysTheSameRunFromTheSameSeed) {
