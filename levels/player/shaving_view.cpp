@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -78,7 +79,7 @@ bool Shaving_View::init() {
 
     brush_ = playLayer_->addChild(sprite(kDot, kBrushPlace), kZBrush);
     brush_->setScale(kBrushScale * layout().meanFactor());
-    stamp_ = eng::Sprite::createWithPicture(brush_->picture());
+    stamp_ = brushStamp();
 
     // The layer's bottom-left corner sits at the play layer's origin, so its points are play-layer
     // points and the face is drawn into it where it stands.
@@ -244,10 +245,32 @@ void Shaving_View::drawIntoLayer(eng::Node& node) {
     erasable_->visit(node);
 }
 
+// The brush's picture with its colour and scale, drawn once into a picture of its own: a stamp is
+// then a plain copy onto whole pixels, which a move of up to one stamp per point can afford.
+std::unique_ptr<eng::Sprite> Shaving_View::brushStamp() const {
+    const eng::Size size = brush_->boundingBox().size;
+    const int w = std::max(1, static_cast<int>(std::ceil(size.width))),
+              h = std::max(1, static_cast<int>(std::ceil(size.height)));
+    eng::RenderTarget drawn(w, h);
+    auto brush = eng::Sprite::createWithPicture(brush_->picture());
+    brush->setColor(brush_->color());
+    brush->setScale(brush_->scaleX(), brush_->scaleY());
+    brush->setPosition(static_cast<float>(w) / 2, static_cast<float>(h) / 2);
+    drawn.visit(*brush);
+    // The picture takes a surface of its own; the target keeps and frees its one.
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, drawn.surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return eng::Sprite::createWithPicture(eng::Picture::fromSurface(copy, "brush stamp", false));
+}
+
 void Shaving_View::stamp(Vec2 at) {
-    stamp_->setColor(brush_->color());
-    stamp_->setScale(brush_->scaleX(), brush_->scaleY());
-    stamp_->setPosition(at);
+    // The stamp's corner on a whole pixel (half a point at most from the stroke).
+    const float halfW = stamp_->contentSize().width / 2, halfH = stamp_->contentSize().height / 2;
+    stamp_->setPosition(std::round(at.x - halfW) + halfW, std::round(at.y - halfH) + halfH);
     erasable_->erase(*stamp_);
 }
 

@@ -371,6 +371,32 @@ TEST_F(ShavingTest, RubbingClearsTheLayerWhereTheStampsWentOnly) {
     up(b);
 }
 
+// Each stamp clears the brush's picture at the brush's scale: a short move to the right clears a
+// crescent as tall as the brush's box.
+TEST_F(ShavingTest, AStampIsTheBrushAtItsScale) {
+    startShaving(1);
+    const eng::RenderTarget& layer = *view()->erasableLayer();
+    const Vec2 a{320, 390};  // the stamps land on the middle of the beard
+    down(icon(1));
+    move(a);
+    const std::vector<unsigned char> before = pixels(layer);
+    move(a + Vec2{3, 0});
+    const std::vector<unsigned char> after = pixels(layer);
+    const int stride = cairo_image_surface_get_stride(layer.surface());
+    int low = layer.pixelHeight(), high = -1;
+    for (int y = 0; y < layer.pixelHeight(); ++y) {
+        for (int x = 0; x < layer.pixelWidth(); ++x) {
+            const size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+            if (std::memcmp(&before[at], &after[at], 4) == 0) continue;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+    }
+    const float brush = findPicture(kDot)->contentSize().height * kBrushScale;
+    EXPECT_NEAR(high - low + 1, brush, 3);
+    up(a);
+}
+
 // Probe places that each meet exactly one checkpoint not yet wiped, with a margin for the probe
 // stopping short of the finger by up to a point.
 class CheckpointWalk {
