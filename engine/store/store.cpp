@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -92,7 +95,59 @@ int openChecked(const fs::path& path, sqlite3*& db) {
         const unsigned char* answer = sqlite3_column_text(check.get(), 0);
         if (!answer || std::string_view(reinterpret_cast<const char*>(answer)) != "ok") return SQLITE_CORRUPT;
     }
-    return exec(db, kSchema);
+    if ((rc = exec(db, kSchema)) != SQLITE_OK) return rc;
+    // Something else under the table's name (a view, say) reads but never takes a write: every
+    // flush would fail and the run's progress would be lost.
+    Statement kind(db, "SELECT type FROM sqlite_master WHERE name = 'entries'");
+    if (!kind.ok()) return kind.code();
+    if ((rc = sqlite3_step(kind.get())) != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    const unsigned char* type = sqlite3_column_text(kind.get(), 0);
+    if (!type || std::string_view(reinterpret_cast<const char*>(type)) != "table") return SQLITE_CORRUPT;
+    return SQLITE_OK;
+}
+
+// The saved value in `column`, as the type it was written as. A file edited by hand or by another
+// program may hold text where a number belongs, or a number out of the type's range: such a value
+// is read from its text if it is one, else it is not a value of that type (nothing).
+std::optional<StoreValue> columnValue(sqlite3_stmt* s, int column, StoreType type) {
+    int held = sqlite3_column_type(s, column);
+    if (type == StoreType::String) {
+        const unsigned char* v = sqlite3_column_text(s, column);
+        return StoreValue(v ? std::string(reinterpret_cast<const char*>(v), sqlite3_column_bytes(s, column))
+                            : std::string());
+    }
+    if (held == SQLITE_TEXT) {
+        const unsigned char* v = sqlite3_column_text(s, column);
+        StoreValue parsed;
+        if (v && parseStoreValue(type,
+                                 std::string_view(reinterpret_cast<const char*>(v),
+                                                  static_cast<size_t>(sqlite3_column_bytes(s, column))),
+                                 parsed))
+            return parsed;
+        return std::nullopt;
+    }
+    if (held != SQLITE_INTEGER && held != SQLITE_FLOAT) return std::nullopt;
+    if (held == SQLITE_INTEGER && type != StoreType::Float) {
+        sqlite3_int64 v = sqlite3_column_int64(s, column);
+        if (type == StoreType::Bool) return StoreValue(v != 0);
+        if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+        return StoreValue(static_cast<int>(v));
+    }
+    double v = sqlite3_column_double(s, column);
+    if (!std::isfinite(v)) return std::nullopt;
+    switch (type) {
+        case StoreType::Bool:
+            return StoreValue(v != 0);
+        case StoreType::Int:
+            if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+            return StoreValue(static_cast<int>(v));
+        case StoreType::Float:
+            if (std::fabs(v) > FLT_MAX) return std::nullopt;
+            return StoreValue(static_cast<float>(v));
+        case StoreType::String:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -242,29 +297,18 @@ int Store::load() {
             ++skipped;
             continue;
         }
-        std::string key(reinterpret_cast<const char*>(k), sqlite3_column_bytes(s, 0));
-        switch (type) {
-            case StoreType::Bool:
-                values_[key] = sqlite3_column_int64(s, 2) != 0;
-                break;
-            case StoreType::Int:
-                values_[key] = static_cast<int>(sqlite3_column_int64(s, 2));
-                break;
-            case StoreType::Float:
-                values_[key] = static_cast<float>(sqlite3_column_double(s, 2));
-                break;
-            case StoreType::String: {
-                const unsigned char* v = sqlite3_column_text(s, 2);
-                values_[key] = v ? std::string(reinterpret_cast<const char*>(v), sqlite3_column_bytes(s, 2))
-                                 : std::string();
-                break;
-            }
+        std::optional<StoreValue> value = columnValue(s, 2, type);
+        if (!value) {
+            ++skipped;
+            continue;
         }
+        values_[std::string(reinterpret_cast<const char*>(k), sqlite3_column_bytes(s, 0))] =
+            std::move(*value);
     }
     if (rc != SQLITE_DONE) return rc;
     if (skipped > 0) {
         warnOnce("the saved state " + path_.string() + " holds " + std::to_string(skipped) +
-                 " entries of an unknown type; they are ignored");
+                 " entries of an unknown type or with a value that is not of their type; they are ignored");
     }
     return SQLITE_OK;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,14 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
              writeFile(f, bytes);
          }},
         {"a folder where the file should be", [](const fs::path& f) { fs::create_directory(f); }},
+        {"a view where the table should be (it reads but takes no writes)",
+         [](const fs::path& f) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+             sqlite3_exec(db, "CREATE VIEW entries AS SELECT 'Level' AS key, 'int' AS type, 3 AS value",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +211,77 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
         auto again = Store::open(dir_);
         EXPECT_TRUE(again->boolFor("isSoundOn"));
         EXPECT_EQ(warnings_.size(), 1u);
+    }
+}
+
+TEST_F(StoreTest, ValuesNotOfTheirTypeAreIgnoredWithOneWarningAndKeptInTheFile) {
+    // A file edited by hand or by another program: each row is (type, value as SQL); `want` is
+    // what the key reads as, or nothing when the row cannot be a value of its type.
+    struct Case {
+        const char* type;
+        const char* value;
+        std::optional<StoreValue> want;
+    };
+    const Case cases[] = {
+        {"int", "42", StoreValue(42)},
+        {"int", "'17'", StoreValue(17)},
+        {"int", "2.0", StoreValue(2)},
+        {"int", "5000000000", std::nullopt},
+        {"int", "1.5e300", std::nullopt},
+        {"int", "'many'", std::nullopt},
+        {"int", "NULL", std::nullopt},
+        {"int", "X'01'", std::nullopt},
+        {"bool", "1", StoreValue(true)},
+        {"bool", "'true'", StoreValue(true)},
+        {"bool", "'false'", StoreValue(false)},
+        {"bool", "'yes'", std::nullopt},
+        {"float", "0.25", StoreValue(0.25f)},
+        {"float", "'1.5'", StoreValue(1.5f)},
+        {"float", "3", StoreValue(3.0f)},
+        {"float", "1e300", std::nullopt},
+        {"float", "9e999", std::nullopt},
+        {"float", "'nan'", std::nullopt},
+        {"string", "12", StoreValue(std::string("12"))},
+        {"string", "NULL", StoreValue(std::string())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
+        {
+            auto store = Store::open(dir_);
+            store->setInt("other", 7);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        std::string sql = std::string("INSERT INTO entries VALUES ('k', '") + c.type + "', " + c.value + ")";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        warnings_.clear();
+        auto store = Store::open(dir_);
+        EXPECT_EQ(store->intFor("other"), 7);
+        const StoreValue* got = store->find("k");
+        if (c.want) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(*got, *c.want);
+            EXPECT_TRUE(warnings_.empty());
+        } else {
+            EXPECT_EQ(got, nullptr);
+            ASSERT_EQ(warnings_.size(), 1u);
+            EXPECT_NE(warnings_[0].find("not of their type"), std::string::npos) << warnings_[0];
+            // Saving other keys leaves the row as it was; the file is not the store's to repair.
+            store->setInt("other", 8);
+            ASSERT_TRUE(store->flush());
+            ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* q = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE key = 'k'", -1, &q, nullptr);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(q, 0), 1);
+            sqlite3_finalize(q);
+            sqlite3_close(db);
+        }
     }
 }
 
