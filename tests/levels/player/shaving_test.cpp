@@ -165,14 +165,19 @@ class ShavingTest : public GameFixture {
         tapNode(findPicture(name));
     }
 
-    // Steps 1 to 6 for a cricketer: to where tool 6 is enabled.
-    void shaveToLotion(int player) {
+    // Steps 1 to 3: the three rubbing tools, to where the tweezers are enabled.
+    void shaveToHairs() {
         rubCheckpoints(1);
         ASSERT_EQ(step(), Step::Foam);
         rubCheckpoints(2);
         ASSERT_EQ(step(), Step::Razor);
         rubCheckpoints(3);
         ASSERT_EQ(step(), Step::Hairs);
+    }
+
+    // Steps 1 to 6 for a cricketer: to where tool 6 is enabled.
+    void shaveToLotion(int player) {
+        shaveToHairs();
         pickHairs(player);
         ASSERT_EQ(step(), Step::Bandages);
         turnToPageTwo();
@@ -505,9 +510,7 @@ TEST_F(ShavingTest, DisabledToolsCannotBePickedUp) {
 
 TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
     startShaving(3);
-    rubCheckpoints(1);
-    rubCheckpoints(2);
-    rubCheckpoints(3);
+    shaveToHairs();
     ASSERT_EQ(step(), Step::Hairs);
     const auto& hairs = places(3).hairs;
     down(icon(4));
@@ -536,9 +539,7 @@ TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
 
 TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
     startShaving(1);
-    rubCheckpoints(1);
-    rubCheckpoints(2);
-    rubCheckpoints(3);
+    shaveToHairs();
     pickHairs(1);
     ASSERT_EQ(step(), Step::Bandages);
     down(icon(5));  // its page is not shown yet: the icon has no size
@@ -851,9 +852,7 @@ TEST_F(ShavingTest, PageButtonsTurnTheToolPanel) {
 
 TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
     startShaving(2);
-    rubCheckpoints(1);
-    rubCheckpoints(2);
-    rubCheckpoints(3);
+    shaveToHairs();
     pickHairs(2);
     turnToPageTwo();
     coverCuts(2);
