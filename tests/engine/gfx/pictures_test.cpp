@@ -79,6 +79,50 @@ TEST_F(PicturesTest, MissingAndCorruptFilesGivePlaceholderAndOneWarningPerName) 
     }
 }
 
+// A PNG header alone (no pixel data), declaring a picture of w x h pixels with a valid checksum.
+std::string pngHeader(std::uint32_t w, std::uint32_t h) {
+    std::string chunk = "IHDR";
+    for (std::uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(v >> shift);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    crc ^= 0xffffffffu;
+    std::string out("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    out += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(crc >> shift);
+    return out;
+}
+
+TEST_F(PicturesTest, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
+    struct Case {
+        std::uint32_t w, h;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {9000, 10, "too large (9000x10 pixels)"},
+        {10, 4000000000u, "too large (10x4000000000 pixels)"},
+        {5000, 5000, "too large (5000x5000 pixels)"},
+        {0xffffffffu, 0xffffffffu, "too large"},
+        {0, 0, "unreadable"},
+        {64, 64, "unreadable"},  // a believable size, but no pixels follow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        std::ofstream(dir / "huge.png", std::ios::binary) << pngHeader(c.w, c.h);
+        Pictures::clear();
+        log::resetOnce();
+        warnings.clear();
+        PicturePtr p = Pictures::get("huge.png");
+        EXPECT_TRUE(p->isPlaceholder());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+}
+
 TEST_F(PicturesTest, AbsolutePathsAndEmptyingTheCache) {
     std::filesystem::create_directories(dir / "photos");
     std::string path = writePicture("photos/photo.png", 4, 4, [](int, int) { return Pixel{255, 0, 0, 255}; });
