@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "engine/core/actions.h"
 #include "engine/core/random.h"
 #include "engine/gfx/sprite.h"
@@ -67,9 +68,7 @@ void Shaving_Selection::touchBegan(const eng::Touch& touch) {
 
 void Shaving_Selection::showCricketer(int index) {
     index_ = index;
-    for (auto* c : cricketers_)
-        c->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
-                       static_cast<float>(9000 + eng::random::next() % 1000));
+    for (auto* c : cricketers_) park(c);
     cricketers_[index - 1]->setPosition(at(kCricketerPlace));
 }
 

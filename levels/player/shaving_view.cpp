@@ -11,6 +11,7 @@
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -596,11 +597,6 @@ void Shaving_View::putToolAway(int k) {
 
 void Shaving_View::enableIcon(int k, bool enabled) {
     icons_[k - 1]->setOpacity(enabled ? kEnabled : kDisabled);
-}
-
-void Shaving_View::park(eng::Node* node) {
-    node->setPosition(static_cast<float>(9000 + eng::random::next() % 1000),
-                      static_cast<float>(9000 + eng::random::next() % 1000));
 }
 
 // An icon of the hidden page has scale 0: its box is a bare point that no touch should hit.

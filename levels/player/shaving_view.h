@@ -71,7 +71,6 @@ class Shaving_View : public SceneFrame {
     void toolSound(const shaving::Tool& tool);
     void putToolAway(int k);
     void enableIcon(int k, bool enabled);
-    void park(eng::Node* node);
     std::unique_ptr<eng::Sprite> brushStamp() const;
     void stamp(eng::Vec2 at);
     void drawIntoLayer(eng::Node& node);

@@ -765,7 +765,9 @@ class ShavingSounds : public ShavingTest {
         EXPECT_EQ(effectCount(tool.sound, t0), 2) << tool.sound << " after its gap of " << tool.soundGap;
         up(away);
         for (const auto& e : audio().effects())
-            if (e.started >= t0) EXPECT_TRUE(e.stopped.has_value()) << e.file << " still playing";
+            if (e.started >= t0) {
+                EXPECT_TRUE(e.stopped.has_value()) << e.file << " still playing";
+            }
         EXPECT_EQ(step(), tool.step);
         advance(tool.soundGap);
     }
@@ -903,7 +905,9 @@ TEST_F(ShavingTest, GlowsMarkTheHairsCutsAndBandagesStillToDo) {
         advance(0.05);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(glow(k)->isVisible(), at[k].has_value()) << when << ", glow " << k + 1;
-            if (at[k]) EXPECT_EQ(glow(k)->position(), *at[k]) << when << ", glow " << k + 1;
+            if (at[k]) {
+                EXPECT_EQ(glow(k)->position(), *at[k]) << when << ", glow " << k + 1;
+            }
         }
     };
     const PlayerPlaces& at = places(3);
