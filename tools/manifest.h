@@ -14,6 +14,7 @@
 // A sound called "x.mp3" is generated as "x.wav", where the audio engine looks for it.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -134,17 +135,26 @@ inline bool tokenize(const std::string& line, std::vector<std::string>& out, std
     return true;
 }
 
+// The most files one row may make; a row asking for more is a typo, not a picture pack.
+constexpr long long kMostFilesPerRow = 10000;
+
 inline bool parseRange(const std::string& text, std::vector<std::pair<int, int>>& out) {
     out.clear();
     std::stringstream ss(text);
     std::string part;
+    auto whole = [](const char* from, const char* to, int& v) {
+        auto [end, ec] = std::from_chars(from, to, v);
+        return ec == std::errc() && end == to;
+    };
     while (std::getline(ss, part, ',')) {
+        const char* begin = part.data();
+        const char* end = begin + part.size();
         int a = 0, b = 0;
-        char dots[3] = {};
-        if (std::sscanf(part.c_str(), "%d%2[.]%d", &a, dots, &b) == 3 && std::string(dots) == "..") {
-            if (b < a) return false;
+        size_t dots = part.find("..");
+        if (dots != std::string::npos) {
+            if (!whole(begin, begin + dots, a) || !whole(begin + dots + 2, end, b) || b < a) return false;
             out.push_back({a, b});
-        } else if (std::sscanf(part.c_str(), "%d", &a) == 1 && part.find('.') == std::string::npos) {
+        } else if (whole(begin, end, a)) {
             out.push_back({a, a});
         } else {
             return false;
@@ -153,11 +163,20 @@ inline bool parseRange(const std::string& text, std::vector<std::pair<int, int>>
     return !out.empty();
 }
 
+// How many files a row's ranges make, held to kMostFilesPerRow + 1 (the count of a refused row).
+inline long long fileCount(const std::vector<std::pair<int, int>>& ranges) {
+    long long count = 1;
+    for (auto& r : ranges) {
+        count *= static_cast<long long>(r.second) - r.first + 1;
+        if (count > kMostFilesPerRow) return kMostFilesPerRow + 1;
+    }
+    return count;
+}
+
 inline void expandRow(const Row& row, std::vector<Entry>& out) {
     std::vector<int> idx;
     for (auto& r : row.ranges) idx.push_back(r.first);
-    int count = 1;
-    for (auto& r : row.ranges) count *= r.second - r.first + 1;
+    int count = static_cast<int>(std::min(fileCount(row.ranges), kMostFilesPerRow));
     for (int ordinal = 0; ordinal < count; ++ordinal) {
         Entry e;
         e.row = &row;
@@ -252,6 +271,11 @@ inline Manifest parseManifest(std::istream& in) {
             if (static_cast<int>(row.ranges.size()) != patterns) {
                 fail("pattern '" + row.name + "' has " + std::to_string(patterns) + " %d but n= gives " +
                      std::to_string(row.ranges.size()) + " ranges");
+                continue;
+            }
+            if (fileCount(row.ranges) > kMostFilesPerRow) {
+                fail("pattern '" + row.name + "' with n=" + row.opts["n"] + " makes more than " +
+                     std::to_string(kMostFilesPerRow) + " files");
                 continue;
             }
         } else if (row.has("n")) {
