@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng {
 namespace {
@@ -12,7 +13,8 @@ float num(const PlistValue& d, const char* key, float fallback) {
     auto it = d.entries.find(key);
     if (it == d.entries.end()) return fallback;
     auto v = it->second.asNumber();
-    if (!v || !std::isfinite(*v)) return fallback;
+    // Beyond a float's range the value would turn infinite and every particle would be lost.
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max()) return fallback;
     return static_cast<float>(*v);
 }
 
@@ -36,9 +38,9 @@ bool ParticleDescription::fromPlist(const PlistValue& root, ParticleDescription&
     if (root.kind != PlistValue::Kind::Dict) return fail("the property list is not a dictionary");
     if (!root.entries.count("maxParticles")) return fail("no maxParticles");
     ParticleDescription d;
-    float maxp = num(root, "maxParticles", 0);
-    if (!(maxp >= 1)) return fail("maxParticles is not a positive number");
-    d.maxParticles = static_cast<int>(std::min<float>(maxp, kMostParticles));
+    std::optional<double> maxp = root.entries.at("maxParticles").asNumber();
+    if (!maxp || !(*maxp >= 1) || std::isinf(*maxp)) return fail("maxParticles is not a positive number");
+    d.maxParticles = static_cast<int>(std::min<double>(*maxp, kMostParticles));
     d.duration = num(root, "duration", -1);
     d.lifespan = std::max(0.0f, num(root, "particleLifespan", 0));
     d.lifespanVariance = num(root, "particleLifespanVariance", 0);
@@ -79,8 +81,13 @@ bool ParticleDescription::fromPlist(const PlistValue& root, ParticleDescription&
     if (auto it = root.entries.find("textureFileName");
         it != root.entries.end() && it->second.kind == PlistValue::Kind::String)
         d.textureFileName = it->second.text;
-    d.blendSource = static_cast<int>(num(root, "blendFuncSource", 770));
-    d.blendDestination = static_cast<int>(num(root, "blendFuncDestination", 771));
+    // GL blend factors are small numbers; anything out of an int's range keeps the usual blending.
+    auto factor = [&](const char* key, int fallback) {
+        float v = num(root, key, static_cast<float>(fallback));
+        return std::fabs(v) < 1e9f ? static_cast<int>(v) : fallback;
+    };
+    d.blendSource = factor("blendFuncSource", 770);
+    d.blendDestination = factor("blendFuncDestination", 771);
     out = std::move(d);
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/random.h"
 #include "engine/fx/particle_system.h"
@@ -180,6 +182,56 @@ TEST_F(ParticlesTest, MissingOrMalformedDescriptionsGiveAnEmptySystemAndOneWarni
         EXPECT_NE(warnings[0].find(name), std::string::npos);
     }
     render();  // empty systems draw nothing and do not fail
+}
+
+TEST_F(ParticlesTest, AbsurdNumbersAreHeldToUsableValues) {
+    // Each row replaces one key of the burst; the description still loads and runs.
+    struct Case {
+        const char* key;
+        const char* value;
+        std::function<void(const ParticleDescription&)> check;
+    };
+    const Case cases[] = {
+        {"maxParticles", "<real>1e9</real>", [](auto& d) { EXPECT_EQ(d.maxParticles, 5000); }},
+        {"maxParticles", "<real>1e300</real>", [](auto& d) { EXPECT_EQ(d.maxParticles, 5000); }},
+        {"particleLifespan", "<real>-5</real>", [](auto& d) { EXPECT_EQ(d.lifespan, 0); }},
+        {"particleLifespan", "<real>nan</real>", [](auto& d) { EXPECT_EQ(d.lifespan, 0); }},
+        {"duration", "<real>nan</real>", [](auto& d) { EXPECT_EQ(d.duration, -1); }},
+        {"speed", "<real>1e300</real>", [](auto& d) { EXPECT_EQ(d.speed, 0); }},
+        {"speed", "<real>-inf</real>", [](auto& d) { EXPECT_EQ(d.speed, 0); }},
+        {"startParticleSize", "<string>1e39</string>", [](auto& d) { EXPECT_EQ(d.startSize, 0); }},
+        {"emissionRate", "<real>-3</real>", [](auto& d) { EXPECT_EQ(d.emissionRate, 0); }},
+        {"blendFuncDestination", "<real>1e30</real>", [](auto& d) { EXPECT_EQ(d.blendDestination, 771); }},
+        {"blendFuncSource", "<real>-1e300</real>", [](auto& d) { EXPECT_EQ(d.blendSource, 770); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        std::string text = kBurst;
+        std::string tag = "<key>" + std::string(c.key) + "</key>";
+        size_t at = text.find(tag);
+        if (at == std::string::npos) {
+            text.insert(text.find("</dict>"), tag + c.value);
+        } else {
+            size_t end = text.find("</", text.find('>', at + tag.size()) + 1);
+            text.replace(at, text.find('>', end) + 1 - at, tag + c.value);
+        }
+        std::string error;
+        auto root = parsePlist(text, &error);
+        ASSERT_TRUE(root) << error;
+        ParticleDescription d;
+        ASSERT_TRUE(ParticleDescription::fromPlist(*root, d, &error)) << error;
+        c.check(d);
+        write("odd.plist", text);
+        auto* ps = scene->addChild(ParticleSystem::create("odd.plist"));
+        advance(0.5);
+        EXPECT_LE(ps->particleCount(), 5000);
+        for (const Particle& p : ps->emitter().particles()) {
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.size));
+        }
+        render();
+        ps->removeFromParent();
+    }
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace
