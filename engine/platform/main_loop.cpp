@@ -142,8 +142,11 @@ bool dumpOnExit(const CommandLine& cl) {
 
 int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
     std::ifstream in(cl.script, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "whirligo: cannot read the script %s\n", cl.script.c_str());
+    std::error_code ec;
+    // A folder opens like a file but reads as nothing: that would pass as an empty script.
+    if (!in || fs::is_directory(cl.script, ec)) {
+        std::fprintf(stderr, "whirligo: cannot read the script %s%s\n", cl.script.c_str(),
+                     in ? " (it is a folder)" : "");
         return 2;
     }
     std::stringstream text;

@@ -41,6 +41,32 @@ struct ScriptError {
     std::string message;
 };
 
+// A word of the script as a message shows it: bytes that are not printable text (binary garbage,
+// broken UTF-8) as \xNN, and a long word cut short, so a bad line gives a readable message.
+std::string shown(const std::string& word) {
+    constexpr size_t kLongest = 60;
+    std::string out;
+    size_t i = 0;
+    while (i < word.size() && i < kLongest) {
+        auto c = static_cast<unsigned char>(word[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        bool ok = len > 0 && i + len <= word.size() && (len > 1 || (c >= 0x20 && c != 0x7f));
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(word[i + k]) >> 6) == 0x2;
+        if (ok) {
+            out.append(word, i, len);
+            i += len;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+            ++i;
+        }
+    }
+    if (i < word.size()) out += "...";
+    return out;
+}
+
 class Line {
   public:
     Line(int number, const std::string& text) : number_(number) {
@@ -74,7 +100,8 @@ class Line {
         if (done()) fail("missing number (" + std::string(what) + ")");
         const std::string& w = words_[next_];
         double v = 0;
-        if (!parseNumber(w, v)) fail("expected a number (" + std::string(what) + "), found '" + w + "'");
+        if (!parseNumber(w, v))
+            fail("expected a number (" + std::string(what) + "), found '" + shown(w) + "'");
         ++next_;
         return v;
     }
@@ -93,8 +120,8 @@ class Line {
                 w.resize(hash);
                 auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), p.n);
                 if (ec != std::errc() || p.n < 1)
-                    fail("a picture's number counts from 1 to " + std::to_string(INT_MAX) + ": '@" + w + "#" +
-                         digits + "'");
+                    fail("a picture's number counts from 1 to " + std::to_string(INT_MAX) + ": '@" +
+                         shown(w) + "#" + shown(digits) + "'");
             }
             if (w.empty()) fail("missing picture name after '@'");
             p.picture = w;
@@ -106,7 +133,7 @@ class Line {
         return p;
     }
     void end() const {
-        if (!done()) fail("unexpected '" + words_[next_] + "'");
+        if (!done()) fail("unexpected '" + shown(words_[next_]) + "'");
     }
 
     static bool parseNumber(const std::string& w, double& v) {
@@ -150,10 +177,11 @@ Command parseLine(int number, const std::string& text) {
         c.a = l.word("key name");
         c.b = l.word("type (bool, int, float or string)");
         StoreType type;
-        if (!parseStoreType(c.b, type)) l.fail("unknown type '" + c.b + "' (bool, int, float or string)");
+        if (!parseStoreType(c.b, type))
+            l.fail("unknown type '" + shown(c.b) + "' (bool, int, float or string)");
         c.c = type == StoreType::String ? l.rest("value") : l.word("value");
         StoreValue value;
-        if (!parseStoreValue(type, c.c, value)) l.fail("'" + c.c + "' is not a " + c.b);
+        if (!parseStoreValue(type, c.c, value)) l.fail("'" + shown(c.c) + "' is not a " + c.b);
     } else if (v == "shot" || v == "dump") {
         c.a = l.rest("file name");
     } else if (v == "expect") {
@@ -167,10 +195,10 @@ Command parseLine(int number, const std::string& text) {
         } else if (what == "file") {
             c.a = l.rest("file name");
         } else {
-            l.fail("unknown expectation '" + what + "' (scene, key or file)");
+            l.fail("unknown expectation '" + shown(what) + "' (scene, key or file)");
         }
     } else {
-        l.fail("unknown command '" + v + "'");
+        l.fail("unknown command '" + shown(v) + "'");
     }
     l.end();
     return c;
@@ -262,7 +290,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
             if (!at) {
                 std::string which = p.n == 1 ? "" : " #" + std::to_string(p.n);
                 return report(2, c.line,
-                              "no visible node on screen shows picture '" + p.picture + "'" + which);
+                              "no visible node on screen shows picture '" + shown(p.picture) + "'" + which);
             }
             pts.push_back(*at);
         }
@@ -285,7 +313,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
         } else if (v == "foreground") {
             foreground();
         } else if (v == "start") {
-            if (!start(c.a)) return report(2, c.line, "no scene class '" + c.a + "'");
+            if (!start(c.a)) return report(2, c.line, "no scene class '" + shown(c.a) + "'");
         } else if (v == "store") {
             StoreType type;
             StoreValue value;

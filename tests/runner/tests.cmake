@@ -35,7 +35,8 @@ if(TARGET whirligo)
 
   # Bad command lines.
   foreach(case "window;--window;12" "online;--online;maybe" "unknown;--fast" "nothing_to_run;--headless"
-                "both;--headless;--monkey;3;--script;x.wgs" "no_script_file;--headless;--script;no-such.wgs")
+                "both;--headless;--monkey;3;--script;x.wgs" "no_script_file;--headless;--script;no-such.wgs"
+                "script_is_a_folder;--headless;--script;${WG_RUNNER_DIR}")
     list(POP_FRONT case name)
     add_test(NAME runner_command_line_${name}
       COMMAND ${CMAKE_COMMAND} -DCODE=2 -DPATTERN=whirligo: -P ${WG_RUNNER_DIR}/expect_exit.cmake --

@@ -219,6 +219,11 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
     const Case cases[] = {
         {"wait 0.1\n\n# a comment\n   \ntap 1 2\n", 0, ""},
         {"jump 1 2", 2, "line 1: unknown command 'jump'"},
+        // Binary garbage and broken UTF-8 are shown as bytes; good UTF-8 as written.
+        {"ju\x01mp\xff\xc3 1", 2, "unknown command 'ju\\x01mp\\xff\\xc3'"},
+        {"wait caf\xc3\xa9", 2, "found 'caf\xc3\xa9'"},
+        {"wait 1234567890123456789012345678901234567890123456789012345678901234567890x", 2,
+         "found '123456789012345678901234567890123456789012345678901234567890...'"},
         {"wait 1\n# c\ntap 10\n", 2, "line 3: missing number"},
         {"wait soon", 2, "line 1: expected a number"},
         {"drag 1 2 3 4 fast", 2, "expected a number"},
