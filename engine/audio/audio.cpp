@@ -1,4 +1,5 @@
 #include "engine/audio/audio.h"
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -119,7 +120,12 @@ std::optional<double> Audio::durationOf(const fs::path& file) {
             in.seekg(std::streamoff(size - sizeof fmt + (size & 1)), std::ios::cur);
         } else if (id == "data") {
             if (byteRate == 0) return std::nullopt;
-            return double(size) / double(byteRate);
+            // A file cut short (an interrupted copy) plays only the bytes it still has.
+            std::streamoff here = in.tellg();
+            in.seekg(0, std::ios::end);
+            std::streamoff end = in.tellg();
+            if (here < 0 || end < here) return std::nullopt;
+            return double(std::min<std::streamoff>(size, end - here)) / double(byteRate);
         } else {
             in.seekg(std::streamoff(size) + (size & 1), std::ios::cur);
         }

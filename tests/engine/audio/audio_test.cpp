@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -187,8 +189,41 @@ TEST_F(RecordingAudioTest, LengthIsReadFromWavHeadersOnly) {
     EXPECT_EQ(Audio::durationOf(writeWav("one.wav", 1.0)), 1.0);
     EXPECT_EQ(Audio::durationOf(writeWav("half.wav", 0.5, 22050)), 0.5);
     EXPECT_EQ(Audio::durationOf(writeFile("song.mp3", std::string(100, 'm'))), std::nullopt);
-    EXPECT_EQ(Audio::durationOf(writeFile("short.wav", std::string("RIFF\x10\0\0\0WAVEfmt ", 16))), std::nullopt);
+    EXPECT_EQ(Audio::durationOf(writeFile("short.wav", std::string("RIFF\x10\0\0\0WAVEfmt ", 16))),
+              std::nullopt);
     EXPECT_EQ(Audio::durationOf(assets_ / "absent.wav"), std::nullopt);
+}
+
+TEST_F(RecordingAudioTest, DamagedWavHeadersGiveNoLengthAndCutFilesTheirRealLength) {
+    std::string good;
+    {
+        std::ifstream in(writeWav("good.wav", 1.0), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(good.size(), 44u + 8000);
+    auto patched = [&](size_t at, std::string bytes) {
+        return std::string(good).replace(at, bytes.size(), bytes);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<double> length;
+    };
+    const Case cases[] = {
+        {"cut in the RIFF header", good.substr(0, 10), std::nullopt},
+        {"cut in the fmt chunk", good.substr(0, 30), std::nullopt},
+        {"cut before the data chunk", good.substr(0, 40), std::nullopt},
+        {"no sample bytes", good.substr(0, 44), 0.0},
+        {"cut in the samples", good.substr(0, 44 + 2000), 0.25},
+        {"no bytes per second", patched(28, std::string(4, '\0')), std::nullopt},
+        {"fmt chunk too small", patched(16, std::string("\x04\0\0\0", 4)), std::nullopt},
+        {"a chunk claiming 4 GB", patched(36, std::string("junk\xff\xff\xff\xff", 8)), std::nullopt},
+        {"not a WAVE", patched(8, "AVI "), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Audio::durationOf(writeFile("damaged.wav", c.bytes)), c.length);
+    }
 }
 
 }  // namespace
