@@ -1,8 +1,8 @@
 #include "engine/audio/audio.h"
-#include <algorithm>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
