@@ -76,6 +76,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
         if (phase == TouchPhase::Began) {
             for (Active* a : current) {
                 for (ListenerBase* l : listeners) {
+                    if (!enabled_) break;  // a handler switched input off
                     auto* claiming = dynamic_cast<ClaimingTouchListener*>(l);
                     if (!claiming || !usable(l) || !claiming->onTouchBegan) continue;
                     if (claiming->onTouchBegan(a->touch)) {
@@ -88,6 +89,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
             }
         } else {
             for (Active* a : current) {
+                if (!enabled_) break;
                 if (!a->claimer || !stillThere(a->claimer, a->claimerNode) || !a->claimer->isEnabled()) continue;
                 auto* claiming = static_cast<ClaimingTouchListener*>(a->claimer);
                 auto& fn = phase == TouchPhase::Moved   ? claiming->onTouchMoved
@@ -103,6 +105,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
             std::vector<NodeHandle> owners;
             for (ListenerBase* l : listeners) owners.emplace_back(l->owner());
             for (size_t i = 0; i < listeners.size(); ++i) {
+                if (!enabled_) break;  // a handler switched input off
                 auto* all = dynamic_cast<TouchListener*>(listeners[i]);
                 if (!all || !stillThere(all, owners[i]) || !all->isEnabled()) continue;
                 auto& fn = phase == TouchPhase::Began   ? all->onTouchesBegan
@@ -110,7 +113,6 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
                            : phase == TouchPhase::Ended ? all->onTouchesEnded
                                                         : all->onTouchesCancelled;
                 if (fn) fn(open);
-                if (!enabled_) break;  // a handler switched input off
             }
         }
     }
@@ -132,7 +134,7 @@ void Dispatcher::dispatchKey(int keyCode, bool pressed) {
         if (!stillThere(key, owners[i]) || !key->isEnabled()) continue;
         auto& fn = pressed ? key->onKeyPressed : key->onKeyReleased;
         if (fn) fn(keyCode);
-        if (!enabled_) break;
+        if (!enabled_) break;  // a handler switched input off
     }
 }
 

@@ -323,7 +323,8 @@ void Node::stepTimers(double dt, uint64_t frame) {
                 --t->runsLeft;
                 if (t->runsLeft == 0) t->dead = true;
             }
-            t->nextAt += t->interval > 0 ? t->interval : dt;
+            // Interval 0 means once a frame: the next call waits for the next frame's time.
+            t->nextAt = t->interval > 0 ? t->nextAt + t->interval : t->elapsed + dt;
             auto fn = t->fn;  // the call may reschedule under the same key
             fn(static_cast<float>(t->interval));
             if (!running_) break;

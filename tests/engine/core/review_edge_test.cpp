@@ -1,0 +1,121 @@
+// Edge cases of timers, actions and input that the game reaches only now and then.
+#include <gtest/gtest.h>
+
+#include "tests/engine/core/core_fixture.h"
+
+namespace eng {
+namespace {
+
+using EdgeTest = testing::StageTest;
+
+TEST_F(EdgeTest, IntervalZeroTimersFireOncePerFrame) {
+    struct Case {
+        const char* name;
+        float delay;
+        unsigned runs;
+        int frames;
+        std::vector<uint64_t> expected;  // frames after scheduling
+    };
+    const Case cases[] = {
+        {"no delay, three runs", 0, 3, 5, {1, 2, 3}},
+        {"no delay, forever", 0, kRepeatForever, 3, {1, 2, 3}},
+        {"first after 0.05 s", 0.05f, 2, 6, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* n = add();
+        std::vector<uint64_t> at;
+        uint64_t start = Stage::instance().frame();
+        n->schedule([&](float) { at.push_back(Stage::instance().frame() - start); }, 0, c.runs, c.delay,
+                    "tick");
+        frames(c.frames);
+        EXPECT_EQ(at, c.expected);
+        n->removeFromParent();
+    }
+}
+
+TEST_F(EdgeTest, SwitchTurnedOffByAClaimingHandlerSilencesTheRest) {
+    struct Case {
+        const char* name;
+        bool claim;  // the handler takes the touch (without swallowing it)
+    };
+    const Case cases[] = {{"claims", true}, {"declines", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage::instance().dispatcher().setEnabled(true);
+        Node* button = add();
+        button->setLocalZOrder(1);
+        auto claiming = ClaimingTouchListener::create();
+        claiming->swallowTouches = false;
+        claiming->onTouchBegan = [&](const Touch&) {
+            Stage::instance().dispatcher().setEnabled(false);
+            return c.claim;
+        };
+        button->addClaimingTouchListener(std::move(claiming));
+        Node* layer = add();
+        int heard = 0;
+        auto all = TouchListener::create();
+        all->onTouchesBegan = [&](auto&) { ++heard; };
+        layer->addTouchListener(std::move(all));
+        Stage::instance().dispatcher().dispatchTouches(TouchPhase::Began, {{1, {1, 1}}});
+        EXPECT_EQ(heard, 0);
+        Stage::instance().dispatcher().setEnabled(true);
+        Stage::instance().dispatcher().dispatchTouches(TouchPhase::Cancelled, {{1, {1, 1}}});
+        button->removeFromParent();
+        layer->removeFromParent();
+        frames(1);
+    }
+}
+
+TEST_F(EdgeTest, SceneReplacedFromAHandlerWhileSeveralTouchesAreDown) {
+    struct Case {
+        const char* name;
+        TouchPhase phase;  // the phase whose handler replaces the scene
+    };
+    const Case cases[] = {
+        {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& d = Stage::instance().dispatcher();
+        Node* button = add();
+        int replaced = 0;
+        auto replace = [&] {
+            if (replaced++) return;
+            auto next = Scene::create();
+            scene = next.get();
+            Stage::instance().replaceScene(std::move(next));
+        };
+        auto claiming = ClaimingTouchListener::create();
+        claiming->onTouchBegan = [&](const Touch&) {
+            if (c.phase == TouchPhase::Began) replace();
+            return true;
+        };
+        claiming->onTouchMoved = [&](const Touch&) {
+            if (c.phase == TouchPhase::Moved) replace();
+        };
+        claiming->onTouchEnded = [&](const Touch&) {
+            if (c.phase == TouchPhase::Ended) replace();
+        };
+        button->addClaimingTouchListener(std::move(claiming));
+        std::vector<TouchInput> two = {{1, {1, 1}}, {2, {5, 5}}};
+        d.dispatchTouches(TouchPhase::Began, two);
+        d.dispatchTouches(TouchPhase::Moved, two);
+        d.dispatchTouches(TouchPhase::Ended, two);
+        EXPECT_EQ(replaced, 1);
+        EXPECT_EQ(d.activeTouches(), 0u);
+
+        // The new scene hears a fresh tap.
+        int heard = 0;
+        auto all = TouchListener::create();
+        all->onTouchesEnded = [&](auto& touches) { heard += static_cast<int>(touches.size()); };
+        Node* layer = add();
+        layer->addTouchListener(std::move(all));
+        d.dispatchTouches(TouchPhase::Began, {{3, {2, 2}}});
+        d.dispatchTouches(TouchPhase::Ended, {{3, {2, 2}}});
+        EXPECT_EQ(heard, 1);
+        frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace eng
