@@ -28,7 +28,14 @@ Dispatcher::Active* Dispatcher::find(int id) {
     return nullptr;
 }
 
-void Dispatcher::reset() { touches_.clear(); }
+void Dispatcher::reset() {
+    // The dispatch in progress still walks these touches.
+    if (dispatching_ > 0) {
+        resetPending_ = true;
+        return;
+    }
+    touches_.clear();
+}
 
 namespace {
 
@@ -49,6 +56,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
     Stage& stage = Stage::instance();
     // Touches during a scene fade, or with the switch off, reach nobody.
     bool silent = !enabled_ || stage.isInTransition() || !stage.runningScene();
+    ++dispatching_;
 
     std::vector<Active*> current;
     for (const TouchInput& in : inputs) {
@@ -121,6 +129,10 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
         for (const TouchInput& in : inputs)
             touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [&](const Active& a) { return a.touch.id == in.id; }),
                            touches_.end());
+    }
+    if (--dispatching_ == 0 && resetPending_) {
+        resetPending_ = false;
+        touches_.clear();
     }
 }
 

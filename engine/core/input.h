@@ -82,7 +82,7 @@ public:
 
     // Touches currently down (for the runner and the monkey).
     size_t activeTouches() const { return touches_.size(); }
-    // Forgets every touch in progress (scene replaced).
+    // Forgets every touch in progress (scene replaced); from inside a handler, once the dispatch ends.
     void reset();
 
 private:
@@ -96,6 +96,8 @@ private:
     Active* find(int id);
 
     bool enabled_ = true;
+    int dispatching_ = 0;
+    bool resetPending_ = false;
     std::vector<Active> touches_;
     std::vector<DrawItem> scratch_;
 };
