@@ -420,8 +420,10 @@ public:
     double step(double dt) override {
         if (done_) return dt;
         NodeHandle alive(target_);
-        // An inner action of no length would spin forever: at most one run per step then.
-        int guard = inner_->duration() <= 0 ? 1 : 1 << 20;
+        // An inner action of no length takes no time: a count runs all at once, but repeating it
+        // forever would spin, so that runs once per step.
+        const bool instant = inner_->duration() <= 0;
+        unsigned guard = !instant ? 1u << 20 : (times_ == kRepeatForever ? 1u : times_);
         while (guard-- > 0) {
             double left = inner_->step(dt);
             if (!alive.get() || done_) return 0;
@@ -433,7 +435,7 @@ public:
             }
             inner_->start(target_);
             dt = left;
-            if (dt <= 0) return 0;
+            if (dt <= 0 && !instant) return 0;
         }
         return 0;
     }

@@ -8,7 +8,8 @@
 // - Instant actions (show, hide, callFunc, removeSelf, place) act on their first step and take no
 //   time; in a sequence, consecutive instant actions all act in the same step.
 // - `repeat` and `repeatForever` restart their inner action, so relative actions (moveBy, rotateBy)
-//   accumulate as they should.
+//   accumulate as they should. Repeating an action of no length runs every count in one step;
+//   repeating one forever runs it once a step.
 // - Ease wrappers remap the progress of an interval action through a curve (the back curves
 //   overshoot: ease back in first pulls back, then runs to the end).
 // - Running actions can be counted on their node: the game uses a running action as a lock.

@@ -119,3 +119,39 @@ TEST_F(EdgeTest, SceneReplacedFromAHandlerWhileSeveralTouchesAreDown) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST_F(EdgeTest, RepeatedInstantActionsTakeNoTime) {
+    struct Case {
+        const char* name;
+        std::function<ActionPtr(std::vector<uint64_t>&)> make;
+        int frames;
+        std::vector<uint64_t> expected;  // the frame of every call, counted from the start
+    };
+    auto call = [](std::vector<uint64_t>& at) {
+        return act::callFunc([&at] { at.push_back(Stage::instance().frame()); });
+    };
+    const Case cases[] = {
+        {"three in one step", [&](auto& at) { return act::sequence(act::repeat(call(at), 3), call(at)); }, 3, {1, 1, 1, 1}},
+        {"after a delay", [&](auto& at) { return act::sequence(act::delay(0.05f), act::repeat(call(at), 2)); }, 5, {3, 3}},
+        {"forever: once a step", [&](auto& at) { return act::repeatForever(call(at)); }, 3, {1, 2, 3}},
+        {"zero runs", [&](auto& at) { return act::sequence(act::repeat(call(at), 0), call(at)); }, 2, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* n = add();
+        std::vector<uint64_t> at;
+        uint64_t start = Stage::instance().frame();
+        n->runAction(c.make(at));
+        frames(c.frames);
+        for (auto& f : at) f -= start;
+        EXPECT_EQ(at, c.expected);
+        n->removeFromParent();
+        frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace eng
