@@ -40,7 +40,8 @@ int next() { return static_cast<int>(next64() >> 33); }
 int range(int lo, int hi) {
     if (hi <= lo) return lo;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
-    return lo + static_cast<int>(next64() % span);
+    // In 64 bits: over the whole int range the offset itself does not fit an int.
+    return static_cast<int>(lo + static_cast<int64_t>(next64() % span));
 }
 
 float unit() { return static_cast<float>(next64() >> 40) / static_cast<float>(1ull << 24); }

@@ -1,6 +1,9 @@
 // Edge cases of timers, actions and input that the game reaches only now and then.
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "engine/core/random.h"
 #include "tests/engine/core/core_fixture.h"
 
 namespace eng {
@@ -150,6 +153,27 @@ TEST_F(EdgeTest, RepeatedInstantActionsTakeNoTime) {
         EXPECT_EQ(at, c.expected);
         n->removeFromParent();
         frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(RandomEdges, RangesStayInsideTheirBounds) {
+    struct Case {
+        int lo, hi;
+    };
+    const Case cases[] = {{INT_MIN, INT_MAX}, {INT_MIN, 0}, {-1, INT_MAX}, {5, 5}, {0, 1}};
+    random::seed(7);
+    for (const Case& c : cases) {
+        for (int i = 0; i < 200; ++i) {
+            int v = random::range(c.lo, c.hi);
+            ASSERT_GE(v, c.lo);
+            ASSERT_LE(v, c.hi);
+        }
     }
 }
 
