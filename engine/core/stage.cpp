@@ -18,6 +18,7 @@ void Stage::reset() {
     outgoing_.reset();
     pending_.reset();
     hasPending_ = false;
+    replacing_ = false;
     fadeTotal_ = fadeElapsed_ = 0;
     paused_ = false;
     time_ = 0;
@@ -52,11 +53,22 @@ void Stage::replaceSceneFade(float seconds, std::unique_ptr<Scene> scene, Color3
     pendingFade_ = seconds;
     pendingColor_ = color;
     hasPending_ = true;
-    if (!isWalking()) beginReplacement();
+    // From a scene's onEnter during a replacement: the next one goes once that scene has entered.
+    if (!isWalking() && !replacing_) beginReplacement();
 }
 
 void Stage::beginReplacement() {
+    replacing_ = true;
+    while (hasPending_) replaceNow();
+    replacing_ = false;
+}
+
+void Stage::replaceNow() {
     hasPending_ = false;
+    // The scenes' exit and enter hooks may ask for the next replacement: keep this one's request.
+    std::unique_ptr<Scene> next = std::move(pending_);
+    const float fade = pendingFade_;
+    const Color3B color = pendingColor_;
     if (outgoing_) {
         // A fade still in progress: its old scene goes now.
         retire(std::move(outgoing_));
@@ -64,13 +76,13 @@ void Stage::beginReplacement() {
     dispatcher_.reset();
     std::unique_ptr<Scene> old = std::move(running_);
     if (old) old->setRunningRecursive(false);
-    running_ = std::move(pending_);
+    running_ = std::move(next);
     running_->setRunningRecursive(true);
-    if (pendingFade_ > 0 && old) {
+    if (fade > 0 && old) {
         outgoing_ = std::move(old);
-        fadeTotal_ = pendingFade_;
+        fadeTotal_ = fade;
         fadeElapsed_ = 0;
-        fadeColor_ = pendingColor_;
+        fadeColor_ = color;
     } else {
         fadeTotal_ = 0;
         if (old) retire(std::move(old));

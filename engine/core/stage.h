@@ -108,6 +108,7 @@ private:
     Stage() = default;
     void updateResolution();
     void beginReplacement();
+    void replaceNow();
 
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;
@@ -115,6 +116,7 @@ private:
     float pendingFade_ = 0;
     Color3B pendingColor_;
     bool hasPending_ = false;
+    bool replacing_ = false;
     double fadeTotal_ = 0;
     double fadeElapsed_ = 0;
     Color3B fadeColor_;

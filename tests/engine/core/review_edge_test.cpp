@@ -179,3 +179,50 @@ TEST(RandomEdges, RangesStayInsideTheirBounds) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+// A screen that hands over to the next one as soon as it enters the stage.
+struct Forwarding : Scene {
+    float fade = 0;
+    Scene** next = nullptr;
+    void onEnter() override {
+        Scene::onEnter();
+        auto s = Scene::create();
+        s->addChild(Node::create());
+        *next = s.get();
+        Stage::instance().replaceSceneFade(fade, std::move(s));
+    }
+};
+
+TEST_F(EdgeTest, SceneReplacedWhileEnteringTheStage) {
+    struct Case {
+        const char* name;
+        float fadeIn, fadeOnward;
+    };
+    const Case cases[] = {{"no fades", 0, 0}, {"fade, then none", 0.5f, 0}, {"none, then a fade", 0, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* next = nullptr;
+        auto first = std::make_unique<Forwarding>();
+        first->fade = c.fadeOnward;
+        first->next = &next;
+        Node* child = first->addChild(Node::create());
+        NodeHandle firstAlive = first->handle(), childAlive = child->handle();
+        Stage::instance().replaceSceneFade(c.fadeIn, std::move(first));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(Stage::instance().runningScene(), next);
+        EXPECT_TRUE(next->children()[0]->isRunning());
+        ASSERT_TRUE(childAlive);
+        EXPECT_FALSE(childAlive.get()->isRunning()) << "a node of the screen that was handed over";
+        EXPECT_FALSE(firstAlive.get()->isRunning());
+        advance(1);
+        EXPECT_FALSE(firstAlive);
+        EXPECT_FALSE(Stage::instance().isInTransition());
+        scene = next;
+    }
+}
+
+}  // namespace
+}  // namespace eng
