@@ -97,6 +97,10 @@ eng::Vec2 SceneFrame::playPoint(const eng::Touch& t) const {
     return playLayer_ ? playLayer_->convertToNodeSpace(t.location) : scenePoint(t);
 }
 
+bool SceneFrame::meetsHintGlow(const eng::Node* node) const {
+    return node && hint_ && node->boundingBox().intersectsRect(hint_->hintGlow()->boundingBox());
+}
+
 const eng::Touch* SceneFrame::pick(const std::vector<eng::Touch>& touches) const {
     if (touches.empty()) return nullptr;
     return options_.useLastTouch ? &touches.back() : &touches.front();

@@ -141,6 +141,13 @@ class SceneFrame : public GatedLayer {
     // Play-layer point of a touch (design points).
     eng::Vec2 playPoint(const eng::Touch& t) const;
 
+    // The drag convention: a carried object rides this far above the finger.
+    static constexpr eng::Vec2 kCarryOffset{0, 50};
+    // Places a carried object above the finger at play-layer point `finger`.
+    static void carryAt(eng::Node* node, eng::Vec2 finger) { node->setPosition(finger + kCarryOffset); }
+    // True when the object's box meets the hint glow's box, the usual drop target.
+    bool meetsHintGlow(const eng::Node* node) const;
+
     SettingPanel* panel_ = nullptr;
     eng::Node* playLayer_ = nullptr;
     helper_class* hint_ = nullptr;

@@ -329,7 +329,7 @@ void Ball_Maker::partOneBegan(Vec2 p, Vec2 inTray) {
 
 void Ball_Maker::partOneMoved(Vec2 p) {
     auto& o = one_;
-    Vec2 held = p + kAboveFinger;
+    Vec2 held = p + kCarryOffset;
     switch (drag_) {
         case Drag::Carbon: {
             eng::Sprite* piece = o.carbon[dragIndex_ - 1];
@@ -543,7 +543,7 @@ void Ball_Maker::partTwoBegan(Vec2 p) {
 
 void Ball_Maker::partTwoMoved(Vec2 p) {
     if (drag_ != Drag::PlateBall) return;
-    two_.carrier->setPosition(p + kAboveFinger);
+    carryAt(two_.carrier, p);
     if (two_.carrier->boundingBox().intersectsRect(hint_->hintHand()->boundingBox())) dipBall();
 }
 
@@ -564,7 +564,7 @@ void Ball_Maker::takePlateBall(int i, Vec2 p) {
     two_.plateBalls[i - 1]->setVisible(false);
     count_ = i;
     drag_ = Drag::PlateBall;
-    two_.carrier->setPosition(p + kAboveFinger);
+    carryAt(two_.carrier, p);
     two_.carrier->setLocalZOrder(kCarrierZ);
 }
 

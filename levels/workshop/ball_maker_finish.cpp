@@ -179,7 +179,7 @@ void Ball_Maker::partThreeBegan(Vec2 p) {
 void Ball_Maker::partThreeMoved(Vec2 p) {
     if (drag_ != Drag::CutPiece) return;
     eng::ProgressTimer* piece = three_.cutPieces[dragIndex_ - 1];
-    Vec2 held = p + kAboveFinger;
+    Vec2 held = p + kCarryOffset;
     piece->setPosition(held);
     Vec2 target = kCoverTargets[dragIndex_ - 1];
     if (std::abs(held.x - target.x) <= kFitReach && std::abs(held.y - target.y) <= kFitReach)
@@ -295,7 +295,7 @@ void Ball_Maker::takeCutPiece(int i, Vec2 p) {
     helper_class::Tap_sound();
     hint_->hide_hint();
     startPoint_ = piece->position();
-    piece->setPosition(p + kAboveFinger);
+    carryAt(piece, p);
     drag_ = Drag::CutPiece;
     dragIndex_ = i;
     hint_->blink_hint(0, kCoverTargets[i - 1].x, kCoverTargets[i - 1].y);
@@ -345,7 +345,7 @@ void Ball_Maker::partFourBegan(Vec2 p) {
 
 void Ball_Maker::partFourMoved(Vec2 p) {
     if (drag_ != Drag::Stick) return;
-    four_.stick->setPosition(p + kAboveFinger);
+    carryAt(four_.stick, p);
     four_.stick->setLocalZOrder(kStickCarried);
     if (four_.stick->boundingBox().intersectsRect(hint_->secondHand()->boundingBox())) stickIntoMachine();
 }

@@ -39,8 +39,6 @@ struct StrokeTool {
 constexpr int kPartTags[4] = {6470, 6471, 6472, 6473};
 // An object put in its place (or a press that has pressed once) is one below fully opaque.
 constexpr int kMark = 254;
-// A carried object rides this far above the finger.
-constexpr eng::Vec2 kAboveFinger{0, 50};
 constexpr const char* kPlateBall = "Ball_1_Plate_Ball.png";
 constexpr int kCarrierZ = 10;
 constexpr int kCarrierDipped = 1;

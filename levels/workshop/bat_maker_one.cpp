@@ -101,7 +101,6 @@ constexpr float kAfterLastLog = 1.5f;  // the gate and the hand-over
 constexpr float kHandOverFade = 0.5f;
 constexpr const char* kNextScene = "Bat_Maker_Two";
 
-constexpr Vec2 kCarryOffset{0, 50};
 
 eng::Sprite* addPiece(eng::Node* parent, const Piece& p) {
     auto sprite = eng::Sprite::create(p.picture);
@@ -192,14 +191,6 @@ void Bat_Maker_One::touchEnded(const eng::Touch& t) {
 
 // ---- Step actions ----
 
-bool Bat_Maker_One::meetsGlow(const eng::Node* node) const {
-    return node->boundingBox().intersectsRect(hint_->hintGlow()->boundingBox());
-}
-
-void Bat_Maker_One::followFinger(eng::Node* node) {
-    node->setPosition(touchPoint_ + kCarryOffset);
-}
-
 void Bat_Maker_One::pickUpSaw() {
     saw_->stopAllActions();
     saw_->setScale(1);
@@ -212,9 +203,9 @@ void Bat_Maker_One::pickUpSaw() {
 }
 
 void Bat_Maker_One::moveSaw() {
-    followFinger(saw_);
+    carryAt(saw_, touchPoint_);
     saw_->setLocalZOrder(kDraggedZ);
-    if (!meetsGlow(saw_)) return;
+    if (!meetsHintGlow(saw_)) return;
     if (step_ == Step::CutTreeOne)
         cutTreeOne();
     else if (step_ == Step::CutTreeTwo)
@@ -296,9 +287,9 @@ void Bat_Maker_One::pickUpLogOne() {
 }
 
 void Bat_Maker_One::moveLogOne() {
-    followFinger(logOne_);
+    carryAt(logOne_, touchPoint_);
     logOne_->setLocalZOrder(kLogDraggedZ);
-    if (!meetsGlow(logOne_)) return;
+    if (!meetsHintGlow(logOne_)) return;
     hint_->hide_hint();
     logOne_->stopAllActions();
     logOne_->runAction(act::moveTo(kLogSlide, kLogOneOnTruck));
@@ -318,9 +309,9 @@ void Bat_Maker_One::pickUpLogTwo() {
 }
 
 void Bat_Maker_One::moveLogTwo() {
-    followFinger(logTwo_);
+    carryAt(logTwo_, touchPoint_);
     logTwo_->setLocalZOrder(kLogDraggedZ);
-    if (!meetsGlow(logTwo_)) return;
+    if (!meetsHintGlow(logTwo_)) return;
     hint_->hide_hint();
     logTwo_->stopAllActions();
     logTwo_->runAction(act::moveTo(kLogSlide, kLogTwoOnTruck));

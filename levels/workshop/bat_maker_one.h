@@ -50,8 +50,6 @@ class Bat_Maker_One : public SceneFrame {
     void handOver();
     void stopSawSound();
 
-    bool meetsGlow(const eng::Node* node) const;
-    void followFinger(eng::Node* node);
 
     Step step_ = Step::CutTreeOne;
     Drag drag_ = Drag::None;

@@ -169,7 +169,6 @@ constexpr float kHandOverFade = 0.5f;
 constexpr const char* kNextScene = "Bat_Maker_Three";
 
 constexpr float kToolToStart = 0.25f;
-constexpr Vec2 kCarryOffset{0, 50};
 
 std::string numbered(const char* pattern, int n) {
     char name[128];
@@ -341,14 +340,6 @@ void Bat_Maker_Two::touchEnded(const eng::Touch& t) {
 
 // ---- Helpers ----
 
-bool Bat_Maker_Two::meetsGlow(const eng::Node* node) const {
-    return node->boundingBox().intersectsRect(hint_->hintGlow()->boundingBox());
-}
-
-void Bat_Maker_Two::followFinger(eng::Node* node) {
-    node->setPosition(touchPoint_ + kCarryOffset);
-}
-
 void Bat_Maker_Two::lightItem(int tool) {
     item(tool)->setOpacity(kLit);
 }
@@ -375,7 +366,7 @@ void Bat_Maker_Two::after(float seconds, std::function<void()> fn, eng::Node* no
 void Bat_Maker_Two::takeWood() {
     helper_class::Tap_sound();
     hint_->hide_hint();
-    followFinger(woodPiece_);
+    carryAt(woodPiece_, touchPoint_);
     woodPiece_->setVisible(true);
     woodPiece_->setLocalZOrder(kWoodDraggedZ);
     hint_->blink_hint(0, kWoodBenchGlow.x, kWoodBenchGlow.y);
@@ -383,8 +374,8 @@ void Bat_Maker_Two::takeWood() {
 }
 
 void Bat_Maker_Two::moveWood() {
-    followFinger(woodPiece_);
-    if (meetsGlow(woodPiece_)) putWoodOnBench();
+    carryAt(woodPiece_, touchPoint_);
+    if (meetsHintGlow(woodPiece_)) putWoodOnBench();
 }
 
 void Bat_Maker_Two::putWoodOnBench() {
@@ -402,7 +393,7 @@ void Bat_Maker_Two::putWoodOnBench() {
 void Bat_Maker_Two::takeTool(int tool) {
     helper_class::Tap_sound();
     hint_->hide_hint();
-    followFinger(movingTool(tool));
+    carryAt(movingTool(tool), touchPoint_);
     item(tool)->setVisible(false);
     drag_ = static_cast<Drag>(tool);
     Vec2 glow = drag_ == Drag::Joiner ? kJoinGlow : kToolGlow;
@@ -411,8 +402,8 @@ void Bat_Maker_Two::takeTool(int tool) {
 
 void Bat_Maker_Two::moveTool() {
     eng::Sprite* tool = movingTool(static_cast<int>(drag_));
-    followFinger(tool);
-    if (!meetsGlow(tool)) return;
+    carryAt(tool, touchPoint_);
+    if (!meetsHintGlow(tool)) return;
     for (const ToolUse& use : kToolUses) {
         if (use.tool == drag_ && use.step == step_) {
             (this->*use.use)();
