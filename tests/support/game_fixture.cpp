@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/game_application.h"
 #include "engine/core/stage.h"
@@ -106,10 +107,10 @@ int GameFixture::hostCalls(const std::string& method) const {
 }
 
 namespace {
-eng::Node* findIn(eng::Node& node, const std::string& picture) {
-    if (node.pictureName() == picture) return &node;
+eng::Node* findIn(eng::Node& node, const std::function<bool(const eng::Node&)>& match) {
+    if (match(node)) return &node;
     for (auto& child : node.children()) {
-        if (eng::Node* found = findIn(*child, picture)) return found;
+        if (eng::Node* found = findIn(*child, match)) return found;
     }
     return nullptr;
 }
@@ -117,5 +118,10 @@ eng::Node* findIn(eng::Node& node, const std::string& picture) {
 
 eng::Node* GameFixture::findPicture(const std::string& picture) const {
     eng::Scene* s = scene();
-    return s ? findIn(*s, picture) : nullptr;
+    return s ? findIn(*s, [&](const eng::Node& n) { return n.pictureName() == picture; }) : nullptr;
+}
+
+eng::Node* GameFixture::findNamed(const std::string& name) const {
+    eng::Scene* s = scene();
+    return s ? findIn(*s, [&](const eng::Node& n) { return n.name() == name; }) : nullptr;
 }

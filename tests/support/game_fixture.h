@@ -99,6 +99,8 @@ class GameFixture : public ::testing::Test {
     int hostCalls(const std::string& method) const;
     // The first node in the running scene (depth first) showing that picture, or null.
     eng::Node* findPicture(const std::string& picture) const;
+    // The first node in the running scene (depth first) with that name, or null.
+    eng::Node* findNamed(const std::string& name) const;
 
   private:
     eng::RunOptions options_;

@@ -39,7 +39,7 @@ class BatMakerOneTest : public GameFixture {
     }
 
     eng::Node* named(const std::string& name) const {
-        eng::Node* found = find(*layer_, name);
+        eng::Node* found = findNamed(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -64,13 +64,6 @@ class BatMakerOneTest : public GameFixture {
 
     Bat_Maker_One* layer_ = nullptr;
 
-  private:
-    static eng::Node* find(eng::Node& n, const std::string& name) {
-        if (n.name() == name) return &n;
-        for (auto& c : n.children())
-            if (eng::Node* f = find(*c, name)) return f;
-        return nullptr;
-    }
 };
 
 TEST_F(BatMakerOneTest, PlayThroughLoadsBothLogsAndHandsOverToTheWorkshop) {

@@ -62,7 +62,7 @@ class BatMakerTwoTest : public GameFixture {
     void pastStartLock() { advance(1.1); }
 
     eng::Node* named(const std::string& name) const {
-        eng::Node* found = find(*layer_, name);
+        eng::Node* found = findNamed(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -94,13 +94,6 @@ class BatMakerTwoTest : public GameFixture {
 
     Bat_Maker_Two* layer_ = nullptr;
 
-  private:
-    static eng::Node* find(eng::Node& n, const std::string& name) {
-        if (n.name() == name) return &n;
-        for (auto& c : n.children())
-            if (eng::Node* f = find(*c, name)) return f;
-        return nullptr;
-    }
 };
 
 TEST_F(BatMakerTwoTest, PlayThroughMakesTheBatAndHandsOverToThePainting) {
