@@ -7,12 +7,6 @@
 set -u
 prog=$1
 work=$2
-for tool in Xvfb xdotool jq; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "game window test skipped: $tool is not installed"
-    exit 77
-  fi
-done
 rm -rf "$work" && mkdir -p "$work"
 printf 'start Main_Scrren\n' >"$work/probe.wgs"
 "$prog" --headless --data "$work/probe-data" --script "$work/probe.wgs" >/dev/null 2>&1
@@ -21,26 +15,12 @@ if [ $? -eq 2 ]; then
   exit 77
 fi
 
-Xvfb -displayfd 3 -screen 0 1024x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-game=
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "game window test skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"  # see window_test.sh
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb "game window test" "$work"
 
 # The 640 x 1136 device fits the 1280-row screen unscaled: window pixel = (x, 1136 - y).
 "$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
-game=$!
+app=$!
 wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
 # Splash (3 s), then the home screen's start lock (2.5 s) and the button's slide-in. A slow machine
@@ -51,10 +31,10 @@ for _ in $(seq 8); do
   xdotool mousemove --window "$wid" 303 605 click 1
   sleep 1
 done
-kill -TERM "$game"
-for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-wait "$game"; rc=$?
-game=
+kill -TERM "$app"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app"; rc=$?
+app=
 cat "$work/out.log"
 if [ "$rc" -ne 0 ]; then echo "FAIL: exit status $rc"; exit 1; fi
 if ! jq -e '[.audio.effects[].file] | index("particle_sparkle.mp3") != null' "$work/dump.json" >/dev/null; then

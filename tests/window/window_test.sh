@@ -5,35 +5,13 @@
 set -u
 prog=$1
 work=$2
-for tool in Xvfb xdotool jq; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "window test skipped: $tool is not installed"
-    exit 77
-  fi
-done
 rm -rf "$work" && mkdir -p "$work"
-Xvfb -displayfd 3 -screen 0 1024x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-probe=
-cleanup() {
-  [ -n "$probe" ] && kill "$probe" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "window test skipped: Xvfb did not start"; cat "$work/xvfb.log"; exit 77
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
-# SDL loads the X libraries itself and unloads them when it quits, so the caches they keep can no
-# longer be named for the leak checker's suppressions: no leak check for this one process.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb "window test" "$work"
 
 # A 320 x 568 device: half the 640-point design width, so a window pixel is two design points.
 "$prog" --window 320x568 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
-probe=$!
+app=$!
 wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
 # Give a loaded machine time to map the window and run its first frames.
@@ -41,10 +19,10 @@ sleep 1.5
 xdotool mousemove --window "$wid" 80 142 click 1
 sleep 0.8
 xdotool mousemove --window "$wid" 80 142 key Escape
-for _ in $(seq 50); do kill -0 "$probe" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$probe" 2>/dev/null; then echo "FAIL: the back key did not end the program"; cat "$work/out.log"; exit 1; fi
-wait "$probe"; rc=$?
-probe=
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then echo "FAIL: the back key did not end the program"; cat "$work/out.log"; exit 1; fi
+wait "$app"; rc=$?
+app=
 cat "$work/out.log"
 if [ "$rc" -ne 0 ]; then echo "FAIL: exit status $rc"; exit 1; fi
 

@@ -81,6 +81,16 @@ class BallMaker : public GameFixture {
             if (e.file == file) found = &e;
         return found;
     }
+    // The looping sound plays; the back key leads to the loading screen and the sound has stopped.
+    void expectBackKeyStopsLoop(const std::string& file) {
+        const auto* loop = lastEffect(file);
+        ASSERT_NE(loop, nullptr) << file;
+        EXPECT_TRUE(audio().playing(loop->id)) << file;
+        back();
+        advance(kSlack);
+        ASSERT_EQ(sceneClass(), "Loading_Screen");
+        EXPECT_FALSE(audio().playing(loop->id)) << file;
+    }
 
     // ---- the level, step by step, as a player plays it ----
     void switchOnStove() {
@@ -257,13 +267,7 @@ TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
 TEST_F(BallMaker, LeavingByTheBackKeyStopsTheBurningStove) {
     start();
     switchOnStove();
-    const auto* stove = lastEffect("stove_burning.mp3");
-    ASSERT_NE(stove, nullptr);
-    EXPECT_TRUE(audio().playing(stove->id));
-    back();
-    advance(kSlack);
-    ASSERT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(audio().playing(stove->id));
+    expectBackKeyStopsLoop("stove_burning.mp3");
 }
 
 TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
@@ -651,13 +655,7 @@ TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
 TEST_F(BallMakerMachine, LeavingByTheBackKeyStopsTheMachine) {
     dropStick();
     advance(2);
-    const auto* machine = lastEffect("last_view_ball_machine.mp3");
-    ASSERT_NE(machine, nullptr);
-    EXPECT_TRUE(audio().playing(machine->id));
-    back();
-    advance(kSlack);
-    ASSERT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(audio().playing(machine->id));
+    expectBackKeyStopsLoop("last_view_ball_machine.mp3");
     EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 0);
 }
 
