@@ -13,7 +13,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace eng::act;
 

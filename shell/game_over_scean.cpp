@@ -16,7 +16,7 @@
 #include "engine/store/store.h"
 #include "host/comman_bridge.h"
 #include "shell/loading_screens.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace eng::act;
 

@@ -10,7 +10,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "shell/loading_screens.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace eng::act;
 

@@ -8,7 +8,7 @@
 #include "engine/ui/progress_timer.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 namespace {
 constexpr float kBarSeconds = 3.0f;

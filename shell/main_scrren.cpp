@@ -12,7 +12,7 @@
 #include "host/comman_bridge.h"
 #include "shell/loading_screens.h"
 #include "shell/scene_frame.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace eng::act;
 

@@ -9,7 +9,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "shell/loading_screens.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 namespace {
 constexpr eng::Vec2 kPanelAt{-330, 578};

@@ -11,7 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/gfx/sprite.h"
 #include "levels/player/shaving_tables.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace shaving;
 namespace act = eng::act;

@@ -22,7 +22,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "engine/ui/scroll_view.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using namespace shaving;
 namespace act = eng::act;

@@ -16,7 +16,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/ui/progress_timer.h"
 #include "levels/workshop/ball_maker_tables.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 using eng::Vec2;
 namespace act = eng::act;

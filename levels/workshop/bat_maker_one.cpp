@@ -11,7 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "common/decoration_panel.h"
 #include "engine/core/actions.h"
 #include "engine/gfx/sprite.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 namespace {
 

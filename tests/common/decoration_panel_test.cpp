@@ -16,7 +16,7 @@
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 

@@ -8,7 +8,7 @@
 #include "host/comman_bridge.h"
 #include "host/rate_popup.h"
 #include "shell/level_screen.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 

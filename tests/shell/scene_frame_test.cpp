@@ -11,7 +11,7 @@
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
 #include "shell/scene_frame.h"
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 
 // A level scene with one object: touching it counts; the test completes it when it likes.

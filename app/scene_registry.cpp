@@ -1,4 +1,4 @@
-#include "shell/scene_registry.h"
+#include "app/scene_registry.h"
 
 #include <string>
 
