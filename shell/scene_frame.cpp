@@ -2,14 +2,15 @@
 
 #include "app/globals.h"
 #include "app/saved_keys.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
 #include "engine/core/actions.h"
+#include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "shell/loading_screens.h"
-#include "app/scene_registry.h"
 
 namespace {
 constexpr eng::Vec2 kPanelAt{-330, 578};
@@ -63,7 +64,8 @@ bool SceneFrame::initFrame(const Options& options) {
     if (options.playLayer) {
         auto play = eng::Layer::create();
         play->setPosition(gameLayerOffset());
-        playLayer_ = addChild(std::move(play), kPlayLayerZ, options.playLayerTag ? kPlayLayerTag : eng::kNoTag);
+        playLayer_ =
+            addChild(std::move(play), kPlayLayerZ, options.playLayerTag ? kPlayLayerTag : eng::kNoTag);
     }
     hint_ = addHintLayer(playLayer_);
     return true;
@@ -106,21 +108,48 @@ const eng::Touch* SceneFrame::pick(const std::vector<eng::Touch>& touches) const
     return options_.useLastTouch ? &touches.back() : &touches.front();
 }
 
+const eng::Touch* SceneFrame::followed(const std::vector<eng::Touch>& touches) const {
+    if (!following_) return nullptr;
+    for (const auto& t : touches)
+        if (t.id == followedId_) return &t;
+    return nullptr;
+}
+
+bool SceneFrame::followingTouch() const {
+    // A followed touch that ended while the gate was closed was never heard ending.
+    return following_ && eng::Stage::instance().dispatcher().isDown(followedId_);
+}
+
 void SceneFrame::onTouchesBegan(const std::vector<eng::Touch>& touches) {
+    const eng::Touch* t = pick(touches);
+    if (!t) return;
+    if (!options_.secondTouches && t->id != followedId_ && followingTouch()) return;
+    following_ = false;
     if (touchesLocked()) return;
-    if (const eng::Touch* t = pick(touches)) touchBegan(*t);
+    following_ = true;
+    followedId_ = t->id;
+    touchStart_ = convertToNodeSpace(t->startLocation);
+    touchStartPlay_ = playLayer_ ? playLayer_->convertToNodeSpace(t->startLocation) : touchStart_;
+    touchBegan(*t);
 }
 
 void SceneFrame::onTouchesMoved(const std::vector<eng::Touch>& touches) {
-    if (const eng::Touch* t = pick(touches)) touchMoved(*t);
+    const eng::Touch* t = followed(touches);
+    if (t && !globals().isReviewRunning) touchMoved(*t);
 }
 
 void SceneFrame::onTouchesEnded(const std::vector<eng::Touch>& touches) {
-    if (const eng::Touch* t = pick(touches)) touchEnded(*t);
+    const eng::Touch* t = followed(touches);
+    if (!t) return;
+    following_ = false;
+    if (!globals().isReviewRunning) touchEnded(*t);
 }
 
 void SceneFrame::onTouchesCancelled(const std::vector<eng::Touch>& touches) {
-    if (const eng::Touch* t = pick(touches)) touchCancelled(*t);
+    const eng::Touch* t = followed(touches);
+    if (!t) return;
+    following_ = false;
+    if (!globals().isReviewRunning) touchCancelled(*t);
 }
 
 void SceneFrame::keyReleased(int keyCode) {

@@ -4,13 +4,20 @@
 // `initFrame(...)` first, builds its own objects in `playLayer_` (design points unchanged), then
 // calls `finishFrame(...)` and returns its result:
 //
+//   // drink_view.cpp: the object table at the top of the file (common/object_table.h)
+//   constexpr Piece kGrinder{.name = "grinder", .picture = "FD_Grinder.png", .place = {470, 420}, .z = 2};
+//   constexpr Piece kLid{.name = "lid", .picture = "FD_Lid.png", .place = {470, 560}, .z = 3,
+//                        .visible = false};
+//
 //   class Drink_View : public SceneFrame {
 //   public:
 //       static std::unique_ptr<eng::Scene> createScene() { return wrap<Drink_View>(); }
 //       const char* className() const override { return "Drink_View"; }
 //       bool init() {
 //           if (!initFrame({.level = 6, .background = "Food_View_Bg.png"})) return false;
-//           ... objects into playLayer_, hint_->one_way_hint(...) ...
+//           grinder_ = addPiece(playLayer_, kGrinder);  // rows become sprites in the play layer
+//           lid_ = addPiece(playLayer_, kLid);
+//           ... hint_->one_way_hint(...) ...
 //           return finishFrame(1.0f);                  // start lock on the background for 1 s
 //       }
 //   protected:
@@ -28,11 +35,16 @@
 // delay action on `startLockNode_`, the background unless you say otherwise) and adds the
 // advertising placeholder (z 10000).
 //
-// Touches: the frame's listener calls `touchBegan/Moved/Ended/Cancelled` with the first touch of the
-// list (`Options::useLastTouch` for scenes that use the last one). Touch began is not delivered
-// while `isReviewRunning` is set or while the start-lock node runs any action (so a level may run
-// further actions on that node to lock input during an animation). Moved and ended are always
-// delivered while the gate is open; keep a drag state and ignore them when idle.
+// Touches: the frame follows one touch at a time, by its id. Touch began reaches `touchBegan`
+// (with the first touch of the list, or the last with `Options::useLastTouch`) only past the
+// review lock and the start lock (the start-lock node running any action, so a level may run
+// further actions on that node to lock input during an animation); the frame then follows that
+// touch, and `touchMoved`/`touchEnded` hear only it. A touch that begins while the followed one is
+// still down is ignored (`Options::secondTouches` lets it through and follows it instead), so a
+// second finger can neither take nor drop what the first one holds. A touch refused at its
+// beginning is never heard again, so it cannot end as a tap. Moved and ended are not delivered
+// while the rate-us popup is up. `touchStart()` / `touchStartPlay()` give where the followed touch
+// began; they are set before any moved or ended handler runs.
 // Points: `scenePoint(t)` (scene layer) and `playPoint(t)` (play layer, = design points).
 //
 // Touch gate: `setToucheOff(d)` closes the listener and reopens it d seconds after the last call.
@@ -97,7 +109,8 @@ class SceneFrame : public GatedLayer {
         bool playLayer = true;              // no play layer: objects and hint layer on the scene layer
         bool keyListener = true;            // own back-key listener (off where the panel's suffices)
         bool startLockGatesTouches = true;  // touch began waits for the start-lock node
-        bool useLastTouch = false;          // handlers get the last touch of the list
+        bool useLastTouch = false;          // touch began takes the last touch of the list
+        bool secondTouches = false;         // a touch beginning while another is followed is heard
     };
 
     static constexpr int kPlayLayerTag = 6470;
@@ -140,6 +153,11 @@ class SceneFrame : public GatedLayer {
 
     // Play-layer point of a touch (design points).
     eng::Vec2 playPoint(const eng::Touch& t) const;
+    // Where the followed touch began: scene-layer and play-layer points.
+    eng::Vec2 touchStart() const { return touchStart_; }
+    eng::Vec2 touchStartPlay() const { return touchStartPlay_; }
+    // True while a touch accepted at its beginning is still being followed.
+    bool followingTouch() const;
 
     // The drag convention: a carried object rides this far above the finger.
     static constexpr eng::Vec2 kCarryOffset{0, 50};
@@ -162,7 +180,11 @@ class SceneFrame : public GatedLayer {
     void onTouchesEnded(const std::vector<eng::Touch>& touches) final;
     void onTouchesCancelled(const std::vector<eng::Touch>& touches) final;
     const eng::Touch* pick(const std::vector<eng::Touch>& touches) const;
+    const eng::Touch* followed(const std::vector<eng::Touch>& touches) const;
 
     Options options_;
+    bool following_ = false;
+    int followedId_ = 0;
+    eng::Vec2 touchStart_, touchStartPlay_;
     bool completed_ = false;
 };

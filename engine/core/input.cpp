@@ -28,6 +28,16 @@ Dispatcher::Active* Dispatcher::find(int id) {
     return nullptr;
 }
 
+const Dispatcher::Active* Dispatcher::find(int id) const {
+    for (const auto& a : touches_)
+        if (a.touch.id == id) return &a;
+    return nullptr;
+}
+
+bool Dispatcher::isDown(int id) const {
+    return !resetPending_ && find(id) != nullptr;
+}
+
 void Dispatcher::reset() {
     // The dispatch in progress still walks these touches.
     if (dispatching_ > 0) {
@@ -48,7 +58,9 @@ bool stillThere(ListenerBase* l, const NodeHandle& node) {
     return false;
 }
 
-bool usable(ListenerBase* l) { return l->isEnabled() && l->owner() && l->owner()->isRunning(); }
+bool usable(ListenerBase* l) {
+    return l->isEnabled() && l->owner() && l->owner()->isRunning();
+}
 
 }  // namespace
 
@@ -98,7 +110,8 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
         } else {
             for (Active* a : current) {
                 if (!enabled_) break;
-                if (!a->claimer || !stillThere(a->claimer, a->claimerNode) || !a->claimer->isEnabled()) continue;
+                if (!a->claimer || !stillThere(a->claimer, a->claimerNode) || !a->claimer->isEnabled())
+                    continue;
                 auto* claiming = static_cast<ClaimingTouchListener*>(a->claimer);
                 auto& fn = phase == TouchPhase::Moved   ? claiming->onTouchMoved
                            : phase == TouchPhase::Ended ? claiming->onTouchEnded
@@ -127,7 +140,8 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
 
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         for (const TouchInput& in : inputs)
-            touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [&](const Active& a) { return a.touch.id == in.id; }),
+            touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                          [&](const Active& a) { return a.touch.id == in.id; }),
                            touches_.end());
     }
     if (--dispatching_ == 0 && resetPending_) {

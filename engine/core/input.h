@@ -31,21 +31,21 @@ struct Touch {
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class ListenerBase {
-public:
+  public:
     virtual ~ListenerBase() = default;
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     Node* owner() const { return owner_; }
     void setOwner(Node* owner) { owner_ = owner; }
 
-private:
+  private:
     bool enabled_ = true;
     Node* owner_ = nullptr;
 };
 
 // Gets every touch of a phase at once.
 class TouchListener : public ListenerBase {
-public:
+  public:
     using Handler = std::function<void(const std::vector<Touch>&)>;
     static std::unique_ptr<TouchListener> create() { return std::make_unique<TouchListener>(); }
     Handler onTouchesBegan, onTouchesMoved, onTouchesEnded, onTouchesCancelled;
@@ -53,15 +53,17 @@ public:
 
 // Decides touch by touch whether to take it.
 class ClaimingTouchListener : public ListenerBase {
-public:
-    static std::unique_ptr<ClaimingTouchListener> create() { return std::make_unique<ClaimingTouchListener>(); }
+  public:
+    static std::unique_ptr<ClaimingTouchListener> create() {
+        return std::make_unique<ClaimingTouchListener>();
+    }
     std::function<bool(const Touch&)> onTouchBegan;
     std::function<void(const Touch&)> onTouchMoved, onTouchEnded, onTouchCancelled;
     bool swallowTouches = true;
 };
 
 class KeyListener : public ListenerBase {
-public:
+  public:
     static std::unique_ptr<KeyListener> create() { return std::make_unique<KeyListener>(); }
     std::function<void(int keyCode)> onKeyPressed, onKeyReleased;
 };
@@ -72,7 +74,7 @@ struct TouchInput {
 };
 
 class Dispatcher {
-public:
+  public:
     // The global switch.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
@@ -82,10 +84,12 @@ public:
 
     // Touches currently down (for the runner and the monkey).
     size_t activeTouches() const { return touches_.size(); }
+    // True while the touch with this id is down (began, not yet ended or cancelled).
+    bool isDown(int id) const;
     // Forgets every touch in progress (scene replaced); from inside a handler, once the dispatch ends.
     void reset();
 
-private:
+  private:
     struct Active {
         Touch touch;
         ListenerBase* claimer = nullptr;
@@ -94,6 +98,7 @@ private:
     };
     std::vector<ListenerBase*> listenersFrontToBack(bool keys);
     Active* find(int id);
+    const Active* find(int id) const;
 
     bool enabled_ = true;
     int dispatching_ = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "common/parking.h"
@@ -11,7 +12,6 @@
 #include "engine/core/random.h"
 #include "engine/gfx/sprite.h"
 #include "levels/player/shaving_tables.h"
-#include "app/scene_registry.h"
 
 using namespace shaving;
 namespace act = eng::act;

@@ -9,8 +9,10 @@
 
 #include "app/globals.h"
 #include "app/saved_keys.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
+#include "common/object_table.h"
 #include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/audio/audio.h"
@@ -22,7 +24,6 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "engine/ui/scroll_view.h"
-#include "app/scene_registry.h"
 
 using namespace shaving;
 namespace act = eng::act;
@@ -31,18 +32,6 @@ using eng::Vec2;
 WG_REGISTER_SCENE(Shaving_View)
 
 namespace {
-
-std::string format(const char* pattern, int a) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, pattern, a);
-    return buf;
-}
-
-std::string format(const char* pattern, int a, int b) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, pattern, a, b);
-    return buf;
-}
 
 std::unique_ptr<eng::Sprite> sprite(const std::string& picture, Vec2 at) {
     auto s = eng::Sprite::create(picture);
@@ -103,11 +92,11 @@ void Shaving_View::buildFace() {
     for (auto& glow : glows_) {
         glow = addHintLayer();
     }
-    cricketer_ = playLayer_->addChild(sprite(format(kCricketer, player_), kFace));
-    lookOverlay_ = playLayer_->addChild(sprite(format(kLookOverlay, player_, 1), kFace), kZOverlay);
+    cricketer_ = playLayer_->addChild(sprite(numbered(kCricketer, player_), kFace));
+    lookOverlay_ = playLayer_->addChild(sprite(numbered(kLookOverlay, player_, 1), kFace), kZOverlay);
     lookOverlay_->setVisible(false);
     for (int k = 0; k < 4; ++k) {
-        layerPictures_[k] = playLayer_->addChild(sprite(format(kLayerPicture, player_, k + 1), kFace));
+        layerPictures_[k] = playLayer_->addChild(sprite(numbered(kLayerPicture, player_, k + 1), kFace));
         if (k == 1 || k == 3) park(layerPictures_[k]);
     }
     const PlayerPlaces& places = kPlayerPlaces[static_cast<size_t>(player_ - 1)];
@@ -115,7 +104,7 @@ void Shaving_View::buildFace() {
         cuts_[k] = playLayer_->addChild(sprite(kCut, places.cuts[k]));
         bandages_[k] = playLayer_->addChild(sprite(kBandage, places.bandages[k]));
         bandages_[k]->setVisible(false);
-        hairs_[k] = playLayer_->addChild(sprite(format(kHair, k + 1), places.hairs[k]));
+        hairs_[k] = playLayer_->addChild(sprite(numbered(kHair, k + 1), places.hairs[k]));
     }
 }
 
@@ -145,14 +134,14 @@ void Shaving_View::buildMarks() {
 void Shaving_View::buildPanel() {
     toolPanel_ = playLayer_->addChild(sprite(kToolPanel, kFace), kZPanel);
     for (int k = 0; k < kTools; ++k) {
-        std::string picture = k == 4 ? std::string(kBandageIcon) : format(kToolIcon, k + 1);
+        std::string picture = k == 4 ? std::string(kBandageIcon) : numbered(kToolIcon, k + 1);
         auto* icon = playLayer_->addChild(sprite(picture, kToolIcons[k]), kZPanel);
         icon->setOpacity(k == 0 ? kEnabled : kDisabled);
         if (k >= kToolsPerPage) icon->setScale(0);
         icons_[k] = icon;
     }
     for (int k = 0; k < kTools; ++k) {
-        inHand_[k] = playLayer_->addChild(sprite(format(kToolInHand, k + 1), {}), kZInHand);
+        inHand_[k] = playLayer_->addChild(sprite(numbered(kToolInHand, k + 1), {}), kZInHand);
         park(inHand_[k]);
     }
     nextPage_ = playLayer_->addChild(sprite(kNextPicture, kPageNext), kZPanel);
@@ -167,7 +156,7 @@ void Shaving_View::buildLookList() {
     auto list = eng::ScrollView::create({kLookViewWidth, kLookViewHeight});
     float stacked = 0, width = 0;
     for (int n = 0; n < kLooks; ++n) {
-        auto item = eng::Sprite::create(format(kLookItem, n + 1));
+        auto item = eng::Sprite::create(numbered(kLookItem, n + 1));
         float h = item->contentSize().height;
         if (n == 0) width = item->contentSize().width;
         item->setPosition(kLookX, stacked + h / 2);
@@ -279,9 +268,9 @@ void Shaving_View::stamp(Vec2 at) {
 
 // The frame delivers touch began only past the review and start locks.
 void Shaving_View::touchBegan(const eng::Touch& touch) {
-    previousStrokePoint_ = strokePoint_ = {0, 0};
     Vec2 p = playPoint(touch);
-    beginPoint_ = toScene(touch.location);
+    // Each stroke starts where its own touch began.
+    previousStrokePoint_ = strokePoint_ = p;
 
     if (nextPage_->opacity() == kEnabled && nextPage_->boundingBox().containsPoint(p)) return turnToPage(2);
     if (previousPage_->opacity() == kEnabled && previousPage_->boundingBox().containsPoint(p))
@@ -299,7 +288,7 @@ void Shaving_View::touchBegan(const eng::Touch& touch) {
 void Shaving_View::touchMoved(const eng::Touch& touch) {
     Vec2 p = playPoint(touch);
     strokePoint_ = p;
-    if (globals().isReviewRunning || heldTool_ == 0) return;
+    if (heldTool_ == 0) return;
     inHand_[heldTool_ - 1]->setPosition(p + kDragLift);
     const Tool& tool = toolOf(heldTool_);
     switch (tool.kind) {
@@ -317,10 +306,8 @@ void Shaving_View::touchMoved(const eng::Touch& touch) {
 }
 
 void Shaving_View::touchEnded(const eng::Touch& touch) {
-    if (globals().isReviewRunning) return;
     if (heldTool_ != 0) releaseTool();
-    Vec2 end = toScene(touch.location);
-    if (end.distance(beginPoint_) < kTapSlop) lookTapped(touch.location);
+    if (scenePoint(touch).distance(touchStart()) < kTapSlop) lookTapped(touch.location);
 }
 
 // ---- Tool pages ---------------------------------------------------------------------------------
@@ -571,7 +558,7 @@ void Shaving_View::lookTapped(Vec2 world) {
 void Shaving_View::chooseLook(int look) {
     eng::Audio::shared().playEffect(kTapSound);
     chosenLook_ = look;
-    lookOverlay_->setPictureName(format(kLookOverlay, player_, look));
+    lookOverlay_->setPictureName(numbered(kLookOverlay, player_, look));
     lookOverlay_->setVisible(true);
     particles_->parti_main(lookOverlay_->position(), 0);
     // Once per visit: the background's opacity mark makes later looks change the overlay only.
@@ -609,10 +596,6 @@ bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {
     for (auto* item : items)
         if (item->opacity() != kDone) return false;
     return true;
-}
-
-Vec2 Shaving_View::toScene(Vec2 world) const {
-    return convertToNodeSpace(world);
 }
 
 void Shaving_View::dumpExtra(nlohmann::json& j) const {

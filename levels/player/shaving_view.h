@@ -76,7 +76,6 @@ class Shaving_View : public SceneFrame {
     void drawIntoLayer(eng::Node& node);
     void showGlows(bool hairs);
     void hideGlows();
-    eng::Vec2 toScene(eng::Vec2 world) const;
     bool hits(const eng::Node* node, eng::Vec2 p) const;
     bool allMarked(const std::array<eng::Sprite*, 3>& items) const;
 
@@ -88,7 +87,6 @@ class Shaving_View : public SceneFrame {
     int chosenLook_ = 0;
     int page_ = 1;
     eng::Vec2 strokePoint_, previousStrokePoint_;
-    eng::Vec2 beginPoint_;
 
     eng::Sprite* cricketer_ = nullptr;
     eng::Sprite* lookOverlay_ = nullptr;

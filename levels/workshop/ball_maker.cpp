@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "engine/audio/audio.h"
@@ -16,7 +17,6 @@
 #include "engine/gfx/sprite.h"
 #include "engine/ui/progress_timer.h"
 #include "levels/workshop/ball_maker_tables.h"
-#include "app/scene_registry.h"
 
 using eng::Vec2;
 namespace act = eng::act;
@@ -149,9 +149,7 @@ bool Ball_Maker::init() {
 }
 
 eng::Sprite* Ball_Maker::add(eng::Node* parent, const char* picture, Vec2 place, int z) {
-    auto* sprite = parent->addChild(eng::Sprite::create(picture), z);
-    sprite->setPosition(place);
-    return sprite;
+    return addPiece(parent, {.picture = picture, .place = place, .z = z});
 }
 
 eng::Node* Ball_Maker::addPartLayer(int tag) {
@@ -201,8 +199,6 @@ void Ball_Maker::dumpExtra(nlohmann::json& j) const {
 // ---- touches: the first play layer present answers ----
 
 void Ball_Maker::touchBegan(const eng::Touch& t) {
-    // One thing in the hand at a time: a second finger must not take (and so lose) another object.
-    if (drag_ != Drag::None) return;
     const Vec2 p = playPoint(t);
     switch (currentPart()) {
         case 1:
@@ -219,7 +215,6 @@ void Ball_Maker::touchBegan(const eng::Touch& t) {
 }
 
 void Ball_Maker::touchMoved(const eng::Touch& t) {
-    if (globals().isReviewRunning) return;
     const Vec2 p = playPoint(t);
     switch (currentPart()) {
         case 1:
@@ -236,7 +231,6 @@ void Ball_Maker::touchMoved(const eng::Touch& t) {
 }
 
 void Ball_Maker::touchEnded(const eng::Touch&) {
-    if (globals().isReviewRunning) return;
     switch (currentPart()) {
         case 1:
             return partOneEnded();
@@ -257,12 +251,12 @@ void Ball_Maker::Create_Part_One() {
     count_ = 0;
     eng::Node* layer = addPartLayer(kPartTags[0]);
     auto& o = one_;
-    o.stove = add(layer, kStove.picture, kStove.place, kStove.z);
-    o.flame = add(layer, kFlame.picture, kFlame.place, kFlame.z);
+    o.stove = addPiece(layer, kStove);
+    o.flame = addPiece(layer, kFlame);
     o.flame->setVisible(false);
-    o.knob = add(layer, kKnob.picture, kKnob.place, kKnob.z);
+    o.knob = addPiece(layer, kKnob);
     o.knob->setName("knob");
-    o.bowlBack = add(layer, kBowlBack.picture, kBowlBack.place, kBowlBack.z);
+    o.bowlBack = addPiece(layer, kBowlBack);
     auto liquid = eng::ProgressTimer::create(kLiquid.picture);
     liquid->setType(eng::ProgressTimer::Type::Bar);
     liquid->setMidpoint({0, 0});
@@ -270,13 +264,13 @@ void Ball_Maker::Create_Part_One() {
     liquid->setPercentage(0);
     liquid->setPosition(kLiquid.place);
     o.liquid = layer->addChild(std::move(liquid), kLiquid.z, "liquid");
-    o.bowlFront = add(layer, kBowlFront.picture, kBowlFront.place, kBowlFront.z);
+    o.bowlFront = addPiece(layer, kBowlFront);
     for (int i = 0; i < 4; ++i) {
         o.carbon[i] = add(layer, kCarbon, kCarbonPlaces[i], i + 1);
         o.carbon[i]->setFlippedX(i >= 2);
         o.carbon[i]->setName("carbon_" + std::to_string(i + 1));
     }
-    o.tray = add(layer, kTray.picture, kTray.place, kTray.z);
+    o.tray = addPiece(layer, kTray);
     o.tray->setVisible(false);
     o.tray->setName("tray");
     for (int k = 0; k < 8; ++k) {
@@ -287,7 +281,7 @@ void Ball_Maker::Create_Part_One() {
         o.pressedBalls[k]->setVisible(false);
         o.pressedBalls[k]->setName("pressed_" + std::to_string(k + 1));
     }
-    o.plateBack = add(layer, kPlateBackOne.picture, kPlateBackOne.place, kPlateBackOne.z);
+    o.plateBack = addPiece(layer, kPlateBackOne);
     o.plateBack->setVisible(false);
     o.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     o.carrier->setName("carrier");
@@ -296,13 +290,13 @@ void Ball_Maker::Create_Part_One() {
         o.plateBalls[k]->setVisible(false);
         o.plateBalls[k]->setName("plate_" + std::to_string(k + 1));
     }
-    o.plateFront = add(layer, kPlateFrontOne.picture, kPlateFrontOne.place, kPlateFrontOne.z);
+    o.plateFront = addPiece(layer, kPlateFrontOne);
     o.plateFront->setVisible(false);
-    o.press = add(layer, kPress.picture, kPress.place, kPress.z);
+    o.press = addPiece(layer, kPress);
     o.press->setAnchorPoint(kPressAnchor);
     o.press->setVisible(false);
     o.press->setName("press");
-    o.greenBowl = add(layer, kGreenBowl.picture, kGreenBowl.place, kGreenBowl.z);
+    o.greenBowl = addPiece(layer, kGreenBowl);
     o.greenBowl->setRotation(0);
     o.greenBowl->setVisible(false);
     o.greenBowl->setName("green_bowl");
@@ -526,12 +520,12 @@ void Ball_Maker::Create_Part_Two() {
     background()->setPictureName(kPartTwoBackground);
     count_ = 0;
     eng::Node* layer = addPartLayer(kPartTags[1]);
-    for (const Placed& p : kPartTwo) add(layer, p.picture, p.place, p.z);
+    for (const Placed& p : kPartTwo) addPiece(layer, p);
     for (int k = 0; k < 8; ++k) {
         two_.plateBalls[k] = add(layer, kPlateBall, kPlateBallsTwo[k], kPlateBallsTwoZ);
         two_.plateBalls[k]->setName("plate_" + std::to_string(k + 1));
     }
-    add(layer, kPlateFrontTwo.picture, kPlateFrontTwo.place, kPlateFrontTwo.z);
+    addPiece(layer, kPlateFrontTwo);
     two_.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     two_.carrier->setName("carrier");
 }

@@ -96,15 +96,9 @@ constexpr float kIntoMachine = 1.0f;
 constexpr float kOutWait = 1.5f, kOutTime = 1.25f, kOutTurn = -720;
 constexpr float kPanelOpens = 3.5f;
 
-std::string frameName(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
 std::vector<std::string> strokeFrames(const char* pattern) {
     std::vector<std::string> frames;
-    for (int n = 1; n <= kStrokeFrames; ++n) frames.push_back(frameName(pattern, n));
+    for (int n = 1; n <= kStrokeFrames; ++n) frames.push_back(numbered(pattern, n));
     return frames;
 }
 
@@ -125,26 +119,26 @@ void Ball_Maker::Create_Part_Three() {
     step_ = Step::BoilStoveOff;
     eng::Node* layer = addPartLayer(kPartTags[2]);
     auto& t = three_;
-    t.plateBack = add(layer, kPlateBack.picture, kPlateBack.place, kPlateBack.z);
+    t.plateBack = addPiece(layer, kPlateBack);
     for (int k = 0; k < 8; ++k) {
         t.plateBalls[k] = add(layer, kPlateBall, kPlateBalls[k]);
         t.plateBalls[k]->setVisible(false);
         t.plateBalls[k]->setName("plate_" + std::to_string(k + 1));
     }
-    t.plateFront = add(layer, kPlateFront.picture, kPlateFront.place, kPlateFront.z);
-    t.stove = add(layer, kStove.picture, kStove.place, kStove.z);
-    t.flame = add(layer, kFlame.picture, kFlame.place, kFlame.z);
+    t.plateFront = addPiece(layer, kPlateFront);
+    t.stove = addPiece(layer, kStove);
+    t.flame = addPiece(layer, kFlame);
     t.flame->setVisible(false);
     t.flame->setName("flame");
-    t.knob = add(layer, kKnob.picture, kKnob.place, kKnob.z);
+    t.knob = addPiece(layer, kKnob);
     t.knob->setName("knob");
-    t.bowlBack = add(layer, kBowlBack.picture, kBowlBack.place, kBowlBack.z);
+    t.bowlBack = addPiece(layer, kBowlBack);
     for (int k = 0; k < 8; ++k) {
         t.bowlBalls[k] = add(layer, kPlateBall, kBowlBalls[k]);
         t.bowlBalls[k]->setName("bowl_" + std::to_string(k + 1));
     }
-    t.bowlFront = add(layer, kBowlFront.picture, kBowlFront.place, kBowlFront.z);
-    t.leather = add(layer, kLeather.picture, kLeather.place, kLeather.z);
+    t.bowlFront = addPiece(layer, kBowlFront);
+    t.leather = addPiece(layer, kLeather);
     t.leather->setVisible(false);
     for (int i = 0; i < 4; ++i) {
         t.cutPieces[i] =
@@ -155,12 +149,12 @@ void Ball_Maker::Create_Part_Three() {
     t.knife = add(layer, kKnife, parkedPoint());
     t.knife->setVisible(false);
     t.knife->setName("knife");
-    t.pencil = add(layer, kPencil.picture, kPencil.place, kPencil.z);
+    t.pencil = addPiece(layer, kPencil);
     t.pencil->setVisible(false);
     t.pencil->setName("pencil");
-    t.knifeStroke = add(layer, kKnifeStroke.picture, kKnifeStroke.place, kKnifeStroke.z);
+    t.knifeStroke = addPiece(layer, kKnifeStroke);
     t.knifeStroke->setVisible(false);
-    t.lineStroke = add(layer, kLineStroke.picture, kLineStroke.place, kLineStroke.z);
+    t.lineStroke = addPiece(layer, kLineStroke);
     t.lineStroke->setVisible(false);
     t.carrier = add(layer, kPlateBall, parkedPoint(), kCarrierZ);
     showHand(hint_, kKnobHand);
@@ -325,10 +319,10 @@ void Ball_Maker::Create_Part_Four() {
     count_ = 0;
     eng::Node* layer = addPartLayer(kPartTags[3]);
     auto& f = four_;
-    f.machine = add(layer, kMachine.picture, kMachine.place, kMachine.z);
-    f.stick = add(layer, kStick.picture, kStick.place, kStick.z);
+    f.machine = addPiece(layer, kMachine);
+    f.stick = addPiece(layer, kStick);
     f.stick->setName("stick");
-    f.machineFront = add(layer, kMachineFront.picture, kMachineFront.place, kMachineFront.z);
+    f.machineFront = addPiece(layer, kMachineFront);
     for (int k = 0; k < 4; ++k) {
         f.finishedBalls[k] = add(layer, kFinishedBall, kMachineInlet);
         f.finishedBalls[k]->setName("finished_" + std::to_string(k + 1));

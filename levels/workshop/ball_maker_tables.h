@@ -1,6 +1,7 @@
 // What the four parts of the ball-making scene share: the table rows, the park, the mark.
 #pragma once
 
+#include "common/object_table.h"
 #include "common/parking.h"
 #include "engine/core/actions.h"
 #include "engine/core/geometry.h"
@@ -14,11 +15,7 @@ class Node;
 namespace ball_maker {
 
 // A picture at its place in the play layer.
-struct Placed {
-    const char* picture;
-    eng::Vec2 place;
-    int z = 0;
-};
+using Placed = Piece;
 
 // The hint hand walking back and forth between two points.
 struct Hand {

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "common/helper_class.h"
+#include "common/object_table.h"
 #include "common/parking.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -11,21 +13,11 @@
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
-#include "app/scene_registry.h"
 
 namespace {
 
 using eng::Vec2;
 namespace act = eng::act;
-
-struct Piece {
-    const char* name;
-    const char* picture;
-    Vec2 place{};
-    int z = 0;
-    Vec2 anchor = {0.5f, 0.5f};
-    int opacity = 255;
-};
 
 // The play layer's objects, in the order they are added.
 constexpr Piece kTreeOneStump{
@@ -101,16 +93,6 @@ constexpr float kAfterLastLog = 1.5f;  // the gate and the hand-over
 constexpr float kHandOverFade = 0.5f;
 constexpr const char* kNextScene = "Bat_Maker_Two";
 
-
-eng::Sprite* addPiece(eng::Node* parent, const Piece& p) {
-    auto sprite = eng::Sprite::create(p.picture);
-    sprite->setName(p.name);
-    sprite->setAnchorPoint(p.anchor);
-    sprite->setPosition(p.place);
-    sprite->setOpacity(p.opacity);
-    return parent->addChild(std::move(sprite), p.z);
-}
-
 }  // namespace
 
 WG_REGISTER_SCENE(Bat_Maker_One)
@@ -164,9 +146,7 @@ void Bat_Maker_One::touchBegan(const eng::Touch& t) {
     }
 }
 
-// A drag in progress neither moves nor drops while the rate-us popup is up.
 void Bat_Maker_One::touchMoved(const eng::Touch& t) {
-    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     switch (drag_) {
         case Drag::Saw:
@@ -184,7 +164,6 @@ void Bat_Maker_One::touchMoved(const eng::Touch& t) {
 }
 
 void Bat_Maker_One::touchEnded(const eng::Touch& t) {
-    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ != Drag::None) putBackDragged();
 }
@@ -260,8 +239,7 @@ void Bat_Maker_One::cutTreeTwo() {
     saw_->stopAllActions();
     eng::Sprite* saw = saw_;
     saw_->runAction(act::sequence(sawStrokes(kSawTreeTwo), act::callFunc([this] { stopSawSound(); }),
-                                  act::moveTo(kSawHome, startPoint_),
-                                  act::callFunc([saw] { park(saw); })));
+                                  act::moveTo(kSawHome, startPoint_), act::callFunc([saw] { park(saw); })));
     fellTop(treeTwoTop_, kSawTreeTwo);
     showLog(logTwo_);
     hint_->parti_main(kLogTwo.place, kAfterCut);

@@ -50,7 +50,6 @@ class Bat_Maker_One : public SceneFrame {
     void handOver();
     void stopSawSound();
 
-
     Step step_ = Step::CutTreeOne;
     Drag drag_ = Drag::None;
     eng::Vec2 startPoint_;

@@ -1,10 +1,11 @@
 #include "levels/workshop/bat_maker_three.h"
 
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/decoration_panel.h"
+#include "common/object_table.h"
 #include "engine/core/actions.h"
 #include "engine/gfx/sprite.h"
-#include "app/scene_registry.h"
 
 namespace {
 
@@ -12,22 +13,17 @@ constexpr int kLevel = 2;
 constexpr float kStartLock = 2.0f;
 constexpr float kPanelOpenDelay = 0.5f;
 
-struct Placed {
-    const char* picture;
-    eng::Vec2 place;
-};
-
 // Play-layer objects in the order they are stacked: the bat, then per category its paint layer and
 // its button.
-constexpr Placed kBat = {.picture = "BM_3_Bat_Main.png", .place = {321, 576}};
+constexpr Piece kBat = {.picture = "BM_3_Bat_Main.png", .place = {321, 576}};
 constexpr const char* kTargetPattern = "BM_3_Use_%d_%d.png";
 constexpr eng::Vec2 kTargetPlace = {321, 576};
 constexpr const char* kButtonPattern = "BM_3_Main_Btn_%d.png";
 constexpr eng::Vec2 kButtonPlaces[] = {{80, 695}, {80, 500}};
 
 // The item panel waits, then slides in from the right.
-constexpr Placed kItemPanel = {.picture = "BM_3_Panel.png", .place = {900, 542}};
 constexpr int kItemPanelZ = 2;
+constexpr Piece kItemPanel = {.picture = "BM_3_Panel.png", .place = {900, 542}, .z = kItemPanelZ};
 constexpr eng::Vec2 kItemPanelIn = {544, 542};
 constexpr float kItemPanelWait = 1.0f;
 constexpr float kItemPanelSlide = 0.5f;
@@ -69,9 +65,7 @@ constexpr DecorationTable kDecoration = {
 bool Bat_Maker_Three::init() {
     if (!initFrame({.level = kLevel, .background = "BM_3_BG.png"})) return false;
 
-    auto bat = eng::Sprite::create(kBat.picture);
-    bat->setPosition(kBat.place);
-    playLayer_->addChild(std::move(bat));
+    addPiece(playLayer_, kBat);
 
     DecorationNodes nodes{.sceneLayer = this, .playLayer = playLayer_, .hints = hint_, .marker = background_};
     for (int k = 1; k <= 2; ++k) {
@@ -84,10 +78,8 @@ bool Bat_Maker_Three::init() {
     }
 
     const ScreenFit& fit = layout();
-    auto panel = eng::Sprite::create(kItemPanel.picture);
-    panel->setPosition(kItemPanel.place);
-    panel->setScale(fit.widthFactor(), fit.heightFactor());
-    itemPanel_ = playLayer_->addChild(std::move(panel), kItemPanelZ);
+    itemPanel_ = addPiece(playLayer_, kItemPanel);
+    itemPanel_->setScale(fit.widthFactor(), fit.heightFactor());
     nodes.listParent = itemPanel_;
 
     DecorationHooks hooks{

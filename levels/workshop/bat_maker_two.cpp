@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "common/helper_class.h"
+#include "common/object_table.h"
 #include "common/parking.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -15,20 +17,11 @@
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
-#include "app/scene_registry.h"
 
 namespace {
 
 using eng::Vec2;
 namespace act = eng::act;
-
-struct Piece {
-    const char* name;
-    const char* picture;
-    Vec2 place{};
-    int z = 0;
-    bool visible = true;
-};
 
 constexpr const char* kBackground = "BM_2_BG.png";
 constexpr float kStartLock = 1.0f;
@@ -170,28 +163,6 @@ constexpr const char* kNextScene = "Bat_Maker_Three";
 
 constexpr float kToolToStart = 0.25f;
 
-std::string numbered(const char* pattern, int n) {
-    char name[128];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
-eng::Sprite* addPiece(eng::Node* parent, const Piece& p) {
-    auto sprite = eng::Sprite::create(p.picture);
-    sprite->setName(p.name);
-    sprite->setPosition(p.place);
-    sprite->setVisible(p.visible);
-    return parent->addChild(std::move(sprite), p.z);
-}
-
-// A child at the centre of its parent picture.
-eng::Sprite* addCentred(eng::Sprite* parent, const Piece& p) {
-    eng::Sprite* child = addPiece(parent, p);
-    Vec2 centre{parent->contentSize().width / 2, parent->contentSize().height / 2};
-    child->setPosition(centre);
-    return child;
-}
-
 // Shows the stroke sprite, plays its frames once, then parks it.
 eng::ActionPtr strokeAnimation(const Stroke& s, eng::Sprite* sprite) {
     std::vector<std::string> frames;
@@ -322,9 +293,7 @@ void Bat_Maker_Two::touchBegan(const eng::Touch& t) {
     }
 }
 
-// A drag in progress neither moves nor drops while the rate-us popup is up.
 void Bat_Maker_Two::touchMoved(const eng::Touch& t) {
-    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ == Drag::Wood)
         moveWood();
@@ -333,7 +302,6 @@ void Bat_Maker_Two::touchMoved(const eng::Touch& t) {
 }
 
 void Bat_Maker_Two::touchEnded(const eng::Touch& t) {
-    if (globals().isReviewRunning) return;
     touchPoint_ = playPoint(t);
     if (drag_ != Drag::None) putBackDragged();
 }

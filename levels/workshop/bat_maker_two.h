@@ -87,7 +87,6 @@ class Bat_Maker_Two : public SceneFrame {
     // Runs `fn` after `seconds` as an action of `node` (the scene layer unless said otherwise).
     void after(float seconds, std::function<void()> fn, eng::Node* node = nullptr);
 
-
     Step step_ = Step::WoodForBlade;
     Drag drag_ = Drag::None;
     eng::Vec2 touchPoint_;

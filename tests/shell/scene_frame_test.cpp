@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
@@ -11,7 +12,6 @@
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
 #include "shell/scene_frame.h"
-#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 
 // A level scene with one object: touching it counts; the test completes it when it likes.
@@ -33,10 +33,36 @@ class Frame_Test_Scene : public SceneFrame {
     void touchBegan(const eng::Touch& t) override {
         if (target_->boundingBox().containsPoint(playPoint(t))) ++began;
     }
-    void touchMoved(const eng::Touch&) override { ++moved; }
-    void touchEnded(const eng::Touch&) override { ++ended; }
+    void touchMoved(const eng::Touch& t) override {
+        ++moved;
+        startSeen = touchStartPlay();
+        lastMoveId = t.id;
+    }
+    void touchEnded(const eng::Touch&) override {
+        ++ended;
+        startSeen = touchStartPlay();
+    }
+
+  public:
+    eng::Vec2 startSeen{-1, -1};
+    int lastMoveId = -1;
 };
 WG_REGISTER_SCENE(Frame_Test_Scene)
+
+// The same scene, asking to hear a touch that begins while another is followed.
+class Frame_Two_Finger_Scene : public Frame_Test_Scene {
+  public:
+    static std::unique_ptr<eng::Scene> createScene() { return wrap<Frame_Two_Finger_Scene>(); }
+    const char* className() const override { return "Frame_Two_Finger_Scene"; }
+    bool init() {
+        if (!initFrame({.level = 4, .background = "Level_Bg.png", .secondTouches = true})) return false;
+        auto target = eng::Sprite::create("Level_Main_1.png");
+        target->setPosition(320, 568);
+        target_ = playLayer_->addChild(std::move(target));
+        return finishFrame(1.0f);
+    }
+};
+WG_REGISTER_SCENE(Frame_Two_Finger_Scene)
 
 namespace {
 
@@ -80,6 +106,80 @@ TEST_F(Frame, StartLockRefusesTouchesForTheFirstSecond) {
     advance(0.5);
     tapAt({320, 568});
     EXPECT_EQ(frame()->began, 1);
+}
+
+// A touch refused at its beginning is never heard again: it cannot end as a tap after the lock.
+TEST_F(Frame, ATouchBegunDuringTheStartLockIsNeverHeard) {
+    start();
+    down({320, 568});
+    advance(1.2);
+    move({325, 570});
+    up({325, 570});
+    EXPECT_EQ(frame()->began, 0);
+    EXPECT_EQ(frame()->moved, 0);
+    EXPECT_EQ(frame()->ended, 0);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 1);
+    EXPECT_EQ(frame()->ended, 1);
+}
+
+TEST_F(Frame, ASecondFingerIsIgnoredWhileTheFirstIsFollowed) {
+    start();
+    advance(1.1);
+    down({320, 568});
+    down({100, 200});  // a second finger: its moves and its end reach nothing
+    move({110, 210});
+    up({110, 210});
+    EXPECT_EQ(frame()->began, 1);
+    EXPECT_EQ(frame()->moved, 0);
+    EXPECT_EQ(frame()->ended, 0);
+    move({330, 580});  // the first finger still drags
+    up({330, 580});
+    EXPECT_EQ(frame()->moved, 1);
+    EXPECT_EQ(frame()->ended, 1);
+    EXPECT_EQ(frame()->startSeen, eng::Vec2(320, 568));
+}
+
+TEST_F(Frame, ASceneMayAskForSecondFingers) {
+    options().windowSize = {640, 1136};
+    ASSERT_TRUE(startScene("Frame_Two_Finger_Scene"));
+    auto* f = sceneLayer<Frame_Two_Finger_Scene>();
+    ASSERT_NE(f, nullptr);
+    advance(1.1);
+    down({320, 568});
+    down({320, 560});
+    move({330, 570});
+    EXPECT_EQ(f->began, 2);
+    EXPECT_EQ(f->moved, 1);
+    EXPECT_EQ(f->startSeen, eng::Vec2(320, 560)) << "the newest touch is followed";
+    up({330, 570});
+    up({320, 568});
+}
+
+// The begin point is the followed touch's own, even when the touch before it began elsewhere.
+TEST_F(Frame, TheBeginPointIsSetBeforeMovedAndEnded) {
+    start();
+    advance(1.1);
+    tapAt({100, 100});
+    down({320, 568});
+    move({400, 600});
+    EXPECT_EQ(frame()->startSeen, eng::Vec2(320, 568));
+    up({400, 600});
+    EXPECT_EQ(frame()->startSeen, eng::Vec2(320, 568));
+}
+
+// A followed touch that ends while the gate is closed is never heard ending; the next touch after
+// the gate opens must still be heard.
+TEST_F(Frame, ATouchEndingBehindTheGateDoesNotBlockTheNext) {
+    start();
+    advance(1.1);
+    down({320, 568});
+    frame()->setToucheOff(0.5f);
+    up({320, 568});
+    advance(0.6);
+    tapAt({320, 568});
+    EXPECT_EQ(frame()->began, 2);
+    EXPECT_EQ(frame()->ended, 1);
 }
 
 // The settings panel's buttons take the touches that hit them; the scene sees every other touch.

@@ -64,8 +64,9 @@ class ShavingTest : public GameFixture {
             if (s && s->pictureName() == picture) out.push_back(s);
         }
         // Children are kept in drawing order; arrival order is what the set-up table gives.
-        std::stable_sort(out.begin(), out.end(),
-                         [](const eng::Sprite* a, const eng::Sprite* b) { return a->arrival() < b->arrival(); });
+        std::stable_sort(out.begin(), out.end(), [](const eng::Sprite* a, const eng::Sprite* b) {
+            return a->arrival() < b->arrival();
+        });
         return out;
     }
     std::string named(const char* pattern, int a, int b = 0) const {
@@ -374,6 +375,49 @@ TEST_F(ShavingTest, RubbingClearsTheLayerWhereTheStampsWentOnly) {
     }
     EXPECT_EQ(changedFar, 0);
     up(b);
+}
+
+// A fast first move onto the face rubs only along the way the tool went from where the touch
+// began: no stripe from the corner of the screen through the foam.
+TEST_F(ShavingTest, TheFirstStrokeOfATouchStartsWhereTheTouchBegan) {
+    startShaving(1);
+    rubCheckpoints(1);
+    ASSERT_EQ(step(), Step::Foam);
+    const eng::RenderTarget& layer = *view()->erasableLayer();
+    const Vec2 target{330, 420};
+    const Vec2 from = icon(2) + offset(2), to = target + offset(2), corner = offset(2);
+    auto distanceToSegment = [](Vec2 p, Vec2 a, Vec2 b) {
+        const Vec2 ab = b - a;
+        float t = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y);
+        t = std::clamp(t, 0.0f, 1.0f);
+        return p.distance(a + ab * t);
+    };
+    // Points of the foam on the line from the corner, well away from the tool's real way.
+    std::vector<Vec2> witnesses;
+    for (float t = 0; t <= 1; t += 0.01f) {
+        const Vec2 p = corner + (to - corner) * t;
+        if (distanceToSegment(p, from, to) > 50 && alphaAt(layer, p) == 255) witnesses.push_back(p);
+    }
+    ASSERT_FALSE(witnesses.empty()) << "the foam must lie across the line from the corner";
+    down(icon(2));
+    move(target);
+    EXPECT_EQ(alphaAt(layer, (from + to) / 2), 0) << "the way the tool went is rubbed";
+    for (Vec2 p : witnesses) EXPECT_EQ(alphaAt(layer, p), 255) << p.x << "," << p.y;
+    up(target);
+}
+
+// A second finger neither takes the tool from the first nor makes it drop it.
+TEST_F(ShavingTest, ASecondFingerLeavesTheToolInTheFirstFingersHand) {
+    startShaving(1);
+    down(icon(1));
+    ASSERT_EQ(view()->heldTool(), 1);
+    down({600, 1000});
+    up({600, 1000});
+    EXPECT_EQ(view()->heldTool(), 1);
+    move({300, 400});
+    EXPECT_EQ(view()->heldTool(), 1);
+    up({300, 400});
+    EXPECT_EQ(view()->heldTool(), 0);
 }
 
 // Each stamp clears the brush's picture at the brush's scale: a short move to the right clears a
@@ -1009,7 +1053,8 @@ TEST_P(ShavingOnScreen, RubbingClearsTheLayerUnderTheTool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShavingOnScreen,
-                         ::testing::Values(eng::Size{640, 1136}, eng::Size{1080, 2340}, eng::Size{1536, 2048}));
+                         ::testing::Values(eng::Size{640, 1136}, eng::Size{1080, 2340},
+                                           eng::Size{1536, 2048}));
 
 // ---- The banner squeeze -------------------------------------------------------------------------
 
@@ -1031,4 +1076,5 @@ TEST_P(ShavingSqueeze, ARedrawRestoresTheStoredBannerSqueeze) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ShavingSqueeze,
-                         ::testing::Values(std::pair{0.9f, 0.9f}, std::pair{1.0f, 1.0f}, std::pair{0.0f, 1.0f}));
+                         ::testing::Values(std::pair{0.9f, 0.9f}, std::pair{1.0f, 1.0f},
+                                           std::pair{0.0f, 1.0f}));

@@ -63,7 +63,6 @@ class BatMakerOneTest : public GameFixture {
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
 
     Bat_Maker_One* layer_ = nullptr;
-
 };
 
 TEST_F(BatMakerOneTest, PlayThroughLoadsBothLogsAndHandsOverToTheWorkshop) {
@@ -213,6 +212,21 @@ TEST_F(BatMakerOneTest, ACarriedSawNeitherMovesNorDropsWhileTheRateUsPopupIsUp) 
 
     carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
+}
+
+// A second finger neither drops the carried saw nor carries it off.
+TEST_F(BatMakerOneTest, ASecondFingerLeavesTheSawInTheFirstFingersHand) {
+    advance(1.1);
+    down(kSaw);
+    ASSERT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::Saw);
+    down({600, 1000});
+    move({610, 1010});
+    up({610, 1010});
+    EXPECT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::Saw);
+    EXPECT_EQ(named("saw")->position(), kSaw);
+    move(kTreeOneGlow - kCarry);
+    EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
+    up(kTreeOneGlow - kCarry);
 }
 
 TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {

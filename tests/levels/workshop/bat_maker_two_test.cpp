@@ -93,8 +93,19 @@ class BatMakerTwoTest : public GameFixture {
     }
 
     Bat_Maker_Two* layer_ = nullptr;
-
 };
+
+// A second finger neither drops the carried wood nor takes a tool.
+TEST_F(BatMakerTwoTest, ASecondFingerLeavesTheWoodInTheFirstFingersHand) {
+    pastStartLock();
+    down(kWoodStock);
+    ASSERT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood);
+    down(from(1));
+    up(from(1));
+    EXPECT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood);
+    EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
+    up(kWoodStock);
+}
 
 TEST_F(BatMakerTwoTest, PlayThroughMakesTheBatAndHandsOverToThePainting) {
     pastStartLock();
