@@ -56,6 +56,24 @@ TEST_F(Hints, OneWayHintMovesWhileHiddenAndShowsAfterTheDelay) {
     EXPECT_NEAR(hand->positionY(), 550, 1);
 }
 
+// A new hand hint replaces a running one without the caller hiding it first: the old walk and its
+// pending show are gone, so the hand never walks two ways or shows before the new delay.
+TEST_F(Hints, OneWayHintReplacesTheRunningHandHint) {
+    eng::Sprite* hand = hint()->hintHand();
+    hint()->one_way_hint(0.5f, 100, 100, 500, 100, 0.2f, 0);
+    advance(0.3);
+    ASSERT_TRUE(hand->isVisible());
+    hint()->one_way_hint(0.5f, 300, 600, 300, 900, 1.0f, 0);
+    EXPECT_FALSE(hand->isVisible());
+    EXPECT_EQ(hand->numberOfRunningActions(), 2u);  // the new walk and its delayed show
+    advance(0.5);
+    EXPECT_FALSE(hand->isVisible()) << "the old hint's show must not fire";
+    EXPECT_NEAR(hand->positionX(), 300, 0.01f) << "the old walk must not move the hand";
+    EXPECT_NEAR(hand->positionY(), 900, 1);
+    advance(0.55);
+    EXPECT_TRUE(hand->isVisible());
+}
+
 TEST_F(Hints, SecondHandWaitsThenFadesInAndOutWhereItWasPut) {
     hint()->blink_hint_2(0.5f, 120, 340, 45);
     eng::Sprite* hand = hint()->secondHand();
