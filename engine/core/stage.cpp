@@ -19,6 +19,7 @@ void Stage::reset() {
     pending_.reset();
     hasPending_ = false;
     replacing_ = false;
+    outgoingSpeaks_ = false;
     fadeTotal_ = fadeElapsed_ = 0;
     paused_ = false;
     time_ = 0;
@@ -44,10 +45,16 @@ void Stage::runWithScene(std::unique_ptr<Scene> scene) {
     replaceScene(std::move(scene));
 }
 
-void Stage::replaceScene(std::unique_ptr<Scene> scene) { replaceSceneFade(0, std::move(scene)); }
+void Stage::replaceScene(std::unique_ptr<Scene> scene) {
+    replaceSceneFade(0, std::move(scene));
+}
 
 void Stage::replaceSceneFade(float seconds, std::unique_ptr<Scene> scene, Color3B color) {
     if (!scene) return;
+    if (outgoingSpeaks_) {
+        log::debug("a scene that is fading out asked for another scene; it has already handed over");
+        return;
+    }
     // The last request in a frame wins; it takes effect at the end of the frame.
     pending_ = std::move(scene);
     pendingFade_ = seconds;
@@ -71,11 +78,14 @@ void Stage::replaceNow() {
     const Color3B color = pendingColor_;
     if (outgoing_) {
         // A fade still in progress: its old scene goes now.
+        stopOutgoing();
         retire(std::move(outgoing_));
     }
     dispatcher_.reset();
     std::unique_ptr<Scene> old = std::move(running_);
-    if (old) old->setRunningRecursive(false);
+    // Through a fade the old scene keeps running while it is shown; its listeners are out of reach,
+    // since input only goes to the running scene.
+    if (old && fade <= 0) old->setRunningRecursive(false);
     running_ = std::move(next);
     running_->setRunningRecursive(true);
     if (fade > 0 && old) {
@@ -87,6 +97,14 @@ void Stage::replaceNow() {
         fadeTotal_ = 0;
         if (old) retire(std::move(old));
     }
+}
+
+void Stage::stopOutgoing() {
+    if (!outgoing_ || !outgoing_->isRunning()) return;
+    // Its exit hooks (stopping a looping sound) belong to the old scene as well.
+    outgoingSpeaks_ = true;
+    outgoing_->setRunningRecursive(false);
+    outgoingSpeaks_ = false;
 }
 
 Scene* Stage::sceneToDraw() const {
@@ -110,31 +128,41 @@ void Stage::gatherNodes(Node& n) {
     for (auto& c : n.children()) gatherNodes(*c);
 }
 
+void Stage::walkScene(Scene& scene) {
+    ++walking_;
+    walk_.clear();
+    gatherNodes(scene);
+    for (Node* n : walk_) {
+        if (!n->isRunning()) continue;
+        n->stepTimers(kFrameInterval, frame_);
+        if (!n->isRunning()) continue;
+        n->stepActions(kFrameInterval, frame_);
+    }
+    walk_.clear();
+    --walking_;
+}
+
 void Stage::step() {
     if (paused_) return;
     ++frame_;
     time_ = static_cast<double>(frame_) * kFrameInterval;  // no drift from summing
     tasks_.drain();
 
-    if (running_) {
-        ++walking_;
-        walk_.clear();
-        gatherNodes(*running_);
-        for (Node* n : walk_) {
-            if (!n->isRunning()) continue;
-            n->stepTimers(kFrameInterval, frame_);
-            if (!n->isRunning()) continue;
-            n->stepActions(kFrameInterval, frame_);
-        }
-        walk_.clear();
-        --walking_;
+    if (outgoing_ && outgoing_->isRunning()) {
+        outgoingSpeaks_ = true;
+        walkScene(*outgoing_);
+        outgoingSpeaks_ = false;
     }
+    if (running_) walkScene(*running_);
 
     if (fadeTotal_ > 0) {
         fadeElapsed_ += kFrameInterval;
+        // Once it is no longer shown, the old scene stops for good.
+        if (sceneToDraw() != outgoing_.get()) stopOutgoing();
         if (fadeElapsed_ + 1e-9 >= fadeTotal_) {
             fadeTotal_ = 0;
             fadeElapsed_ = 0;
+            stopOutgoing();
             if (outgoing_) retire(std::move(outgoing_));
         }
     }
@@ -165,7 +193,8 @@ void Stage::setDesignResolution(Size design, ResolutionPolicy policy) {
 
 void Stage::updateResolution() {
     Size want = requested_;
-    float fw = frameSize_.width > 0 ? frameSize_.width : 1, fh = frameSize_.height > 0 ? frameSize_.height : 1;
+    float fw = frameSize_.width > 0 ? frameSize_.width : 1,
+          fh = frameSize_.height > 0 ? frameSize_.height : 1;
     float sx = fw / want.width, sy = fh / want.height;
     viewportOffset_ = {};
     switch (policy_) {
@@ -218,8 +247,10 @@ bool Stage::openURL(const std::string& url) {
 }
 
 void Stage::setDumpSection(const std::string& name, std::function<nlohmann::json()> fn) {
-    if (fn) dumpSections_[name] = std::move(fn);
-    else dumpSections_.erase(name);
+    if (fn)
+        dumpSections_[name] = std::move(fn);
+    else
+        dumpSections_.erase(name);
 }
 
 }  // namespace eng

@@ -12,9 +12,12 @@
 // seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...
 // While the frame loop is stopped (`pause`), `step` does nothing: no time, timer, action or frame
 // advances.
-// Replacing a scene through a fade: the old scene's timers and listeners stop at once; it is shown
-// fading to black for the first half, the new scene (already running) fades in for the second half,
-// and the old scene is destroyed at the end. Touches are not delivered during the fade.
+// Replacing a scene through a fade: the new scene runs at once and gets the keys; the old one goes
+// on running (actions, timers, particles, the sounds they start) while it is shown fading to black
+// for the first half, but receives no touch or key. At the half it stops for good (it leaves the
+// stage) and the new scene fades in; the old one is destroyed at the end. Touches reach neither
+// scene during the whole fade. A scene change the old scene asks for while it fades out is ignored:
+// it has already handed over.
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +41,7 @@ enum class ResolutionPolicy {
 };
 
 class Stage {
-public:
+  public:
     static Stage& instance();
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
@@ -57,6 +60,8 @@ public:
     float fadeAmount() const;
     Color3B fadeColor() const { return fadeColor_; }
     bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0; }
+    // During the first half of a fade: the scene that is fading out, still running.
+    Scene* outgoingScene() const { return outgoing_.get(); }
 
     // ---- Frame loop ----
     void step();
@@ -67,7 +72,10 @@ public:
     uint64_t frame() const { return frame_; }
 
     // ---- Screen ----
-    void setFrameSize(Size pixels) { frameSize_ = pixels; updateResolution(); }
+    void setFrameSize(Size pixels) {
+        frameSize_ = pixels;
+        updateResolution();
+    }
     Size frameSize() const { return frameSize_; }
     void setDesignResolution(Size design, ResolutionPolicy policy);
     Size designResolution() const { return design_; }
@@ -97,18 +105,22 @@ public:
 
     // Sections that the layers above the engine add to the runner's dump ("globals", "layout", ...).
     void setDumpSection(const std::string& name, std::function<nlohmann::json()> fn);
-    const std::map<std::string, std::function<nlohmann::json()>>& dumpSections() const { return dumpSections_; }
+    const std::map<std::string, std::function<nlohmann::json()>>& dumpSections() const {
+        return dumpSections_;
+    }
 
     // Engine internals: nodes removed during a frame wait here until its end.
     void retire(std::unique_ptr<Node> node);
     bool isWalking() const { return walking_ > 0; }
     void flushRetired();
 
-private:
+  private:
     Stage() = default;
     void updateResolution();
     void beginReplacement();
     void replaceNow();
+    void walkScene(Scene& scene);
+    void stopOutgoing();
 
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;
@@ -117,6 +129,7 @@ private:
     Color3B pendingColor_;
     bool hasPending_ = false;
     bool replacing_ = false;
+    bool outgoingSpeaks_ = false;  // the fading-out scene's own code is running
     double fadeTotal_ = 0;
     double fadeElapsed_ = 0;
     Color3B fadeColor_;

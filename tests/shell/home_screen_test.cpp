@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
+#include "common/helper_class.h"
+#include "engine/core/stage.h"
+#include "engine/fx/particle_system.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/progress_timer.h"
 #include "shell/loading_screens.h"
@@ -62,12 +65,42 @@ TEST_F(Home, PlayLeadsThroughTheLoadingScreenToTheLevelListOnce) {
     const double t0 = now();
     const eng::Vec2 play = designCentre(home()->playButton());
     tapAt(play);
+    const eng::Scene* loading = scene();
+    const int sparkles = effectCount("particle_sparkle.mp3", t0);
     tapAt(play);
-    EXPECT_EQ(effectCount("particle_sparkle.mp3", t0), 1);  // one scene change only
+    EXPECT_EQ(effectCount("particle_sparkle.mp3", t0), sparkles) << "the second tap does nothing";
+    EXPECT_EQ(scene(), loading) << "one scene change only";
     advance(0.6);
     ASSERT_EQ(sceneClass(), "Loading_Screen");
     advance(3.1);
     EXPECT_EQ(sceneClass(), "LevelScreen");
+}
+
+// The press, the burst and its sounds play out on the home screen while it fades to the loading
+// screen; the fading screen takes no touch.
+TEST_F(Home, PlayShowsItsPressBurstAndSoundsWhileTheScreenFadesOut) {
+    toHome();
+    advance(2.5);  // unlocked, before the idle pulses start
+    Main_Scrren* leaving = home();
+    eng::Sprite* play = leaving->playButton();
+    const eng::Scene* shown = scene();
+    const double t0 = now();
+    tapNode(play);
+    ASSERT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_EQ(eng::Stage::instance().sceneToDraw(), shown) << "the home screen shows for the first half";
+    advance(0.1);
+    EXPECT_LT(play->scale(), 0.97f) << "the press shows";
+    eng::ParticleSystem* burst = leaving->hintLayer()->stepParticles();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_TRUE(burst->isActive());
+    EXPECT_GT(burst->particleCount(), 0);
+    // One sparkle for the tap, two sounds for the burst.
+    EXPECT_EQ(effectCount("particle_sparkle.mp3", t0) + effectCount("particle1.mp3", t0), 3);
+    tapNode(leaving->title());
+    EXPECT_EQ(effectCount("title.mp3", t0), 0) << "no touch reaches the fading screen";
+    advance(0.5);
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_FALSE(eng::Stage::instance().isInTransition());
 }
 
 TEST_F(Home, MusicButtonSwitchesVolumesOnly) {

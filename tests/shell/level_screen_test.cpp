@@ -186,6 +186,20 @@ TEST_F(Levels, HomeButtonFadesToTheHomeScreenAndBackKeyGoesAtOnce) {
     EXPECT_EQ(sceneClass(), "Main_Scrren");
 }
 
+// The home button's press plays out on the list while it fades out.
+TEST_F(Levels, HomeButtonPressShowsWhileTheListFadesOut) {
+    show();
+    advance(1.1);  // the home button rests between two pulses
+    eng::Sprite* home = list()->homeButton();
+    const eng::Scene* shown = scene();
+    tapNode(home);
+    ASSERT_EQ(sceneClass(), "Main_Scrren");
+    advance(0.18);
+    EXPECT_EQ(eng::Stage::instance().sceneToDraw(), shown) << "the list shows for the first half";
+    EXPECT_NEAR(home->scale(), 0.9f, 0.01f) << "pressed";
+    EXPECT_GT(home->numberOfRunningActions(), 0);
+}
+
 TEST_F(Levels, WholeWayFromLaunchShowsOnlyLevelOneOpen) {
     launchToLevelList();
     EXPECT_EQ(list()->openCount(), 1);

@@ -137,8 +137,14 @@ TEST_F(EdgeTest, RepeatedInstantActionsTakeNoTime) {
         return act::callFunc([&at] { at.push_back(Stage::instance().frame()); });
     };
     const Case cases[] = {
-        {"three in one step", [&](auto& at) { return act::sequence(act::repeat(call(at), 3), call(at)); }, 3, {1, 1, 1, 1}},
-        {"after a delay", [&](auto& at) { return act::sequence(act::delay(0.05f), act::repeat(call(at), 2)); }, 5, {3, 3}},
+        {"three in one step",
+         [&](auto& at) { return act::sequence(act::repeat(call(at), 3), call(at)); },
+         3,
+         {1, 1, 1, 1}},
+        {"after a delay",
+         [&](auto& at) { return act::sequence(act::delay(0.05f), act::repeat(call(at), 2)); },
+         5,
+         {3, 3}},
         {"forever: once a step", [&](auto& at) { return act::repeatForever(call(at)); }, 3, {1, 2, 3}},
         {"zero runs", [&](auto& at) { return act::sequence(act::repeat(call(at), 0), call(at)); }, 2, {1}},
     };
@@ -215,8 +221,17 @@ TEST_F(EdgeTest, SceneReplacedWhileEnteringTheStage) {
         EXPECT_EQ(Stage::instance().runningScene(), next);
         EXPECT_TRUE(next->children()[0]->isRunning());
         ASSERT_TRUE(childAlive);
-        EXPECT_FALSE(childAlive.get()->isRunning()) << "a node of the screen that was handed over";
-        EXPECT_FALSE(firstAlive.get()->isRunning());
+        // Handed over through a fade, the screen runs on while it is shown, and only then.
+        const bool fadingOut = c.fadeOnward > 0;
+        EXPECT_EQ(childAlive.get()->isRunning(), fadingOut) << "a node of the screen that was handed over";
+        EXPECT_EQ(firstAlive.get()->isRunning(), fadingOut);
+        advance(c.fadeOnward / 2);
+        if (firstAlive) {
+            EXPECT_FALSE(firstAlive.get()->isRunning());
+        }
+        if (childAlive) {
+            EXPECT_FALSE(childAlive.get()->isRunning());
+        }
         advance(1);
         EXPECT_FALSE(firstAlive);
         EXPECT_FALSE(Stage::instance().isInTransition());

@@ -13,35 +13,109 @@ struct Named : Layer {
     const char* className() const override { return "Ball_Maker"; }
 };
 
-TEST_F(StageTest, FadeStopsTheOldSceneAtOnceAndDestroysItAtTheEnd) {
+// The old scene finishes what it started (a button's press, a burst, their sounds) while it is
+// shown; nobody can touch it, and it cannot take the stage back.
+TEST_F(StageTest, FadeKeepsTheOldSceneRunningWhileItIsShownButDeafAndDumb) {
     Node* old = add();
-    int oldTimer = 0;
+    int oldTimer = 0, oldTouches = 0, oldKeys = 0, oldExits = 0;
     old->schedule([&](float) { ++oldTimer; }, 0, kRepeatForever, 0, "tick");
-    int oldTouches = 0;
-    auto l = TouchListener::create();
-    l->onTouchesBegan = [&](auto&) { ++oldTouches; };
-    old->addTouchListener(std::move(l));
+    auto touches = TouchListener::create();
+    touches->onTouchesBegan = [&](auto&) { ++oldTouches; };
+    old->addTouchListener(std::move(touches));
+    auto keys = KeyListener::create();
+    keys->onKeyReleased = [&](int) { ++oldKeys; };
+    old->addKeyListener(std::move(keys));
+    struct Exiting : Node {
+        int* exits = nullptr;
+        void onExit() override {
+            ++*exits;
+            Node::onExit();
+        }
+    };
+    auto exiting = std::make_unique<Exiting>();
+    exiting->exits = &oldExits;
+    scene->addChild(std::move(exiting));
     frames(2);
-    int before = oldTimer;
     NodeHandle oldScene = scene->handle();
 
     auto next = Scene::create();
     next->addChild(std::make_unique<Named>());
+    Node* newNode = next->children()[0].get();
+    int newTouches = 0, newKeys = 0;
+    auto newListener = TouchListener::create();
+    newListener->onTouchesBegan = [&](auto&) { ++newTouches; };
+    newNode->addTouchListener(std::move(newListener));
+    auto newKeyListener = KeyListener::create();
+    newKeyListener->onKeyReleased = [&](int) { ++newKeys; };
+    newNode->addKeyListener(std::move(newKeyListener));
     Scene* incoming = next.get();
-    Stage::instance().replaceSceneFade(0.5f, std::move(next));
-    EXPECT_EQ(Stage::instance().runningScene(), incoming);
+    Stage& stage = Stage::instance();
+    stage.replaceSceneFade(0.5f, std::move(next));
+    EXPECT_EQ(stage.runningScene(), incoming);
     EXPECT_EQ(incoming->layerClass(), "Ball_Maker");
-    EXPECT_EQ(Stage::instance().sceneToDraw(), scene) << "the old scene shows for the first half";
-    Stage::instance().dispatcher().dispatchTouches(TouchPhase::Began, {{1, {5, 5}}});
-    advance(0.25);
-    EXPECT_EQ(oldTimer, before);
+    EXPECT_EQ(stage.sceneToDraw(), scene) << "the old scene shows for the first half";
+
+    // Started just after the hand-over, as a button's press is.
+    old->runAction(act::scaleTo(0.2f, 0.5f));
+    old->scheduleOnce([] { Stage::instance().replaceScene(Scene::create()); }, 0.1f, "takeBack");
+    const int before = oldTimer;
+    frames(1);
+    stage.dispatcher().dispatchTouches(TouchPhase::Began, {{1, {5, 5}}});
+    stage.dispatcher().dispatchTouches(TouchPhase::Ended, {{1, {5, 5}}});
+    stage.dispatcher().dispatchKey(kKeyBack, false);
+    advance(0.2);
+    EXPECT_GT(oldTimer, before) << "its timers go on";
+    EXPECT_FLOAT_EQ(old->scale(), 0.5f) << "its actions go on";
+    EXPECT_EQ(stage.runningScene(), incoming) << "a scene change it asks for is ignored";
     EXPECT_EQ(oldTouches, 0);
-    EXPECT_NEAR(Stage::instance().fadeAmount(), 1.0f, 0.05f);
-    EXPECT_EQ(Stage::instance().sceneToDraw(), incoming);
+    EXPECT_EQ(newTouches, 0) << "touches reach neither scene during the fade";
+    EXPECT_EQ(oldKeys, 0);
+    EXPECT_EQ(newKeys, 1) << "the back key belongs to the new scene";
+    EXPECT_EQ(oldExits, 0);
+
+    frames(2);  // the half: the old scene is no longer shown
+    EXPECT_NEAR(stage.fadeAmount(), 1.0f, 0.05f);
+    EXPECT_EQ(stage.sceneToDraw(), incoming);
+    EXPECT_EQ(oldExits, 1) << "it leaves the stage once it is no longer shown";
+    const int atHalf = oldTimer;
+    advance(0.1);
+    EXPECT_EQ(oldTimer, atHalf);
     EXPECT_TRUE(oldScene);
-    advance(0.25);
+    stage.dispatcher().dispatchTouches(TouchPhase::Began, {{2, {5, 5}}});
+    stage.dispatcher().dispatchTouches(TouchPhase::Ended, {{2, {5, 5}}});
+    EXPECT_EQ(newTouches, 0);
+    advance(0.15);
     EXPECT_FALSE(oldScene);
+    EXPECT_FALSE(stage.isInTransition());
+    stage.dispatcher().dispatchTouches(TouchPhase::Began, {{3, {5, 5}}});
+    EXPECT_EQ(newTouches, 1);
+    EXPECT_EQ(oldExits, 1);
+    scene = incoming;
+}
+
+// A second replacement during the fade ends the old scene's run at once, exit hooks and all.
+TEST_F(StageTest, ReplacementDuringAFadeStopsTheFadingScene) {
+    int exits = 0;
+    struct Exiting : Node {
+        int* exits = nullptr;
+        void onExit() override {
+            ++*exits;
+            Node::onExit();
+        }
+    };
+    auto exiting = std::make_unique<Exiting>();
+    exiting->exits = &exits;
+    Node* node = scene->addChild(std::move(exiting));
+    NodeHandle first = scene->handle();
+    Stage::instance().replaceSceneFade(0.5f, Scene::create());
+    frames(3);
+    EXPECT_TRUE(node->isRunning());
+    Stage::instance().replaceScene(Scene::create());
+    EXPECT_EQ(exits, 1);
+    frames(1);
+    EXPECT_FALSE(first);
     EXPECT_FALSE(Stage::instance().isInTransition());
+    scene = Stage::instance().runningScene();
 }
 
 TEST_F(StageTest, ReplacementAskedDuringAFrameWaitsForItsEnd) {
