@@ -17,8 +17,7 @@ namespace {
 
 constexpr float kMusicVolumeOn = 0.1f;
 constexpr float kEffectsVolumeOn = 0.5f;
-// What the foreground and the host's volume callback restore: louder effects than the switch sets.
-constexpr float kEffectsVolumeRestored = 1.0f;
+constexpr const char* kBackgroundMusic = "bg_sound.mp3";
 constexpr int kPlayLayerTag = 6470;
 
 nlohmann::json globalsJson() {
@@ -133,10 +132,16 @@ void GameApplication::setSoundStatus(float on) {
     eng::Audio::shared().setEffectsVolume(globals().isSoundOn ? kEffectsVolumeOn : 0.0f);
 }
 
+void GameApplication::playMusicIfSilent() {
+    eng::Audio& audio = eng::Audio::shared();
+    if (!audio.isBackgroundMusicPlaying()) audio.playBackgroundMusic(kBackgroundMusic, true);
+}
+
 void GameApplication::restoreVolumes() {
+    // Switched off (both switches move together), everything stays at 0.
     if (!globals().isMusicOn) return;
     eng::Audio::shared().setBackgroundMusicVolume(kMusicVolumeOn);
-    eng::Audio::shared().setEffectsVolume(kEffectsVolumeRestored);
+    eng::Audio::shared().setEffectsVolume(kEffectsVolumeOn);
 }
 
 void GameApplication::muteVolumes() {

@@ -2,8 +2,8 @@
 // the app goes to the background and comes back.
 //
 // Launch: fits the design space to the window (app/screen_fit.h), prepares the saved state, restores
-// the music and sound switches and runs the splash screen. The switches act only through the
-// volumes: scenes always start their music and effects, a switched-off channel plays at volume 0.
+// the music and sound switches and runs the splash screen. The switches act through the volumes:
+// scenes always start their effects, a switched-off channel plays at volume 0.
 #pragma once
 
 #include "engine/platform/application.h"
@@ -13,15 +13,19 @@ class GameApplication : public eng::Application {
     bool applicationDidFinishLaunching() override;
     // Stops the frame loop; both volumes to 0.
     void applicationDidEnterBackground() override;
-    // Restarts the frame loop; music 0.1 and effects 1.0 again only if music is on.
+    // Restarts the frame loop; the volumes the switches set come back.
     void applicationWillEnterForeground() override;
 
     // `isMusicOn` := on != 0, saved under "isMusicOn"; music volume 0.1 or 0.
     static void setMusicStatus(float on);
     // `isSoundOn` := on != 0, saved under "isSoundOn"; effects volume 0.5 or 0.
     static void setSoundStatus(float on);
+    // Starts the background music "bg_sound.mp3" (looping) unless music is already playing: a
+    // switch turned on must be heard even if the music was never started.
+    static void playMusicIfSilent();
 
-    // The volumes of a host "volume on" callback and of a return to the foreground.
+    // The volumes of a host "volume on" callback and of a return to the foreground: those the
+    // switches set (music 0.1 and effects 0.5) while music is on; nothing otherwise.
     static void restoreVolumes();
     static void muteVolumes();
 };

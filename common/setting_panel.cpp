@@ -3,6 +3,7 @@
 #include "app/game_application.h"
 #include "app/globals.h"
 #include "app/saved_keys.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -13,7 +14,6 @@
 #include "engine/store/store.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
-#include "app/scene_registry.h"
 
 using namespace eng::act;
 
@@ -161,6 +161,7 @@ void SettingPanel::settingAction(eng::MenuItemImage* sender) {
                 sender->setPressedPictureName(kSoundOn);
                 GameApplication::setMusicStatus(1);
                 GameApplication::setSoundStatus(1);
+                GameApplication::playMusicIfSilent();
             }
             disablePanel();
             enableAfter(kEnableAfterPress);

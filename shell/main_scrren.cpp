@@ -2,6 +2,7 @@
 
 #include "app/game_application.h"
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "engine/audio/audio.h"
@@ -12,7 +13,6 @@
 #include "host/comman_bridge.h"
 #include "shell/loading_screens.h"
 #include "shell/scene_frame.h"
-#include "app/scene_registry.h"
 
 using namespace eng::act;
 
@@ -142,11 +142,12 @@ void Main_Scrren::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         scheduleOnce([this] { touch_true(); }, kMusicTapLock, "touch_true");
         audio.playEffect("tap button.mp3");
         music_->runAction(press());
-        // The switch only changes the volumes: music that is not playing is not started.
+        // Off only mutes; on also starts the music if it never started (launched with music off).
         const bool on = !globals().isMusicOn;
         music_->setPictureName(on ? kMusicOn : kMusicOff);
         GameApplication::setMusicStatus(on ? 1.0f : 0.0f);
         GameApplication::setSoundStatus(on ? 1.0f : 0.0f);
+        if (on) GameApplication::playMusicIfSilent();
     }
 }
 

@@ -33,6 +33,8 @@ class Audio {
     virtual void stopBackgroundMusic() = 0;
     virtual void setBackgroundMusicVolume(float volume) = 0;
     virtual float backgroundMusicVolume() const = 0;
+    // Whether music is playing now (at whatever volume).
+    virtual bool isBackgroundMusicPlaying() const = 0;
 
     virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
                                 float pan = 0.0f, float gain = 1.0f) = 0;
@@ -100,6 +102,8 @@ class RecordingAudio : public Audio {
     void stopBackgroundMusic() override;
     void setBackgroundMusicVolume(float volume) override;
     float backgroundMusicVolume() const override { return musicVolume_; }
+    // Music asked for and not stopped since.
+    bool isBackgroundMusicPlaying() const override { return music_.has_value(); }
 
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f) override;

@@ -43,6 +43,7 @@ class MixerAudio : public Audio {
     void stopBackgroundMusic() override;
     void setBackgroundMusicVolume(float volume) override;
     float backgroundMusicVolume() const override { return record_.backgroundMusicVolume(); }
+    bool isBackgroundMusicPlaying() const override { return musicPlaying(); }
 
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f) override;

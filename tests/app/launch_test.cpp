@@ -80,7 +80,7 @@ TEST_F(Launch, BackgroundStopsTheClockAndForegroundRestoresVolumesOnlyWithMusicO
     EXPECT_DOUBLE_EQ(now(), paused);  // the frame loop stands still
     runner().foreground();
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
-    EXPECT_FLOAT_EQ(audio().effectsVolume(), 1.0f);  // louder than the switch sets, until the next toggle
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f) << "as loud as the sound switch sets them";
 
     GameApplication::setMusicStatus(0);
     GameApplication::setSoundStatus(0);

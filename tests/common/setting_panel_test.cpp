@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
-#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -154,6 +154,37 @@ TEST_F(Panel, SoundButtonMutesWithATapAndUnmutesSilently) {
     EXPECT_EQ(button(3)->normalPictureName(), "setting_3.png");
     EXPECT_TRUE(store().boolFor("isMusicOn"));
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+}
+
+// Launched with music off, the level never started the music: switching on starts it, once.
+TEST_F(Panel, SoundButtonSwitchedOnStartsMusicThatNeverStarted) {
+    presetStore([](eng::Store& s) {
+        s.setBool("isGameLaunchFirstTime", true);
+        s.setBool("isMusicOn", false);
+        s.setBool("isSoundOn", false);
+    });
+    start();
+    openPanel();
+    EXPECT_FALSE(audio().music().has_value());
+    tapNode(button(3));
+    EXPECT_TRUE(globals().isMusicOn);
+    ASSERT_TRUE(audio().music().has_value());
+    EXPECT_EQ(*audio().music(), "bg_sound.mp3");
+    EXPECT_TRUE(audio().musicLoops());
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+    auto musicStarts = [&] {
+        int n = 0;
+        for (const auto& c : audio().calls()) n += c.call == "playBackgroundMusic";
+        return n;
+    };
+    EXPECT_EQ(musicStarts(), 1);
+    advance(0.35);
+    tapNode(button(3));  // off: muted, still playing
+    EXPECT_TRUE(audio().music().has_value());
+    advance(0.35);
+    tapNode(button(3));
+    EXPECT_TRUE(globals().isMusicOn);
+    EXPECT_EQ(musicStarts(), 1) << "music already playing is not started again";
 }
 
 TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {

@@ -70,7 +70,7 @@ TEST_F(Bridge, VolumeCallbacksFromTheHostThreadActOnTheMainThread) {
     AppActivity::volumeOn();
     advance(0.05);
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
-    EXPECT_FLOAT_EQ(audio().effectsVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f) << "as loud as the sound switch sets them";
     globals().isMusicOn = false;
     AppActivity::volumeOff();
     AppActivity::volumeOn();

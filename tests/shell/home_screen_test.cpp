@@ -124,7 +124,8 @@ TEST_F(Home, MusicButtonSwitchesVolumesOnly) {
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
 }
 
-TEST_F(Home, WithMusicOffAtLaunchNoMusicStarts) {
+// Switched on, the music is heard even though the launch (music off) never started it.
+TEST_F(Home, WithMusicOffAtLaunchNoMusicStartsUntilItIsSwitchedOn) {
     presetStore([](eng::Store& s) {
         s.setBool("isGameLaunchFirstTime", true);
         s.setBool("isMusicOn", false);
@@ -136,7 +137,22 @@ TEST_F(Home, WithMusicOffAtLaunchNoMusicStarts) {
     advance(2.6);
     tapNode(home()->musicButton());
     EXPECT_TRUE(globals().isMusicOn);
-    EXPECT_FALSE(audio().music().has_value());  // switching on plays nothing until the screen is built again
+    ASSERT_TRUE(audio().music().has_value());
+    EXPECT_EQ(*audio().music(), "bg_sound.mp3");
+    EXPECT_TRUE(audio().musicLoops());
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+    auto musicStarts = [&] {
+        int n = 0;
+        for (const auto& c : audio().calls()) n += c.call == "playBackgroundMusic";
+        return n;
+    };
+    const int started = musicStarts();
+    advance(0.45);
+    tapNode(home()->musicButton());  // off: the music goes on, silently
+    advance(0.45);
+    tapNode(home()->musicButton());
+    EXPECT_TRUE(globals().isMusicOn);
+    EXPECT_EQ(musicStarts(), started) << "music already playing is not started again";
 }
 
 TEST_F(Home, TitleTapPlaysItsSoundAndLocksForThreeSeconds) {
