@@ -19,6 +19,17 @@ constexpr int kRatePopupZ = 5000;
 bool openLink(const std::string& url) {
     return eng::Stage::instance().openURL(url);
 }
+
+// Gives the scenes their touches back a moment after the popup closed, or at once if its scene
+// leaves the stage first: a scene replaced within that moment must not lock the next one for good.
+class ReviewUnlock : public eng::Node {
+  public:
+    static constexpr const char* kName = "ReviewUnlock";
+    void onExit() override {
+        globals().isReviewRunning = false;
+        eng::Node::onExit();
+    }
+};
 }  // namespace
 
 CommanBridge* CommanBridge::getInstance() {
@@ -74,8 +85,8 @@ void CommanBridge::closePopup() {
         globals().isReviewRunning = false;
         return;
     }
-    scene->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay),
-                                        eng::act::callFunc([] { globals().isReviewRunning = false; })));
+    eng::Node* unlock = scene->addChild(std::make_unique<ReviewUnlock>(), 0, ReviewUnlock::kName);
+    unlock->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay), eng::act::removeSelf()));
     if (eng::Node* popup = scene->childByName(RatePopup::kName)) {
         if (auto* rate = dynamic_cast<RatePopup*>(popup)) rate->closing();
         popup->removeFromParent();

@@ -13,7 +13,6 @@
 #include "host/comman_bridge.h"
 
 namespace {
-constexpr eng::Vec2 kBackdropAt{320, 568};
 constexpr int kBackdropOpacity = 150;
 constexpr eng::Vec2 kCloseAt{537, 368};
 constexpr float kStarX[5] = {93, 192, 291, 390, 489};
@@ -79,16 +78,21 @@ bool RatePopup::init() {
     auto menu = eng::Menu::create();
     menu->setPosition(0, 0);
     auto backdrop = Backdrop::create("RP_BG.png");
-    backdrop->setPosition(kBackdropAt);
-    backdrop->setScale(fit.widthFactor(), fit.heightFactor());
+    // The backdrop dims the whole visible area, whatever the screen's shape; the panel sits in its
+    // middle, so in the middle of the screen, and undoes the stretch to keep its own shape.
+    const eng::Size backSize = backdrop->contentSize();
+    const FitSize visible = fit.ViewResolutionSize;
+    const float stretchX = backSize.width > 0 ? visible.width / backSize.width : 1.0f;
+    const float stretchY = backSize.height > 0 ? visible.height / backSize.height : 1.0f;
+    backdrop->setPosition(visibleCentre());
+    backdrop->setScale(stretchX * fit.widthFactor(), stretchY * fit.heightFactor());
     eng::MenuItemImage* back = menu->addItem(std::move(backdrop));
     backdrop_ = back;
     addChild(std::move(menu));
 
     auto panel = eng::Sprite::create("RP_Back_Panel.png");
-    const eng::Size backSize = back->contentSize();
     panel->setPosition(backSize.width / 2, backSize.height / 2);
-    panel->setScale(fit.widthFactor(), fit.heightFactor());
+    panel->setScale(1.0f / stretchX, 1.0f / stretchY);
     panel_ = back->addChild(std::move(panel));
     const eng::Size p = panel_->contentSize();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
@@ -8,7 +9,6 @@
 #include "host/comman_bridge.h"
 #include "host/rate_popup.h"
 #include "shell/level_screen.h"
-#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -203,6 +203,62 @@ TEST_F(Popup, APopupThatDiesWithItsSceneGivesTouchesBack) {
     EXPECT_EQ(sceneLayer<LevelScreen>()->currentPage(), 2);
     back();
     EXPECT_EQ(sceneClass(), "Main_Scrren");
+}
+
+// Closed just before the loading screen gives way, the popup's scene never lives to give touches
+// back itself: the level list must still answer.
+TEST_F(Popup, APopupClosedJustBeforeItsSceneIsReplacedGivesTouchesBack) {
+    ASSERT_TRUE(runner().start("Loading_Screen"));
+    advance(2.5);
+    offer();
+    advance(0.35);
+    tapNode(closeButton());  // 0.15 s before the level list replaces the loading screen
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    EXPECT_TRUE(globals().isReviewRunning);
+    advance(0.2);
+    ASSERT_EQ(sceneClass(), "LevelScreen");
+    EXPECT_FALSE(globals().isReviewRunning);
+    advance(1.1);
+    tapNode(sceneLayer<LevelScreen>()->nextArrow());
+    advance(0.3);
+    EXPECT_EQ(sceneLayer<LevelScreen>()->currentPage(), 2);
+}
+
+// On any screen shape the popup sits in the middle of what the screen shows, keeps its own shape,
+// and its backdrop dims the whole visible area.
+TEST_F(Popup, CentredOnTheVisibleAreaAndDimsAllOfIt) {
+    struct Case {
+        const char* name;
+        eng::Size window;
+        eng::Size visible;
+    };
+    const Case cases[] = {
+        {"design ratio", {640, 1136}, {640, 1136}},
+        {"tablet", {768, 1024}, {852, 1136}},
+        {"long phone", {1080, 2400}, {640, 1422.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().windowSize = c.window;
+        ASSERT_TRUE(startScene("LevelScreen"));
+        advance(1.1);
+        offer();
+        const eng::Rect dimmed = popup()->backdrop()->worldBoundingBox();
+        EXPECT_NEAR(dimmed.minX(), 0, 0.5f);
+        EXPECT_NEAR(dimmed.minY(), 0, 0.5f);
+        EXPECT_NEAR(dimmed.maxX(), c.visible.width, 0.5f);
+        EXPECT_NEAR(dimmed.maxY(), c.visible.height, 0.5f);
+        const eng::Rect panel = popup()->panel()->worldBoundingBox();
+        EXPECT_NEAR(panel.midX(), c.visible.width / 2, 0.5f);
+        EXPECT_NEAR(panel.midY(), c.visible.height / 2, 0.5f);
+        EXPECT_NEAR(panel.size.width, popup()->panel()->contentSize().width, 0.5f);
+        EXPECT_NEAR(panel.size.height, popup()->panel()->contentSize().height, 0.5f);
+        tapNode(star(5));
+        EXPECT_EQ(popup()->chosenStars(), 5);
+        tapNode(rate());
+        EXPECT_EQ(popup(), nullptr);
+        store().setInt("isReviewCancle", 0);
+    }
 }
 
 }  // namespace
