@@ -10,8 +10,6 @@
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
-#include "host/ad_network.h"
-#include "host/game_hosts.h"
 
 namespace {
 
@@ -80,16 +78,17 @@ void prepareSavedState() {
 
 }  // namespace
 
+GameApplication::GameApplication(Hosts hosts) : hosts_(std::move(hosts)) {}
+
 bool GameApplication::applicationDidFinishLaunching() {
     eng::Stage& stage = eng::Stage::instance();
     resetGlobals();
     fitScreen();
-    installGameHost();
+    if (hosts_.install) hosts_.install();
 
     stage.setDumpSection("globals", globalsJson);
     stage.setDumpSection("layout", layoutJson);
-    stage.setDumpSection("host", gameHostJson);
-    stage.setDumpSection("ads", [] { return AdNetwork::getInstance()->toJson(); });
+    for (const auto& [name, section] : hosts_.dumpSections) stage.setDumpSection(name, section);
     eng::setDesignPointMapper(designToWorld);
 
     prepareSavedState();

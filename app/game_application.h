@@ -4,12 +4,33 @@
 // Launch: fits the design space to the window (app/screen_fit.h), prepares the saved state, restores
 // the music and sound switches and runs the splash screen. The switches act through the volumes:
 // scenes always start their effects, a switched-off channel plays at volume 0.
+//
+// The host activity belongs to a layer above this one: the entry point hands it in (`Hosts`).
 #pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/application.h"
 
 class GameApplication : public eng::Application {
   public:
+    // What launching needs from the hosts, given by the entry point.
+    struct Hosts {
+        // Installs the host activity that fits the run (and the way links are opened).
+        std::function<void()> install;
+        // The hosts' sections of the runner's dump, by name.
+        std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dumpSections;
+    };
+
+    // Without hosts the front-end's own host stays (a benchmark that needs no host answers).
+    GameApplication() = default;
+    explicit GameApplication(Hosts hosts);
+
     bool applicationDidFinishLaunching() override;
     // Stops the frame loop; both volumes to 0.
     void applicationDidEnterBackground() override;
@@ -28,4 +49,7 @@ class GameApplication : public eng::Application {
     // switches set (music 0.1 and effects 0.5) while music is on; nothing otherwise.
     static void restoreVolumes();
     static void muteVolumes();
+
+  private:
+    Hosts hosts_;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/platform/application.h"
+#include "host/ad_network.h"
 #include "host/comman_bridge.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,16 @@ void installGameHost() {
 
 nlohmann::json gameHostJson() {
     return eng::Host::shared().toJson();
+}
+
+GameApplication::Hosts gameHosts() {
+    GameApplication::Hosts hosts;
+    hosts.install = installGameHost;
+    hosts.dumpSections = {
+        {"host", gameHostJson},
+        {"ads", [] { return AdNetwork::getInstance()->toJson(); }},
+    };
+    return hosts;
 }
 
 std::string desktopPicturesFolder() {

@@ -6,6 +6,7 @@
 
 #include "app/game_application.h"
 #include "engine/core/stage.h"
+#include "host/game_hosts.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,8 @@ void GameFixture::SetUp() {
     options_.dataDir = dataDir_;
     if (const char* assets = std::getenv("WG_ASSETS")) options_.assetsDir = assets;
     options_.seed = 1;
-    runner_ = std::make_unique<eng::Headless>(options_, [] { return std::make_unique<GameApplication>(); });
+    runner_ = std::make_unique<eng::Headless>(options_,
+                                              [] { return std::make_unique<GameApplication>(gameHosts()); });
 }
 
 void GameFixture::TearDown() {
@@ -36,7 +38,8 @@ void GameFixture::presetStore(const std::function<void(eng::Store&)>& fill) {
 }
 
 bool GameFixture::launch() {
-    runner_ = std::make_unique<eng::Headless>(options_, [] { return std::make_unique<GameApplication>(); });
+    runner_ = std::make_unique<eng::Headless>(options_,
+                                              [] { return std::make_unique<GameApplication>(gameHosts()); });
     const bool ok = runner_->launch();
     EXPECT_TRUE(ok) << runner_->error();
     return ok;
