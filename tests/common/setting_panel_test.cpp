@@ -134,6 +134,21 @@ TEST_F(Panel, LevelButtonLeavesThroughTheLoadingScreen) {
     EXPECT_EQ(sceneClass(), "LevelScreen");
 }
 
+// The level button pressed just before the scene hands over through a fade: the panel, fading out
+// with its scene, cannot take the stage back from the scene that comes in.
+TEST_F(Panel, LevelButtonOfASceneFadingOutLeavesNothingBehind) {
+    start();
+    openPanel();
+    tapNode(button(2));
+    advance(0.3);
+    ASSERT_TRUE(replaceSceneByName("LevelScreen", 0.5f));
+    advance(0.3);  // the panel's leave is due while its scene fades out
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+    advance(0.3);
+    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+}
+
 TEST_F(Panel, SoundButtonMutesWithATapAndUnmutesSilently) {
     start();
     openPanel();
