@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,17 +24,24 @@
 #include <thread>
 #include <vector>
 
+#include "tools/artgen_shapes.h"
 #include "tools/manifest.h"
 
 namespace fs = std::filesystem;
 using artgen::Entry;
+using artgen::mix;
+using artgen::Rgba;
 using artgen::Row;
+using artgen::shade;
 
 namespace {
 
 // Every file's stamp includes a hash of the generator itself, so a new look rewrites the pack.
 std::string lookVersion;
 constexpr const char* kStampName = ".artgen_stamp";
+// Where each picture's caption was written (file, then x y w h in pixels from the top-left), for
+// the pack's tests.
+constexpr const char* kCaptionsName = ".artgen_captions";
 constexpr double kPi = 3.14159265358979323846;
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
@@ -45,21 +52,20 @@ uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     return h;
 }
 
-struct Rgba {
-    double r = 0.5, g = 0.5, b = 0.5, a = 1;
-};
-
 const std::map<std::string, uint32_t>& namedColours() {
     static const std::map<std::string, uint32_t> k = {
-        {"red", 0xd93a3a},    {"darkred", 0x8e1c1c}, {"green", 0x3fa34d},  {"darkgreen", 0x22662c}, {"lime", 0x9be15d},
-        {"blue", 0x3b6fd9},   {"navy", 0x1f3270},    {"sky", 0x9fd3f2},    {"cyan", 0x4fd1d9},      {"water", 0x6fb7e8},
-        {"yellow", 0xf2d13a}, {"gold", 0xe2b23a},    {"orange", 0xf28c28}, {"brown", 0x8a5a32},     {"wood", 0xc08a52},
-        {"darkwood", 0x6e4524}, {"leather", 0xa8322d}, {"white", 0xffffff}, {"cream", 0xf6efd9},    {"black", 0x202020},
-        {"grey", 0x8c8c8c},   {"lightgrey", 0xcfcfcf}, {"darkgrey", 0x4a4a4a}, {"steel", 0x9aa6b2},  {"silver", 0xc9d0d6},
-        {"pink", 0xf29bc0},   {"purple", 0x8a4fc9},  {"violet", 0xb88ae8}, {"skin", 0xf1c7a0},      {"hair", 0x4a3020},
-        {"grass", 0x5dbb4a},  {"pitch", 0xd9c48a},   {"sand", 0xe8d6a0},   {"glass", 0xd8f0ff},     {"milk", 0xfafaf0},
-        {"tea", 0xb5773a},    {"coffee", 0x5a3420},  {"juice", 0xf5a623},  {"foam", 0xfff8e0},      {"dirt", 0x6b5a3a},
-        {"mud", 0x54412a},    {"flame", 0xff7a1a},   {"teal", 0x2a9d8f},   {"beige", 0xe6d3b3},     {"olive", 0x7a8a2a},
+        {"red", 0xd93a3a},     {"darkred", 0x8e1c1c},   {"green", 0x3fa34d},    {"darkgreen", 0x22662c},
+        {"lime", 0x9be15d},    {"blue", 0x3b6fd9},      {"navy", 0x1f3270},     {"sky", 0x9fd3f2},
+        {"cyan", 0x4fd1d9},    {"water", 0x6fb7e8},     {"yellow", 0xf2d13a},   {"gold", 0xe2b23a},
+        {"orange", 0xf28c28},  {"brown", 0x8a5a32},     {"wood", 0xc08a52},     {"darkwood", 0x6e4524},
+        {"leather", 0xa8322d}, {"white", 0xffffff},     {"cream", 0xf6efd9},    {"black", 0x202020},
+        {"grey", 0x8c8c8c},    {"lightgrey", 0xcfcfcf}, {"darkgrey", 0x4a4a4a}, {"steel", 0x9aa6b2},
+        {"silver", 0xc9d0d6},  {"pink", 0xf29bc0},      {"purple", 0x8a4fc9},   {"violet", 0xb88ae8},
+        {"skin", 0xf1c7a0},    {"hair", 0x4a3020},      {"grass", 0x5dbb4a},    {"pitch", 0xd9c48a},
+        {"sand", 0xe8d6a0},    {"glass", 0xd8f0ff},     {"milk", 0xfafaf0},     {"tea", 0xb5773a},
+        {"coffee", 0x5a3420},  {"juice", 0xf5a623},     {"foam", 0xfff8e0},     {"dirt", 0x6b5a3a},
+        {"mud", 0x54412a},     {"flame", 0xff7a1a},     {"teal", 0x2a9d8f},     {"beige", 0xe6d3b3},
+        {"olive", 0x7a8a2a},
     };
     return k;
 }
@@ -104,21 +110,25 @@ Rgba hashColour(const std::string& name) {
     return {r[i], g[i], b[i], 1};
 }
 
-Rgba shade(Rgba c, double k) {
-    return {std::clamp(c.r * k, 0.0, 1.0), std::clamp(c.g * k, 0.0, 1.0), std::clamp(c.b * k, 0.0, 1.0), c.a};
+void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha);
 }
 
-void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha); }
+// The dark rim of touchable pictures, and the light colour scenery is softened towards.
+const Rgba kInk{0.13, 0.11, 0.10, 1};
+const Rgba kPaper{0.97, 0.96, 0.93, 1};
+constexpr double kSoften = 0.15;
 
 // ---------------------------------------------------------------- pictures
 
 struct Job {
     const Entry* entry;
     std::string error;
+    std::string caption;
 };
 
 class Painter {
-public:
+  public:
     Painter(const Entry& e, std::string& error) : e_(e), row_(*e.row), error_(error) {}
 
     bool colour(const std::string& key, Rgba& out, const Rgba& fallback) {
@@ -155,33 +165,54 @@ public:
         if (!colour("fill", fill, hashColour(row_.name))) return false;
         if (!colour("line", line, shade(fill, 0.55))) return false;
         if (!colour("fill2", fill2, shade(fill, 1.3))) return false;
-        std::string shape = row_.shape;
-        if (shape == "full") {
-            // Transparent full-size picture with one item around its place (design points, y up).
-            double x = W / 2.0, y = H / 2.0, iw = W / 4.0, ih = H / 8.0;
-            if (!row_.opt("at", e_.ordinal).empty() && !pair("at", x, y)) {
-                error_ = "bad at= (want X,Y)";
-                return false;
-            }
-            if (!row_.opt("item", e_.ordinal).empty() && !pair("item", iw, ih)) {
-                error_ = "bad item= (want WxH)";
-                return false;
-            }
-            std::string ishape = row_.opt("ishape", e_.ordinal, "round");
-            cairo_save(cr);
-            cairo_translate(cr, x - iw / 2, (H - y) - ih / 2);
-            bool ok = drawShape(cr, ishape, iw, ih, fill, line, fill2);
-            cairo_restore(cr);
-            if (!ok) return false;
-            labels(cr, x - iw / 2, (H - y) - ih / 2, iw, ih);
+        touch_ = row_.opt("touch") == "1";
+        if (!touch_ && row_.shape != "bg") {
+            // Scenery stays a little softer than what a child touches.
+            fill = mix(fill, kPaper, kSoften);
+            fill2 = mix(fill2, kPaper, kSoften);
+        }
+        if (row_.opt("line", e_.ordinal).empty()) line = touch_ ? kInk : shade(fill, 0.55);
+        if (row_.has("cover")) {
+            // A backdrop laid over the whole screen: one colour to its very edges, so nothing of
+            // the bleed is trimmed away.
+            setColour(cr, fill);
+            cairo_paint(cr);
             return true;
         }
-        if (!drawShape(cr, shape, W, H, fill, line, fill2)) return false;
-        labels(cr, 0, 0, W, H);
-        return true;
+        std::string shape = row_.shape;
+        artgen::Box box{0, 0, double(W), double(H)};
+        if (shape == "full") {
+            // Transparent full-size picture with one item around its place (design points, y up).
+            if (!artgen::itemBox(row_, e_.ordinal, box)) {
+                error_ = "bad at= or item= (want at=X,Y item=WxH)";
+                return false;
+            }
+            shape = row_.opt("ishape", e_.ordinal, "round");
+        }
+        // A touchable picture gets a light halo and a thick dark rim round its drawn outline; the
+        // drawing shrinks to leave them room inside its box.
+        double halo = touch_ ? std::clamp(std::min(box.w, box.h) * 0.06, 3.0, 10.0) : 0;
+        cairo_push_group(cr);
+        cairo_translate(cr, box.x + halo, box.y + halo);
+        bool ok = drawShape(cr, shape, box.w - 2 * halo, box.h - 2 * halo, fill, line, fill2);
+        cairo_pattern_t* drawn = cairo_pop_group(cr);
+        if (ok) {
+            if (touch_) {
+                ring(cr, drawn, halo, Rgba{1, 1, 0.94, 0.9});
+                ring(cr, drawn, std::max(2.0, halo * 0.45), kInk);
+            }
+            cairo_set_source(cr, drawn);
+            cairo_paint(cr);
+            labels(cr, box.x + halo, box.y + halo, box.w - 2 * halo, box.h - 2 * halo);
+        }
+        cairo_pattern_destroy(drawn);
+        return ok;
     }
 
-private:
+    // Where the caption went, in picture pixels from the top-left ("" if none).
+    const std::string& caption() const { return caption_; }
+
+  private:
     void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
         r = std::min({r, w / 2, h / 2});
         cairo_new_sub_path(cr);
@@ -212,16 +243,72 @@ private:
         for (int i = 0; i < points * 2; ++i) {
             double r = i % 2 ? ri : ro;
             double a = -kPi / 2 + i * kPi / points;
-            if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-            else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            if (i == 0)
+                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            else
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
         }
         cairo_close_path(cr);
     }
 
+    // The drawing's silhouette grown by `r` in colour `c`, under what is drawn next.
+    void ring(cairo_t* cr, cairo_pattern_t* drawn, double r, const Rgba& c) {
+        constexpr int kSteps = 16;
+        setColour(cr, c);
+        for (int i = 0; i < kSteps; ++i) {
+            double a = i * 2 * kPi / kSteps;
+            cairo_save(cr);
+            cairo_translate(cr, std::cos(a) * r, std::sin(a) * r);
+            cairo_mask(cr, drawn);
+            cairo_restore(cr);
+        }
+    }
+
+    // The role a picture is drawn as: draw= names it (a ',' list inside picks by the first pattern
+    // number, "-" for none); otherwise the label's word, for the plain shapes a role may stand in for.
+    std::string role(const std::string& shape) const {
+        std::string draw = row_.opt("draw", e_.ordinal);
+        if (draw == "-") return "";
+        if (!draw.empty()) {
+            auto choices = artgen::splitOn(draw, ',');
+            size_t pick = 0;
+            if (choices.size() > 1 && !e_.index.empty()) pick = size_t(e_.index[0] - row_.ranges[0].first);
+            return artgen::roleOf(choices[pick % choices.size()]);
+        }
+        static const std::set<std::string> standIns = {"round", "rect", "ellipse", "stick",
+                                                       "bowl",  "cup",  "tri"};
+        if (!standIns.count(shape)) return "";
+        std::string r = artgen::roleOf(row_.opt("label", e_.ordinal));
+        return artgen::roleKind(r) == artgen::RoleKind::none ? "" : r;
+    }
+
     // Draws SHAPE filling the box (0,0)-(w,h).
-    bool drawShape(cairo_t* cr, const std::string& shape, double w, double h, const Rgba& fill, const Rgba& line,
-                   const Rgba& fill2) {
-        double lw = std::max(1.5, std::min(w, h) / 40);
+    bool drawShape(cairo_t* cr, const std::string& shape, double w, double h, const Rgba& fill,
+                   const Rgba& line, const Rgba& fill2) {
+        double lw = touch_ ? std::max(2.0, std::min(w, h) / 32) : std::max(1.0, std::min(w, h) / 64);
+        std::string drawAs = role(shape);
+        if (!drawAs.empty()) {
+            if (artgen::roleKind(drawAs) == artgen::RoleKind::none) {
+                error_ = "no drawing for draw=" + drawAs;
+                return false;
+            }
+            if (shape == "round" && artgen::roleKind(drawAs) == artgen::RoleKind::tool) {
+                // A tool on a panel tile: the tool above, its word small below.
+                Rgba face = row_.opt("fill2", e_.ordinal).empty() ? mix(fill, Rgba{1, 1, 1, 1}, 0.7) : fill2;
+                roundRect(cr, lw / 2, lw / 2, w - lw, h - lw, std::min(w, h) * 0.2);
+                fillStroke(cr, face, line, lw);
+                bool worded = !row_.opt("label", e_.ordinal).empty() && row_.opt("label", e_.ordinal) != "-";
+                double room = worded ? h * 0.22 : 0;
+                cairo_save(cr);
+                cairo_translate(cr, w * 0.1, h * 0.08);
+                artgen::drawRole(cr, drawAs, w * 0.8, h * 0.84 - room, fill, line, lw * 0.8);
+                cairo_restore(cr);
+                if (worded) captionBox_ = {w * 0.08, h * 0.92 - room, w * 0.84, room};
+            } else {
+                artgen::drawRole(cr, drawAs, w, h, fill, line, lw);
+            }
+            return overlay(cr, w, h, fill2, line, lw);
+        }
         double m = lw;  // margin so the outline stays inside
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -258,7 +345,8 @@ private:
             fillStroke(cr, fill, line, lw);
         } else if (shape == "dot") {
             // Soft round particle texture.
-            cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
+            cairo_pattern_t* p =
+                cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
             cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 1);
             cairo_pattern_add_color_stop_rgba(p, 0.5, fill.r, fill.g, fill.b, 0.6);
             cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
@@ -316,41 +404,27 @@ private:
             setColour(cr, line);
             cairo_set_line_width(cr, lw);
             cairo_stroke(cr);
-            icon(cr, artgen::formatName(row_.opt("icon", e_.ordinal), e_.index), w / 2, h * 0.46, std::min(w, h) * 0.28, line);
+            std::string label = row_.opt("label", e_.ordinal);
+            std::string iconName = artgen::formatName(row_.opt("icon", e_.ordinal), e_.index);
+            if (!iconName.empty() && !label.empty() && label != "-") {
+                // Room for a word under the icon.
+                icon(cr, iconName, w / 2, h * 0.38, std::min(w, h) * 0.24, fill);
+                captionBox_ = {w * 0.12, h * 0.66, w * 0.76, h * 0.18};
+            } else if (h > w * 1.2) {
+                // A tall button (a level) keeps its lower half plain: the level list's board shows
+                // a padlock through it while it is dimmed.
+                icon(cr, iconName, w / 2, h * 0.3, std::min(w, h) * 0.3, fill);
+            } else {
+                icon(cr, iconName, w / 2, h * 0.46, std::min(w, h) * 0.3, fill);
+            }
         } else if (shape == "bg") {
-            // Background: sky (fill) over ground (fill2) from the floor line down, with a light grid.
-            double floor = num("floor", 0.35) * h;
-            cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h - floor);
-            cairo_pattern_add_color_stop_rgb(p, 0, fill.r, fill.g, fill.b);
-            Rgba light = shade(fill, 1.25);
-            cairo_pattern_add_color_stop_rgb(p, 1, light.r, light.g, light.b);
-            cairo_set_source(cr, p);
-            cairo_rectangle(cr, 0, 0, w, h - floor);
-            cairo_fill(cr);
-            cairo_pattern_destroy(p);
-            setColour(cr, fill2);
-            cairo_rectangle(cr, 0, h - floor, w, floor);
-            cairo_fill(cr);
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-            cairo_set_line_width(cr, 1);
-            for (double x = 80; x < w; x += 80) {
-                cairo_move_to(cr, x, 0);
-                cairo_line_to(cr, x, h);
-            }
-            for (double y = 80; y < h; y += 80) {
-                cairo_move_to(cr, 0, h - y);
-                cairo_line_to(cr, w, h - y);
-            }
-            cairo_stroke(cr);
-            setColour(cr, line);
-            cairo_set_line_width(cr, 4);
-            cairo_rectangle(cr, 2, 2, w - 4, h - 4);
-            cairo_stroke(cr);
+            if (!background(cr, w, h, fill, fill2)) return false;
         } else if (shape == "panel") {
             // Side or bottom panel: a tray with a raised rim.
             roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.08);
             fillStroke(cr, fill, line, lw * 2);
-            roundRect(cr, m + lw * 4, m + lw * 4, w - 2 * m - lw * 8, h - 2 * m - lw * 8, std::min(w, h) * 0.06);
+            roundRect(cr, m + lw * 4, m + lw * 4, w - 2 * m - lw * 8, h - 2 * m - lw * 8,
+                      std::min(w, h) * 0.06);
             setColour(cr, fill2, 0.6);
             cairo_fill(cr);
         } else if (shape == "bar") {
@@ -587,6 +661,118 @@ private:
         return overlay(cr, w, h, fill2, line, lw);
     }
 
+    // A background: sky (fill) over ground (fill2) from the floor line down, the floor measured in
+    // the design rectangle and both carried out to the picture's edges (the bleed that wider and
+    // longer screens show). plates= puts neutral boards behind buttons, so that a dimmed button
+    // shows grey through; decor=cup adds the won cup and title= a title.
+    bool background(cairo_t* cr, double w, double h, const Rgba& fill, const Rgba& fill2) {
+        auto [ox, oy] = artgen::designOrigin(int(w), int(h));
+        auto at = [&, ox = ox, oy = oy](double x, double y) { return std::pair{ox + x, h - (oy + y)}; };
+        double horizon = at(0, num("floor", 0.35) * artgen::kDesignHeight).second;
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, horizon);
+        Rgba light = mix(fill, Rgba{1, 1, 1, 1}, 0.35);
+        cairo_pattern_add_color_stop_rgb(p, 0, fill.r, fill.g, fill.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, light.r, light.g, light.b);
+        cairo_set_source(cr, p);
+        cairo_rectangle(cr, 0, 0, w, horizon);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        p = cairo_pattern_create_linear(0, horizon, 0, h);
+        Rgba deep = shade(fill2, 0.8);
+        cairo_pattern_add_color_stop_rgb(p, 0, fill2.r, fill2.g, fill2.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, deep.r, deep.g, deep.b);
+        cairo_set_source(cr, p);
+        cairo_rectangle(cr, 0, horizon, w, h - horizon);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        setColour(cr, shade(fill2, 0.85));
+        cairo_rectangle(cr, 0, horizon, w, std::max(2.0, h * 0.004));
+        cairo_fill(cr);
+
+        std::string plates = row_.opt("plates", e_.ordinal);
+        if (!plates.empty()) {
+            double pw = 0, ph = 0;
+            size_t sep = plates.find('@');
+            if (sep == std::string::npos || !artgen::readPair(plates.substr(0, sep), pw, ph)) {
+                error_ = "bad plates= (want WxH@X,Y|X,Y...)";
+                return false;
+            }
+            for (auto& one : artgen::splitOn(plates.substr(sep + 1), '|')) {
+                double x = 0, y = 0;
+                if (!artgen::readPair(one, x, y)) {
+                    error_ = "bad plates= place '" + one + "'";
+                    return false;
+                }
+                auto [cx, cy] = at(x, y);
+                // A little inside the button, so a lit button covers it whole; through a dimmed one
+                // the board shows grey and its padlock shows dark.
+                roundRect(cr, cx - pw / 2 + 8, cy - ph / 2 + 8, pw - 16, ph - 26, std::min(pw, ph) * 0.2);
+                setColour(cr, Rgba{0.62, 0.63, 0.65, 1});
+                cairo_fill(cr);
+                double r = std::min(pw, ph) * 0.24, ly = cy + ph * 0.16;
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, cx, ly - r * 0.2, r * 0.62, kPi, 2 * kPi);
+                setColour(cr, kInk);
+                cairo_set_line_width(cr, r * 0.28);
+                cairo_stroke(cr);
+                roundRect(cr, cx - r, ly - r * 0.2, 2 * r, r * 1.5, r * 0.2);
+                cairo_fill(cr);
+            }
+        }
+        std::string decor = row_.opt("decor", e_.ordinal);
+        if (decor == "cup") {
+            // Rays and a big gold cup at the upper left, where the completion screen's photos leave room.
+            auto [tx, ty] = at(150, 770);
+            for (int i = 0; i < 12; ++i) {
+                double a0 = i * kPi / 6, a1 = a0 + kPi / 14;
+                cairo_move_to(cr, tx, ty);
+                cairo_line_to(cr, tx + std::cos(a0) * 260, ty + std::sin(a0) * 260);
+                cairo_line_to(cr, tx + std::cos(a1) * 260, ty + std::sin(a1) * 260);
+                cairo_close_path(cr);
+            }
+            setColour(cr, Rgba{1, 1, 0.85, 0.45});
+            cairo_fill(cr);
+            cairo_save(cr);
+            cairo_translate(cr, tx - 100, ty - 150);
+            artgen::drawRole(cr, "trophy", 200, 300, Rgba{0.89, 0.7, 0.23, 1}, kInk, 4);
+            cairo_restore(cr);
+            uint64_t seed = fnv1a(e_.name);
+            const Rgba confetti[] = {{0.85, 0.23, 0.23, 1},
+                                     {0.23, 0.44, 0.85, 1},
+                                     {0.25, 0.64, 0.3, 1},
+                                     {0.95, 0.82, 0.23, 1},
+                                     {0.54, 0.31, 0.79, 1}};
+            for (int i = 0; i < 90; ++i) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                double x = double(seed >> 40 & 0xffff) / 65535.0 * w;
+                double y = double(seed >> 20 & 0xfffff) / double(0xfffff) * horizon;
+                cairo_save(cr);
+                cairo_translate(cr, x, y);
+                cairo_rotate(cr, double(seed & 0xff) / 40);
+                cairo_rectangle(cr, -6, -3, 12, 6);
+                setColour(cr, confetti[i % 5]);
+                cairo_fill(cr);
+                cairo_restore(cr);
+            }
+        } else if (!decor.empty()) {
+            error_ = "unknown decor '" + decor + "' (cup)";
+            return false;
+        }
+        std::string title = row_.opt("title", e_.ordinal);
+        if (!title.empty()) {
+            // Between the top corner buttons, on a ribbon.
+            auto [cx, cy] = at(320, 1050);
+            roundRect(cr, cx - 170, cy - 62, 340, 124, 30);
+            fillStroke(cr, Rgba{0.85, 0.23, 0.23, 1}, kInk, 5);
+            auto lines = artgen::splitOn(title, '|');
+            double step = 104.0 / double(lines.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                text(cr, lines[i], cx, cy - 52 + step * (double(i) + 0.5), std::min(48.0, step * 0.8), 310,
+                     true, true);
+        }
+        return true;
+    }
+
     // Extras on top of a shape: a liquid level or an animation indicator.
     bool overlay(cairo_t* cr, double w, double h, const Rgba& fill2, const Rgba& line, double lw) {
         std::string anim = row_.opt("anim", e_.ordinal);
@@ -733,8 +919,14 @@ private:
             cairo_move_to(cr, cx, cy - r);
             cairo_line_to(cr, cx, cy - r * 0.1);
             cairo_stroke(cr);
+        } else if (artgen::roleKind(artgen::roleOf(name)) != artgen::RoleKind::none) {
+            // A drawn thing, light on the button's face (dark on a light face).
+            double lum = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+            Rgba accent = lum > 0.72 ? shade(c, 0.55) : Rgba{1, 1, 1, 1};
+            cairo_translate(cr, cx - r * 1.3, cy - r * 1.3);
+            artgen::drawRole(cr, artgen::roleOf(name), r * 2.6, r * 2.6, accent, kInk, std::max(1.5, r / 10));
         } else {
-            // Any other icon: its first letters.
+            // Any other icon (a level's number): its letters, bold with a dark rim.
             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
             cairo_set_font_size(cr, r * 1.1);
             cairo_text_extents_t ext;
@@ -742,14 +934,21 @@ private:
             if (ext.width > r * 2.6) cairo_set_font_size(cr, r * 1.1 * r * 2.6 / ext.width);
             cairo_text_extents(cr, name.c_str(), &ext);
             cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
-            cairo_show_text(cr, name.c_str());
+            cairo_text_path(cr, name.c_str());
+            setColour(cr, kInk);
+            cairo_set_line_width(cr, std::max(2.0, r / 6));
+            cairo_stroke_preserve(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 1);
+            cairo_fill(cr);
         }
         cairo_restore(cr);
     }
 
-    void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, double maxw, bool bold,
-              double alpha) {
-        if (s.empty() || maxw < 8) return;
+    // Text centred at (cx, cy), shrunk to `maxw`: dark on a light rim, or light on a dark one.
+    // Returns its box (empty when there was no room).
+    artgen::Box text(cairo_t* cr, const std::string& s, double cx, double cy, double size, double maxw,
+                     bool bold, bool light = false) {
+        if (s.empty() || maxw < 8) return {};
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, size);
@@ -757,53 +956,62 @@ private:
         cairo_text_extents(cr, s.c_str(), &ext);
         if (ext.width > maxw) {
             size *= maxw / ext.width;
-            if (size < 5) return;
+            if (size < 5) return {};
             cairo_set_font_size(cr, size);
             cairo_text_extents(cr, s.c_str(), &ext);
         }
         double x = cx - ext.width / 2 - ext.x_bearing, y = cy - ext.height / 2 - ext.y_bearing;
+        Rgba rim = light ? kInk : Rgba{1, 1, 1, 0.85}, body = light ? Rgba{1, 1, 1, 1} : kInk;
         cairo_move_to(cr, x, y);
         cairo_text_path(cr, s.c_str());
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.8 * alpha);
+        setColour(cr, rim);
         cairo_set_line_width(cr, std::max(1.5, size / 5));
         cairo_stroke(cr);
         cairo_move_to(cr, x, y);
-        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, alpha);
+        setColour(cr, body);
         cairo_show_text(cr, s.c_str());
+        double pad = std::max(1.5, size / 10);
+        return {x + ext.x_bearing - pad, y + ext.y_bearing - pad, ext.width + 2 * pad, ext.height + 2 * pad};
     }
 
-    // The role word (big) and the file name (small) inside the box.
+    // Words only where they help a grown-up and never get in a child's way: a title (title=) in
+    // the middle of its picture, and a tool's word small in the strip its tile keeps free below the
+    // drawing. Nothing else is written on a picture; scripts and tests name pictures by file.
     void labels(cairo_t* cr, double x, double y, double w, double h) {
+        std::string title = row_.opt("title", e_.ordinal);
+        if (!title.empty() && row_.shape != "bg") {
+            text(cr, title, x + w / 2, y + h / 2, std::clamp(std::min(w / 5, h / 2.4), 9.0, 64.0), w * 0.86,
+                 true, true);
+            return;
+        }
         std::string label = row_.opt("label", e_.ordinal);
         if (label.find("%d") != std::string::npos) label = artgen::formatName(label, e_.index);
-        double small = std::clamp(std::min(w, h) / 8, 7.0, 12.0);
-        if (!label.empty() && label != "-") {
-            double big = std::clamp(std::min(w / 5, h / 3), 9.0, row_.shape == "bg" ? 40.0 : 26.0);
-            double cy = row_.shape == "bg" ? y + 60 : y + h / 2;
-            if (row_.shape == "button" && !row_.opt("icon", e_.ordinal).empty()) cy = y + h * 0.78;
-            if (row_.has("labely")) cy = y + h * num("labely", 0.5);
-            double cx = x + w * num("labelx", 0.5);
-            text(cr, label, cx, cy, big, w * 0.9, true, 1);
+        if (captionBox_.w <= 0 || label.empty() || label == "-") return;
+        const artgen::Box& c = captionBox_;
+        artgen::Box drawn = text(cr, label, x + c.x + c.w / 2, y + c.y + c.h / 2,
+                                 std::clamp(c.h * 0.8, 7.0, 20.0), c.w, true);
+        if (drawn.w > 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", drawn.x, drawn.y, drawn.w, drawn.h);
+            caption_ = buf;
         }
-        if (row_.opt("noname") == "1") return;
-        std::string name = e_.name;
-        double cy = row_.shape == "bg" ? y + h - 14 : y + h - small * 0.9 - 2;
-        if (h < 3 * small) cy = y + h / 2;
-        if (row_.has("labely")) cy = y + h * num("labely", 0.5) + small * 2.2;
-        text(cr, name, x + w * num("labelx", 0.5), cy, small, w - 4, false, 0.9);
     }
 
+    bool touch_ = false;
+    artgen::Box captionBox_;  // the strip kept free for a caption, in the drawing's box
+    std::string caption_;
     const Entry& e_;
     const Row& row_;
     std::string& error_;
 };
 
-bool writePicture(const Entry& e, const fs::path& out, std::string& error) {
+bool writePicture(const Entry& e, const fs::path& out, std::string& error, std::string& caption) {
     const Row& row = *e.row;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, row.width, row.height);
     cairo_t* cr = cairo_create(s);
     Painter painter(e, error);
     bool ok = painter.paint(cr, row.width, row.height);
+    caption = painter.caption();
     cairo_destroy(cr);
     if (ok) {
         cairo_status_t st = cairo_surface_write_to_png(s, out.c_str());
@@ -827,51 +1035,165 @@ struct ParticleKind {
 const std::vector<ParticleKind>& particleKinds() {
     static const std::vector<ParticleKind> k = {
         {"burst",
-         {{"maxParticles", 60}, {"duration", 0.2}, {"emissionRate", 600}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.3},
-          {"angle", 90}, {"angleVariance", 180}, {"speed", 260}, {"speedVariance", 80}, {"gravityx", 0},
-          {"gravityy", -300}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 1},
-          {"startColorGreen", 0.85}, {"startColorBlue", 0.3}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.1},
-          {"startColorVarianceGreen", 0.15}, {"startColorVarianceBlue", 0.2}, {"startColorVarianceAlpha", 0},
-          {"finishColorRed", 1}, {"finishColorGreen", 0.4}, {"finishColorBlue", 0.1}, {"finishColorAlpha", 0},
-          {"startParticleSize", 36}, {"startParticleSizeVariance", 12}, {"finishParticleSize", 8},
-          {"sourcePositionVariancex", 20}, {"sourcePositionVariancey", 20}, {"emitterType", 0}}},
+         {{"maxParticles", 60},
+          {"duration", 0.2},
+          {"emissionRate", 600},
+          {"particleLifespan", 0.8},
+          {"particleLifespanVariance", 0.3},
+          {"angle", 90},
+          {"angleVariance", 180},
+          {"speed", 260},
+          {"speedVariance", 80},
+          {"gravityx", 0},
+          {"gravityy", -300},
+          {"radialAcceleration", 0},
+          {"tangentialAcceleration", 0},
+          {"startColorRed", 1},
+          {"startColorGreen", 0.85},
+          {"startColorBlue", 0.3},
+          {"startColorAlpha", 1},
+          {"startColorVarianceRed", 0.1},
+          {"startColorVarianceGreen", 0.15},
+          {"startColorVarianceBlue", 0.2},
+          {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1},
+          {"finishColorGreen", 0.4},
+          {"finishColorBlue", 0.1},
+          {"finishColorAlpha", 0},
+          {"startParticleSize", 36},
+          {"startParticleSizeVariance", 12},
+          {"finishParticleSize", 8},
+          {"sourcePositionVariancex", 20},
+          {"sourcePositionVariancey", 20},
+          {"emitterType", 0}}},
         {"sparkle",
-         {{"maxParticles", 40}, {"duration", 0.6}, {"emissionRate", 150}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.4},
-          {"angle", 90}, {"angleVariance", 180}, {"speed", 60}, {"speedVariance", 40}, {"gravityx", 0},
-          {"gravityy", 0}, {"radialAcceleration", -20}, {"tangentialAcceleration", 30}, {"startColorRed", 1},
-          {"startColorGreen", 1}, {"startColorBlue", 0.7}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0},
-          {"startColorVarianceGreen", 0.1}, {"startColorVarianceBlue", 0.3}, {"startColorVarianceAlpha", 0},
-          {"finishColorRed", 1}, {"finishColorGreen", 1}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
-          {"startParticleSize", 28}, {"startParticleSizeVariance", 10}, {"finishParticleSize", 4},
-          {"sourcePositionVariancex", 60}, {"sourcePositionVariancey", 60}, {"emitterType", 0}}},
+         {{"maxParticles", 40},
+          {"duration", 0.6},
+          {"emissionRate", 150},
+          {"particleLifespan", 0.9},
+          {"particleLifespanVariance", 0.4},
+          {"angle", 90},
+          {"angleVariance", 180},
+          {"speed", 60},
+          {"speedVariance", 40},
+          {"gravityx", 0},
+          {"gravityy", 0},
+          {"radialAcceleration", -20},
+          {"tangentialAcceleration", 30},
+          {"startColorRed", 1},
+          {"startColorGreen", 1},
+          {"startColorBlue", 0.7},
+          {"startColorAlpha", 1},
+          {"startColorVarianceRed", 0},
+          {"startColorVarianceGreen", 0.1},
+          {"startColorVarianceBlue", 0.3},
+          {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1},
+          {"finishColorGreen", 1},
+          {"finishColorBlue", 1},
+          {"finishColorAlpha", 0},
+          {"startParticleSize", 28},
+          {"startParticleSizeVariance", 10},
+          {"finishParticleSize", 4},
+          {"sourcePositionVariancex", 60},
+          {"sourcePositionVariancey", 60},
+          {"emitterType", 0}}},
         {"ring",
-         {{"maxParticles", 50}, {"duration", 0.8}, {"particleLifespan", 0.8}, {"particleLifespanVariance", 0.2},
-          {"angle", 0}, {"angleVariance", 360}, {"speed", 0}, {"speedVariance", 0}, {"gravityx", 0}, {"gravityy", 0},
-          {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.5}, {"startColorGreen", 1},
-          {"startColorBlue", 0.6}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.2},
-          {"startColorVarianceGreen", 0}, {"startColorVarianceBlue", 0.2}, {"startColorVarianceAlpha", 0},
-          {"finishColorRed", 1}, {"finishColorGreen", 1}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
-          {"startParticleSize", 30}, {"startParticleSizeVariance", 8}, {"finishParticleSize", 6},
-          {"sourcePositionVariancex", 0}, {"sourcePositionVariancey", 0}, {"emitterType", 1}, {"maxRadius", 160},
-          {"minRadius", 10}, {"rotatePerSecond", 180}}},
+         {{"maxParticles", 50},
+          {"duration", 0.8},
+          {"particleLifespan", 0.8},
+          {"particleLifespanVariance", 0.2},
+          {"angle", 0},
+          {"angleVariance", 360},
+          {"speed", 0},
+          {"speedVariance", 0},
+          {"gravityx", 0},
+          {"gravityy", 0},
+          {"radialAcceleration", 0},
+          {"tangentialAcceleration", 0},
+          {"startColorRed", 0.5},
+          {"startColorGreen", 1},
+          {"startColorBlue", 0.6},
+          {"startColorAlpha", 1},
+          {"startColorVarianceRed", 0.2},
+          {"startColorVarianceGreen", 0},
+          {"startColorVarianceBlue", 0.2},
+          {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 1},
+          {"finishColorGreen", 1},
+          {"finishColorBlue", 1},
+          {"finishColorAlpha", 0},
+          {"startParticleSize", 30},
+          {"startParticleSizeVariance", 8},
+          {"finishParticleSize", 6},
+          {"sourcePositionVariancex", 0},
+          {"sourcePositionVariancey", 0},
+          {"emitterType", 1},
+          {"maxRadius", 160},
+          {"minRadius", 10},
+          {"rotatePerSecond", 180}}},
         {"confetti",
-         {{"maxParticles", 300}, {"duration", 3.0}, {"particleLifespan", 3.5}, {"particleLifespanVariance", 0.8},
-          {"angle", 270}, {"angleVariance", 25}, {"speed", 180}, {"speedVariance", 60}, {"gravityx", 0},
-          {"gravityy", -120}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.6},
-          {"startColorGreen", 0.5}, {"startColorBlue", 0.5}, {"startColorAlpha", 1}, {"startColorVarianceRed", 0.4},
-          {"startColorVarianceGreen", 0.5}, {"startColorVarianceBlue", 0.5}, {"startColorVarianceAlpha", 0},
-          {"finishColorRed", 0.6}, {"finishColorGreen", 0.5}, {"finishColorBlue", 0.5}, {"finishColorAlpha", 0.6},
-          {"startParticleSize", 26}, {"startParticleSizeVariance", 10}, {"finishParticleSize", 18},
-          {"sourcePositionVariancex", 340}, {"sourcePositionVariancey", 0}, {"emitterType", 0}}},
+         {{"maxParticles", 300},
+          {"duration", 3.0},
+          {"particleLifespan", 3.5},
+          {"particleLifespanVariance", 0.8},
+          {"angle", 270},
+          {"angleVariance", 25},
+          {"speed", 180},
+          {"speedVariance", 60},
+          {"gravityx", 0},
+          {"gravityy", -120},
+          {"radialAcceleration", 0},
+          {"tangentialAcceleration", 0},
+          {"startColorRed", 0.6},
+          {"startColorGreen", 0.5},
+          {"startColorBlue", 0.5},
+          {"startColorAlpha", 1},
+          {"startColorVarianceRed", 0.4},
+          {"startColorVarianceGreen", 0.5},
+          {"startColorVarianceBlue", 0.5},
+          {"startColorVarianceAlpha", 0},
+          {"finishColorRed", 0.6},
+          {"finishColorGreen", 0.5},
+          {"finishColorBlue", 0.5},
+          {"finishColorAlpha", 0.6},
+          {"startParticleSize", 26},
+          {"startParticleSizeVariance", 10},
+          {"finishParticleSize", 18},
+          {"sourcePositionVariancex", 340},
+          {"sourcePositionVariancey", 0},
+          {"emitterType", 0}}},
         {"shower",
-         {{"maxParticles", 200}, {"duration", -1}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.2},
-          {"angle", 270}, {"angleVariance", 12}, {"speed", 420}, {"speedVariance", 60}, {"gravityx", 0},
-          {"gravityy", -600}, {"radialAcceleration", 0}, {"tangentialAcceleration", 0}, {"startColorRed", 0.6},
-          {"startColorGreen", 0.85}, {"startColorBlue", 1}, {"startColorAlpha", 0.9}, {"startColorVarianceRed", 0.1},
-          {"startColorVarianceGreen", 0.1}, {"startColorVarianceBlue", 0}, {"startColorVarianceAlpha", 0.1},
-          {"finishColorRed", 0.8}, {"finishColorGreen", 0.95}, {"finishColorBlue", 1}, {"finishColorAlpha", 0},
-          {"startParticleSize", 14}, {"startParticleSizeVariance", 6}, {"finishParticleSize", 6},
-          {"sourcePositionVariancex", 40}, {"sourcePositionVariancey", 4}, {"emitterType", 0}}},
+         {{"maxParticles", 200},
+          {"duration", -1},
+          {"particleLifespan", 0.9},
+          {"particleLifespanVariance", 0.2},
+          {"angle", 270},
+          {"angleVariance", 12},
+          {"speed", 420},
+          {"speedVariance", 60},
+          {"gravityx", 0},
+          {"gravityy", -600},
+          {"radialAcceleration", 0},
+          {"tangentialAcceleration", 0},
+          {"startColorRed", 0.6},
+          {"startColorGreen", 0.85},
+          {"startColorBlue", 1},
+          {"startColorAlpha", 0.9},
+          {"startColorVarianceRed", 0.1},
+          {"startColorVarianceGreen", 0.1},
+          {"startColorVarianceBlue", 0},
+          {"startColorVarianceAlpha", 0.1},
+          {"finishColorRed", 0.8},
+          {"finishColorGreen", 0.95},
+          {"finishColorBlue", 1},
+          {"finishColorAlpha", 0},
+          {"startParticleSize", 14},
+          {"startParticleSizeVariance", 6},
+          {"finishParticleSize", 6},
+          {"sourcePositionVariancex", 40},
+          {"sourcePositionVariancey", 4},
+          {"emitterType", 0}}},
     };
     return k;
 }
@@ -902,19 +1224,24 @@ bool writePlist(const Entry& e, const fs::path& out, std::string& error) {
     }
     std::ofstream f(out);
     f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
          "<plist version=\"1.0\">\n<dict>\n";
     f << "\t<key>configName</key>\n\t<string>" << e.name << "</string>\n";
     for (auto& [key, v] : values) {
         bool integer = key == "maxParticles" || key == "emitterType" || key == "blendFuncSource" ||
                        key == "blendFuncDestination";
         f << "\t<key>" << key << "</key>\n";
-        if (integer) f << "\t<integer>" << static_cast<long>(v) << "</integer>\n";
-        else f << "\t<real>" << v << "</real>\n";
+        if (integer)
+            f << "\t<integer>" << static_cast<long>(v) << "</integer>\n";
+        else
+            f << "\t<real>" << v << "</real>\n";
     }
     bool haveBlend = false;
     for (auto& kv : values) haveBlend |= kv.first == "blendFuncSource";
-    if (!haveBlend) f << "\t<key>blendFuncSource</key>\n\t<integer>770</integer>\n\t<key>blendFuncDestination</key>\n\t<integer>1</integer>\n";
+    if (!haveBlend)
+        f << "\t<key>blendFuncSource</key>\n\t<integer>770</integer>\n\t<key>blendFuncDestination</"
+             "key>\n\t<integer>1</integer>\n";
     f << "\t<key>textureFileName</key>\n\t<string>" << texture << "</string>\n</dict>\n</plist>\n";
     if (!f) {
         error = "cannot write plist";
@@ -949,7 +1276,8 @@ bool writeSound(const Entry& e, const fs::path& out, std::string& error) {
         return false;
     }
     const std::string& wave = row.shape;
-    static const std::set<std::string> waves = {"sine", "square", "tri", "saw", "noise", "chirp", "bell", "click"};
+    static const std::set<std::string> waves = {"sine",  "square", "tri",  "saw",
+                                                "noise", "chirp",  "bell", "click"};
     if (!waves.count(wave)) {
         error = "unknown wave '" + wave + "' (sine, square, tri, saw, noise, chirp, bell, click)";
         return false;
@@ -966,10 +1294,14 @@ bool writeSound(const Entry& e, const fs::path& out, std::string& error) {
         phase += f / kRate;
         phase -= std::floor(phase);
         double s = 0;
-        if (wave == "sine" || wave == "chirp" || wave == "bell") s = std::sin(2 * kPi * phase);
-        else if (wave == "square") s = phase < 0.5 ? 0.6 : -0.6;
-        else if (wave == "tri") s = 4 * std::fabs(phase - 0.5) - 1;
-        else if (wave == "saw") s = 0.6 * (2 * phase - 1);
+        if (wave == "sine" || wave == "chirp" || wave == "bell")
+            s = std::sin(2 * kPi * phase);
+        else if (wave == "square")
+            s = phase < 0.5 ? 0.6 : -0.6;
+        else if (wave == "tri")
+            s = 4 * std::fabs(phase - 0.5) - 1;
+        else if (wave == "saw")
+            s = 0.6 * (2 * phase - 1);
         if (wave == "bell") s = 0.7 * s + 0.3 * std::sin(2 * kPi * phase * 2.76);
         if (wave == "noise" || wave == "click") {
             seed = seed * 1664525u + 1013904223u;
@@ -980,9 +1312,12 @@ bool writeSound(const Entry& e, const fs::path& out, std::string& error) {
             s = lowpass * 1.6;
         }
         double env = 1;
-        if (wave == "bell" || wave == "click") env = std::exp(-t * (wave == "click" ? 40 : 6));
-        else if (!loop) env = std::min(1.0, t / 0.01) * std::min(1.0, (secs - t) / 0.08);
-        else env = std::min(1.0, std::min(t, secs - t) / 0.02);  // loops: just no clicks at the seam
+        if (wave == "bell" || wave == "click")
+            env = std::exp(-t * (wave == "click" ? 40 : 6));
+        else if (!loop)
+            env = std::min(1.0, t / 0.01) * std::min(1.0, (secs - t) / 0.08);
+        else
+            env = std::min(1.0, std::min(t, secs - t) / 0.02);  // loops: just no clicks at the seam
         pcm[i] = static_cast<int16_t>(std::clamp(s * env * vol, -1.0, 1.0) * 32000);
     }
     std::ofstream f(out, std::ios::binary);
@@ -1055,7 +1390,8 @@ int compose(int argc, char** argv) {
         std::string item = argv[i];
         size_t at = item.find('@');
         double x = 0, y = 0, scale = 1;
-        if (at == std::string::npos || std::sscanf(item.c_str() + at + 1, "%lf,%lf@%lf", &x, &y, &scale) < 2) {
+        if (at == std::string::npos ||
+            std::sscanf(item.c_str() + at + 1, "%lf,%lf@%lf", &x, &y, &scale) < 2) {
             std::fprintf(stderr, "artgen: bad item '%s'\n", item.c_str());
             continue;
         }
@@ -1082,14 +1418,17 @@ int compose(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--compose") == 0) return compose(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: artgen MANIFEST OUTDIR [--force] [--quiet]\n"
-                             "       artgen --compose DIR OUT.png NAME@X,Y[@SCALE] ...\n");
+        std::fprintf(stderr,
+                     "usage: artgen MANIFEST OUTDIR [--force] [--quiet]\n"
+                     "       artgen --compose DIR OUT.png NAME@X,Y[@SCALE] ...\n");
         return 2;
     }
     bool force = false, quiet = false;
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--force") == 0) force = true;
-        else if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
+        if (std::strcmp(argv[i], "--force") == 0)
+            force = true;
+        else if (std::strcmp(argv[i], "--quiet") == 0)
+            quiet = true;
     }
     auto start = std::chrono::steady_clock::now();
     std::string error;
@@ -1114,7 +1453,9 @@ int main(int argc, char** argv) {
         std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
         lookVersion = std::to_string(fnv1a(bytes.empty() ? std::string(argv[0]) : bytes));
     }
-    auto stamp = force ? std::map<std::string, Stamp>{} : readStamp(out / kStampName);
+    // Without the captions' record the pictures are drawn again to make it.
+    bool freshStart = force || !fs::exists(out / kCaptionsName);
+    auto stamp = freshStart ? std::map<std::string, Stamp>{} : readStamp(out / kStampName);
     std::map<std::string, std::string> fresh;
     std::vector<Job> jobs;
     for (auto& e : manifest->entries) {
@@ -1123,12 +1464,14 @@ int main(int argc, char** argv) {
         auto it = stamp.find(e.file);
         std::error_code sec;
         uintmax_t size = fs::file_size(out / e.file, sec);
-        if (it == stamp.end() || it->second.hash != h || sec || size != it->second.size) jobs.push_back({&e, {}});
+        if (it == stamp.end() || it->second.hash != h || sec || size != it->second.size)
+            jobs.push_back({&e, {}, {}});
     }
     // Files from rows that are gone (only ever files this generator wrote).
     int removed = 0;
     for (auto& [file, h] : stamp) {
-        if (!fresh.count(file) && file.find('/') == std::string::npos && fs::remove(out / file, ec)) ++removed;
+        if (!fresh.count(file) && file.find('/') == std::string::npos && fs::remove(out / file, ec))
+            ++removed;
     }
     // Warm up the font machinery on one thread before the workers share it.
     {
@@ -1149,12 +1492,14 @@ int main(int argc, char** argv) {
             Job& job = jobs[i];
             const Entry& e = *job.entry;
             fs::path target = out / e.file, tmp = out / (e.file + ".tmp");
-            bool ok = e.row->kind == "pic"     ? writePicture(e, tmp, job.error)
+            bool ok = e.row->kind == "pic"     ? writePicture(e, tmp, job.error, job.caption)
                       : e.row->kind == "plist" ? writePlist(e, tmp, job.error)
                                                : writeSound(e, tmp, job.error);
             std::error_code rec;
-            if (ok) fs::rename(tmp, target, rec);
-            else fs::remove(tmp, rec);
+            if (ok)
+                fs::rename(tmp, target, rec);
+            else
+                fs::remove(tmp, rec);
             if (ok && rec) job.error = "cannot rename into place: " + rec.message();
             size_t d = ++done;
             if (!quiet) {
@@ -1173,6 +1518,22 @@ int main(int argc, char** argv) {
     for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t) pool.emplace_back(worker);
     for (auto& t : pool) t.join();
 
+    std::map<std::string, std::string> captions;
+    {
+        std::ifstream in(out / kCaptionsName);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t tab = line.find('\t');
+            if (tab != std::string::npos) captions[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    for (auto& job : jobs) {
+        if (!job.error.empty()) continue;
+        if (job.caption.empty())
+            captions.erase(job.entry->file);
+        else
+            captions[job.entry->file] = job.caption;
+    }
     int failed = 0;
     for (auto& job : jobs) {
         if (job.error.empty()) continue;
@@ -1189,10 +1550,16 @@ int main(int argc, char** argv) {
             if (!sec) s << h << '\t' << size << '\t' << file << '\n';
         }
     }
+    {
+        std::ofstream c(out / kCaptionsName);
+        for (auto& [file, box] : captions)
+            if (fresh.count(file)) c << file << '\t' << box << '\n';
+    }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!quiet || failed)
-        std::printf("artgen: %zu files in the pack, %zu written, %zu unchanged, %d removed, %d failed (%.2f s)\n",
-                    manifest->entries.size(), jobs.size() - failed, manifest->entries.size() - jobs.size(), removed,
-                    failed, secs);
+        std::printf(
+            "artgen: %zu files in the pack, %zu written, %zu unchanged, %d removed, %d failed (%.2f s)\n",
+            manifest->entries.size(), jobs.size() - failed, manifest->entries.size() - jobs.size(), removed,
+            failed, secs);
     return failed ? 1 : 0;
 }

@@ -60,11 +60,11 @@ struct Row {
 // One file of the pack: a row expanded at one point of its ranges.
 struct Entry {
     const Row* row = nullptr;
-    std::string name;       // the name the game uses ("x.mp3" for sounds)
-    std::string file;       // the file written ("x.wav" for "x.mp3" sounds)
-    std::vector<int> index; // the pattern numbers
-    int ordinal = 0;        // position of this file within its row
-    int count = 1;          // files in the row
+    std::string name;        // the name the game uses ("x.mp3" for sounds)
+    std::string file;        // the file written ("x.wav" for "x.mp3" sounds)
+    std::vector<int> index;  // the pattern numbers
+    int ordinal = 0;         // position of this file within its row
+    int count = 1;           // files in the row
 };
 
 struct Manifest {
@@ -102,7 +102,8 @@ inline std::string formatName(const std::string& pattern, const std::vector<int>
 
 // "x.mp3" sounds are generated as "x.wav".
 inline std::string soundFile(const std::string& name) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0) return name.substr(0, name.size() - 4) + ".wav";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0)
+        return name.substr(0, name.size() - 4) + ".wav";
     return name;
 }
 
@@ -113,8 +114,10 @@ inline bool tokenize(const std::string& line, std::vector<std::string>& out, std
     bool inQuote = false, have = false;
     for (char c : line) {
         if (inQuote) {
-            if (c == '"') inQuote = false;
-            else cur += c;
+            if (c == '"')
+                inQuote = false;
+            else
+                cur += c;
         } else if (c == '"') {
             inQuote = true;
             have = true;
@@ -197,7 +200,9 @@ inline Manifest parseManifest(std::istream& in) {
     Manifest m;
     std::string line;
     int lineNo = 0;
-    auto fail = [&](const std::string& msg) { m.errors.push_back("manifest:" + std::to_string(lineNo) + ": " + msg); };
+    auto fail = [&](const std::string& msg) {
+        m.errors.push_back("manifest:" + std::to_string(lineNo) + ": " + msg);
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         size_t first = line.find_first_not_of(" \t\r");
@@ -213,8 +218,10 @@ inline Manifest parseManifest(std::istream& in) {
         row.text = line;
         row.kind = tok[0];
         if (row.kind == "written") {
-            if (tok.size() != 2) fail("written takes one name");
-            else m.written.push_back(tok[1]);
+            if (tok.size() != 2)
+                fail("written takes one name");
+            else
+                m.written.push_back(tok[1]);
             continue;
         }
         if (row.kind != "pic" && row.kind != "plist" && row.kind != "sound") {
@@ -229,8 +236,8 @@ inline Manifest parseManifest(std::istream& in) {
         row.name = tok[1];
         size_t at = 2;
         if (row.kind == "pic") {
-            if (std::sscanf(tok[2].c_str(), "%dx%d", &row.width, &row.height) != 2 || row.width <= 0 || row.height <= 0 ||
-                row.width > 4096 || row.height > 4096) {
+            if (std::sscanf(tok[2].c_str(), "%dx%d", &row.width, &row.height) != 2 || row.width <= 0 ||
+                row.height <= 0 || row.width > 4096 || row.height > 4096) {
                 fail("bad size '" + tok[2] + "' (want WxH, 1..4096)");
                 continue;
             }
@@ -248,9 +255,10 @@ inline Manifest parseManifest(std::istream& in) {
             row.opts[tok[at].substr(0, eq)] = tok[at].substr(eq + 1);
         }
         if (!ok) continue;
-        static const std::vector<std::string> picKeys = {"n", "fill", "line", "fill2", "label", "labelx", "labely",
-                                                         "noname", "icon", "level", "liquid", "anim", "trace", "floor",
-                                                         "item", "at", "ishape", "skin", "hair", "touch"};
+        static const std::vector<std::string> picKeys = {
+            "n",     "fill",   "line", "fill2", "label", "labelx", "labely", "noname", "icon",
+            "level", "liquid", "anim", "trace", "floor", "item",   "at",     "ishape", "skin",
+            "hair",  "touch",  "draw", "title", "place", "anchor", "cover",  "decor",  "plates"};
         static const std::vector<std::string> soundKeys = {"n", "secs", "freq", "to", "notes", "vol", "loop"};
         const auto* known = row.kind == "pic" ? &picKeys : row.kind == "sound" ? &soundKeys : nullptr;
         if (known) {
@@ -289,10 +297,87 @@ inline Manifest parseManifest(std::istream& in) {
     for (auto& e : m.entries) {
         auto [it, fresh] = seen.emplace(e.file, e.row->line);
         if (!fresh)
-            m.errors.push_back("manifest:" + std::to_string(e.row->line) + ": '" + e.file + "' already made on line " +
-                               std::to_string(it->second));
+            m.errors.push_back("manifest:" + std::to_string(e.row->line) + ": '" + e.file +
+                               "' already made on line " + std::to_string(it->second));
     }
     return m;
+}
+
+// ---- Where things sit in a picture (shared by the generator and the pack's tests)
+
+constexpr double kDesignWidth = 640, kDesignHeight = 1136;
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;  // picture pixels from the top-left corner
+};
+
+// The bottom-left corner of the design rectangle inside a picture, in picture pixels from the
+// picture's bottom-left: a picture at least as big as the design size holds it in its middle (the
+// rim is bleed for screens that show more), any other picture is its own frame.
+inline std::pair<double, double> designOrigin(int width, int height) {
+    if (width >= kDesignWidth && height >= kDesignHeight)
+        return {(width - kDesignWidth) / 2, (height - kDesignHeight) / 2};
+    return {0, 0};
+}
+
+// Reads "A,B" or "AxB".
+inline bool readPair(const std::string& text, double& a, double& b) {
+    return std::sscanf(text.c_str(), "%lf%*[,x]%lf", &a, &b) == 2;
+}
+
+// The box of a full-size picture's item (item=WxH at=X,Y in design points). On a picture with
+// bleed, an item that reaches an edge of the design rectangle goes on to the picture's edge, so
+// scenery such as a table carries out to the sides of a wide screen.
+inline bool itemBox(const Row& row, int ordinal, Box& out) {
+    double x = row.width / 2.0, y = row.height / 2.0, w = row.width / 4.0, h = row.height / 8.0;
+    if (!row.opt("at", ordinal).empty() && !readPair(row.opt("at", ordinal), x, y)) return false;
+    if (!row.opt("item", ordinal).empty() && !readPair(row.opt("item", ordinal), w, h)) return false;
+    auto [ox, oy] = designOrigin(row.width, row.height);
+    double left = ox + x - w / 2, right = left + w, bottom = oy + y - h / 2, top = bottom + h;
+    if (ox > 0 || oy > 0) {
+        constexpr double kTouching = 1;
+        if (left <= ox + kTouching) left = 0;
+        if (right >= ox + kDesignWidth - kTouching) right = row.width;
+        if (bottom <= oy + kTouching) bottom = 0;
+        if (top >= oy + kDesignHeight - kTouching) top = row.height;
+    }
+    out = {left, row.height - top, right - left, top - bottom};
+    return true;
+}
+
+// Splits a value on `sep` ("a|b|c").
+inline std::vector<std::string> splitOn(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// The places where the game puts a picture (place=X,Y|X,Y, design points of the play layer, with
+// anchor=AX,AY, centre by default): it must lie inside the design rectangle at each of them.
+struct Place {
+    double x = 0, y = 0, ax = 0.5, ay = 0.5;
+};
+inline bool places(const Row& row, int ordinal, std::vector<Place>& out) {
+    out.clear();
+    std::string text = row.opt("place", ordinal);
+    if (text.empty()) return true;
+    double ax = 0.5, ay = 0.5;
+    if (!row.opt("anchor", ordinal).empty() && !readPair(row.opt("anchor", ordinal), ax, ay)) return false;
+    for (auto& one : splitOn(text, '|')) {
+        Place p{0, 0, ax, ay};
+        if (!readPair(one, p.x, p.y)) return false;
+        out.push_back(p);
+    }
+    return true;
 }
 
 inline std::optional<Manifest> readManifest(const std::string& path, std::string& error) {

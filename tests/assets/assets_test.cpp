@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/screen_fit.h"
 #include "engine/fx/particle_emitter.h"
 #include "engine/gfx/pictures.h"
 #include "tests/assets/name_collector.h"
@@ -164,7 +165,7 @@ TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
 // A full-size picture that shows one item is transparent away from that item, so the engine keeps
 // (and draws) only the item's area and nothing covers the rest of the screen by accident.
 TEST(Pack, FullSizePicturesShowOnlyTheirItem) {
-    constexpr int kSlack = 8;  // outlines and the printed name may stand a little outside the item
+    constexpr int kSlack = 8;  // outlines may stand a little outside the item
     eng::Pictures::setAssetFolder(packDir().string());
     std::vector<std::string> bad;
     for (auto& e : manifest().entries) {
@@ -174,18 +175,147 @@ TEST(Pack, FullSizePicturesShowOnlyTheirItem) {
             bad.push_back(e.file + ": the engine cannot read it");
             continue;
         }
-        double x = 0, y = 0, w = 0, h = 0;
-        std::sscanf(e.row->opt("at", e.ordinal).c_str(), "%lf,%lf", &x, &y);
-        std::sscanf(e.row->opt("item", e.ordinal).c_str(), "%lfx%lf", &w, &h);
-        double left = x - w / 2, top = e.row->height - y - h / 2;
-        if (pic->trimWidth() == 0 || pic->trimLeft() < left - kSlack || pic->trimTop() < top - kSlack ||
-            pic->trimLeft() + pic->trimWidth() > left + w + kSlack ||
-            pic->trimTop() + pic->trimHeight() > top + h + kSlack)
+        artgen::Box item;
+        if (!artgen::itemBox(*e.row, e.ordinal, item)) {
+            bad.push_back(e.file + ": bad item= or at=");
+            continue;
+        }
+        if (pic->trimWidth() == 0 || pic->trimLeft() < item.x - kSlack || pic->trimTop() < item.y - kSlack ||
+            pic->trimLeft() + pic->trimWidth() > item.x + item.w + kSlack ||
+            pic->trimTop() + pic->trimHeight() > item.y + item.h + kSlack)
             bad.push_back(e.file + ": drawn area " + std::to_string(pic->trimLeft()) + "," +
                           std::to_string(pic->trimTop()) + " " + std::to_string(pic->trimWidth()) + "x" +
                           std::to_string(pic->trimHeight()) + " is not around its item");
         eng::Pictures::forget(e.file);
     }
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+}
+
+TEST(Manifest, ItemsOfPicturesWithBleedCarryOnToTheEdgesTheyTouch) {
+    auto m = parseText(
+        "pic a.png 864x1440 full item=640x460 at=320,230\n"  // a table across the bottom
+        "pic b.png 864x1440 full item=100x100 at=320,568\n"  // an item in the middle
+        "pic c.png 640x1136 full item=640x460 at=320,230\n"  // no bleed
+        "pic d.png 180x400 full item=180x130 at=90,65\n");   // its own frame
+    ASSERT_TRUE(m.errors.empty()) << joinLines(m.errors);
+    struct Case {
+        double x, y, w, h;
+    };
+    const Case want[] = {{0, 1440 - 152 - 460, 864, 152 + 460},
+                         {382, 1440 - 152 - 618, 100, 100},
+                         {0, 1136 - 460, 640, 460},
+                         {0, 400 - 130, 180, 130}};
+    for (size_t i = 0; i < m.entries.size(); ++i) {
+        artgen::Box b;
+        ASSERT_TRUE(artgen::itemBox(*m.entries[i].row, 0, b));
+        EXPECT_DOUBLE_EQ(b.x, want[i].x) << m.entries[i].file;
+        EXPECT_DOUBLE_EQ(b.y, want[i].y) << m.entries[i].file;
+        EXPECT_DOUBLE_EQ(b.w, want[i].w) << m.entries[i].file;
+        EXPECT_DOUBLE_EQ(b.h, want[i].h) << m.entries[i].file;
+    }
+}
+
+// The windows of the screen-fitting table: design ratio, 16:9, 18:9, 19.5:9, 20:9 and two tablets.
+constexpr struct {
+    float width, height;
+} kFittingTable[] = {{640, 1136},  {1080, 1920}, {1080, 2160}, {1080, 2340},
+                     {1080, 2400}, {1536, 2048}, {1200, 1920}, {768, 1024}};
+
+// A background is drawn unscaled at the centre of the visible area (a backdrop with cover= at that
+// scene point): it must reach every edge of every screen, and the engine's trimming of transparent
+// borders must not take that bleed away.
+TEST(Pack, BackgroundsCoverTheVisibleAreaOfEveryScreen) {
+    eng::Pictures::setAssetFolder(packDir().string());
+    std::vector<std::string> bad;
+    int backgrounds = 0;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "pic" || (e.row->shape != "bg" && !e.row->has("cover"))) continue;
+        ++backgrounds;
+        for (auto window : kFittingTable) {
+            const ScreenFit fit = computeScreenFit(window.width, window.height);
+            double cx = fit.ViewResolutionSize.width / 2, cy = fit.ViewResolutionSize.height / 2;
+            if (e.row->has("cover") && !artgen::readPair(e.row->opt("cover", e.ordinal), cx, cy)) {
+                bad.push_back(e.file + ": bad cover=");
+                break;
+            }
+            const double w = e.row->width, h = e.row->height;
+            if (cx - w / 2 > 0 || cx + w / 2 < fit.ViewResolutionSize.width || cy - h / 2 > 0 ||
+                cy + h / 2 < fit.ViewResolutionSize.height)
+                bad.push_back(e.file + " (" + std::to_string(int(w)) + "x" + std::to_string(int(h)) +
+                              ") leaves part of the " + std::to_string(int(fit.ViewResolutionSize.width)) +
+                              "x" + std::to_string(int(fit.ViewResolutionSize.height)) +
+                              " visible area of a " + std::to_string(int(window.width)) + "x" +
+                              std::to_string(int(window.height)) + " window bare");
+        }
+        auto pic = eng::Pictures::get(e.file);
+        if (pic->isPlaceholder() || pic->trimWidth() != pic->width() || pic->trimHeight() != pic->height())
+            bad.push_back(e.file + ": the engine keeps " + std::to_string(pic->trimWidth()) + "x" +
+                          std::to_string(pic->trimHeight()) + " of it, not all of it");
+        eng::Pictures::forget(e.file);
+    }
+    EXPECT_GT(backgrounds, 10);
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+}
+
+// Where the game puts a picture (place=), it lies inside the design rectangle: tree crowns and
+// tables are not cut off by the screen's edge.
+TEST(Manifest, PlacedPicturesLieInsideTheScreen) {
+    std::vector<std::string> bad;
+    int placed = 0;
+    for (auto& e : manifest().entries) {
+        std::vector<artgen::Place> at;
+        if (!artgen::places(*e.row, e.ordinal, at)) {
+            bad.push_back(e.file + ": bad place= or anchor=");
+            continue;
+        }
+        for (auto& p : at) {
+            ++placed;
+            const double left = p.x - p.ax * e.row->width, bottom = p.y - p.ay * e.row->height;
+            if (left < 0 || bottom < 0 || left + e.row->width > artgen::kDesignWidth ||
+                bottom + e.row->height > artgen::kDesignHeight)
+                bad.push_back(e.file + " at " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) +
+                              " reaches out of the screen");
+        }
+    }
+    EXPECT_GT(placed, 0);
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+    auto broken = parseText("pic a.png 10x10 rect place=1,2|x\npic b.png 10x10 rect place=1,2 anchor=0\n");
+    std::vector<artgen::Place> at;
+    EXPECT_FALSE(artgen::places(*broken.entries[0].row, 0, at));
+    EXPECT_FALSE(artgen::places(*broken.entries[1].row, 0, at));
+}
+
+// A word may go with a touchable picture only in the strip below its drawing: never across the
+// middle, where the thing itself is. The generator records where it wrote each caption.
+TEST(Pack, CaptionsStayOffTheMiddleOfTouchablePictures) {
+    std::ifstream in(packDir() / ".artgen_captions");
+    ASSERT_TRUE(in) << "no caption record in " << packDir();
+    std::map<std::string, const artgen::Entry*> byFile;
+    for (auto& e : manifest().entries) byFile[e.file] = &e;
+    std::vector<std::string> bad;
+    int captions = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        auto it = byFile.find(line.substr(0, tab));
+        if (tab == std::string::npos || it == byFile.end()) {
+            bad.push_back("unknown caption record '" + line + "'");
+            continue;
+        }
+        const artgen::Entry& e = *it->second;
+        artgen::Box c;
+        std::istringstream(line.substr(tab + 1)) >> c.x >> c.y >> c.w >> c.h;
+        ++captions;
+        artgen::Box thing{0, 0, double(e.row->width), double(e.row->height)};
+        if (e.row->shape == "full") artgen::itemBox(*e.row, e.ordinal, thing);
+        const double mx = thing.x + thing.w / 2, my = thing.y + thing.h / 2;
+        if (c.x <= mx && mx <= c.x + c.w && c.y <= my && my <= c.y + c.h)
+            bad.push_back(e.file + ": its caption crosses its middle");
+        if (c.y < thing.y + thing.h * 0.6) bad.push_back(e.file + ": its caption is not in the lower part");
+        if (e.row->shape == "stick")
+            bad.push_back(e.file + ": a tool in hand (the game may turn or flip it) carries a word");
+    }
+    EXPECT_GT(captions, 0);
     EXPECT_TRUE(bad.empty()) << joinLines(bad);
 }
 

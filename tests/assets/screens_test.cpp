@@ -1,0 +1,161 @@
+// Every screen of the game, on a phone of the design ratio, a long phone and a tablet, as drawn:
+// no black band where the pictures stop short of the window's edge, and every picture the pack
+// places (place=) inside the design rectangle. Scene classes come from the registry, so screens
+// added later are looked at too.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_registry.h"
+#include "engine/gfx/renderer.h"
+#include "tests/support/game_fixture.h"
+#include "tools/manifest.h"
+
+namespace {
+
+struct Window {
+    int width, height;
+};
+constexpr Window kWindows[] = {{640, 1136}, {1080, 2400}, {768, 1024}};
+// The frame is looked at in a quarter of the window's pixels: a band is many pixels wide.
+constexpr int kShrink = 4;
+// The screen's fixed start-up time and most intros are over by then.
+constexpr double kSettle = 1.5;
+
+bool pureBlack(uint32_t argb) {
+    return (argb & 0xffffff) == 0;
+}
+
+// "" or which edge of the frame is black along more than half its length.
+std::string blackBand(cairo_surface_t* frame) {
+    cairo_surface_flush(frame);
+    const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    auto at = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
+    auto rowBlack = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < w; ++x) n += pureBlack(at(x, y));
+        return n * 2 > w;
+    };
+    auto columnBlack = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < h; ++y) n += pureBlack(at(x, y));
+        return n * 2 > h;
+    };
+    if (rowBlack(0)) return "top";
+    if (rowBlack(h - 1)) return "bottom";
+    if (columnBlack(0)) return "left";
+    if (columnBlack(w - 1)) return "right";
+    return "";
+}
+
+const artgen::Manifest& manifest() {
+    static artgen::Manifest m = [] {
+        std::string error;
+        auto parsed = artgen::readManifest(std::string(WG_SOURCE_DIR) + "/assets/manifest", error);
+        return parsed ? std::move(*parsed) : artgen::Manifest{};
+    }();
+    return m;
+}
+
+// Pictures that must lie inside the design rectangle wherever the game puts them.
+const std::map<std::string, const artgen::Entry*>& placedPictures() {
+    static const std::map<std::string, const artgen::Entry*> k = [] {
+        std::map<std::string, const artgen::Entry*> out;
+        for (auto& e : manifest().entries)
+            if (e.row->has("place")) out[e.name] = &e;
+        return out;
+    }();
+    return k;
+}
+
+class EveryScreen : public GameFixture {
+  protected:
+    // Pictures of the running scene that reach out of the design rectangle of its play layer.
+    void outOfScreen(const eng::Node& node, std::vector<std::string>& bad) {
+        auto it = placedPictures().find(node.pictureName());
+        if (it != placedPictures().end() && node.isVisible()) {
+            const eng::Rect box = node.worldBoundingBox();
+            const eng::Vec2 low = runner().worldToDesign(box.origin);
+            const eng::Vec2 high =
+                runner().worldToDesign({box.origin.x + box.size.width, box.origin.y + box.size.height});
+            constexpr float kRounding = 0.5f;
+            if (low.x < -kRounding || low.y < -kRounding || high.x > artgen::kDesignWidth + kRounding ||
+                high.y > artgen::kDesignHeight + kRounding)
+                bad.push_back(node.pictureName() + " reaches out of the screen");
+        }
+        for (auto& child : node.children()) outOfScreen(*child, bad);
+    }
+};
+
+TEST_F(EveryScreen, FillsTheWindowAndKeepsPlacedPicturesOnIt) {
+    const std::vector<std::string> classes = eng::SceneRegistry::instance().names();
+    ASSERT_FALSE(classes.empty());
+    std::vector<std::string> bad;
+    std::string checked;
+    for (const std::string& name : classes) {
+        checked += (checked.empty() ? "" : ", ") + name;
+        for (const Window& window : kWindows) {
+            const std::string where =
+                name + " at " + std::to_string(window.width) + "x" + std::to_string(window.height);
+            options().windowSize = {float(window.width), float(window.height)};
+            if (!startScene(name)) {
+                bad.push_back(where + ": does not start");
+                continue;
+            }
+            advance(kSettle);
+            cairo_surface_t* frame =
+                eng::Renderer::shared().renderFrame(window.width / kShrink, window.height / kShrink);
+            const std::string band = blackBand(frame);
+            cairo_surface_destroy(frame);
+            if (!band.empty())
+                bad.push_back(where + " (now " + sceneClass() + "): a black band at the " + band);
+            std::vector<std::string> out;
+            if (scene()) outOfScreen(*scene(), out);
+            for (auto& o : out) bad.push_back(where + ": " + o);
+        }
+    }
+    std::cout << "[ screens  ] " << classes.size() << " scene classes at " << std::size(kWindows)
+              << " window sizes: " << checked << "\n";
+    EXPECT_TRUE(bad.empty()) << [&] {
+        std::string s;
+        for (auto& b : bad) s += "  " + b + "\n";
+        return s;
+    }();
+}
+
+TEST(BlackBand, FindsABandAtAnyEdgeAndNotInAFilledFrame) {
+    struct Case {
+        const char* name;
+        int x, y, w, h;  // the painted part of a 40 x 80 frame
+        const char* band;
+    };
+    const Case cases[] = {
+        {"filled", 0, 0, 40, 80, ""},
+        {"band above", 0, 10, 40, 70, "top"},
+        {"band below", 0, 0, 40, 70, "bottom"},
+        {"bands at the sides", 6, 0, 28, 80, "left"},
+        {"band at the right", 0, 0, 34, 80, "right"},
+    };
+    for (const Case& c : cases) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 80);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        // A very dark picture is not a band.
+        cairo_set_source_rgb(cr, 0.05, 0.08, 0.2);
+        cairo_rectangle(cr, c.x, c.y, c.w, c.h);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        EXPECT_EQ(blackBand(s), c.band) << c.name;
+        cairo_surface_destroy(s);
+    }
+}
+
+}  // namespace
