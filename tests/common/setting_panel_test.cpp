@@ -187,19 +187,14 @@ TEST_F(Panel, SoundButtonSwitchedOnStartsMusicThatNeverStarted) {
     EXPECT_EQ(*audio().music(), "bg_sound.mp3");
     EXPECT_TRUE(audio().musicLoops());
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
-    auto musicStarts = [&] {
-        int n = 0;
-        for (const auto& c : audio().calls()) n += c.call == "playBackgroundMusic";
-        return n;
-    };
-    EXPECT_EQ(musicStarts(), 1);
+    EXPECT_EQ(audioCalls("playBackgroundMusic"), 1);
     advance(0.35);
     tapNode(button(3));  // off: muted, still playing
     EXPECT_TRUE(audio().music().has_value());
     advance(0.35);
     tapNode(button(3));
     EXPECT_TRUE(globals().isMusicOn);
-    EXPECT_EQ(musicStarts(), 1) << "music already playing is not started again";
+    EXPECT_EQ(audioCalls("playBackgroundMusic"), 1) << "music already playing is not started again";
 }
 
 TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {

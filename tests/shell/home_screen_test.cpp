@@ -141,18 +141,13 @@ TEST_F(Home, WithMusicOffAtLaunchNoMusicStartsUntilItIsSwitchedOn) {
     EXPECT_EQ(*audio().music(), "bg_sound.mp3");
     EXPECT_TRUE(audio().musicLoops());
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
-    auto musicStarts = [&] {
-        int n = 0;
-        for (const auto& c : audio().calls()) n += c.call == "playBackgroundMusic";
-        return n;
-    };
-    const int started = musicStarts();
+    const int started = audioCalls("playBackgroundMusic");
     advance(0.45);
     tapNode(home()->musicButton());  // off: the music goes on, silently
     advance(0.45);
     tapNode(home()->musicButton());
     EXPECT_TRUE(globals().isMusicOn);
-    EXPECT_EQ(musicStarts(), started) << "music already playing is not started again";
+    EXPECT_EQ(audioCalls("playBackgroundMusic"), started) << "music already playing is not started again";
 }
 
 TEST_F(Home, TitleTapPlaysItsSoundAndLocksForThreeSeconds) {

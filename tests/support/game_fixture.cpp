@@ -101,6 +101,12 @@ int GameFixture::effectCount(const std::string& file, double since) const {
     return n;
 }
 
+int GameFixture::audioCalls(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : audio().calls()) n += c.call == call;
+    return n;
+}
+
 int GameFixture::hostCalls(const std::string& method) const {
     int n = 0;
     for (const auto& c : host().calls()) {

@@ -97,6 +97,8 @@ class GameFixture : public ::testing::Test {
     int effectCount(const std::string& file, double since = -1) const;
     // How many times the host method was called.
     int hostCalls(const std::string& method) const;
+    // How many times the audio engine was asked for that call ("playBackgroundMusic", ...).
+    int audioCalls(const std::string& call) const;
     // The first node in the running scene (depth first) showing that picture, or null.
     eng::Node* findPicture(const std::string& picture) const;
     // The first node in the running scene (depth first) with that name, or null.
