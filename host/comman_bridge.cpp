@@ -43,23 +43,23 @@ CommanBridge::Settings& CommanBridge::settings() {
 }
 
 void CommanBridge::showExitDialog() {
-    eng::Host::shared().call("showExitPop", nlohmann::json::array());
+    eng::Host::shared().call(host_method::showExitPop.name, nlohmann::json::array());
 }
 
 void CommanBridge::showLoadingBar() {
-    eng::Host::shared().call("showLoadingBar", nlohmann::json::array());
+    eng::Host::shared().call(host_method::showLoadingBar.name, nlohmann::json::array());
 }
 
 void CommanBridge::openShareSheet(const std::string& path) {
-    eng::Host::shared().call("sharePhoto", nlohmann::json::array({path}));
+    eng::Host::shared().call(host_method::sharePhoto.name, nlohmann::json::array({path}));
 }
 
 void CommanBridge::showNetworkErrorMessage() {
-    eng::Host::shared().call("showNetworkErrorMessage", nlohmann::json::array());
+    eng::Host::shared().call(host_method::showNetworkErrorMessage.name, nlohmann::json::array());
 }
 
 bool CommanBridge::isInternetConnected() {
-    const nlohmann::json answer = eng::Host::shared().call("isConnected", nlohmann::json::array());
+    const nlohmann::json answer = eng::Host::shared().call(host_method::isConnected.name, nlohmann::json::array());
     return answer.is_boolean() && answer.get<bool>();
 }
 

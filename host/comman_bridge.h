@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "host/host_interface.h"
+
 class CommanBridge {
   public:
     // Where the store pages and the support mail go; values of this game's listing.
@@ -58,14 +60,6 @@ class CommanBridge {
     CommanBridge() = default;
     // The close step shared by the popup's three ways out.
     void closePopup();
-};
-
-// The native entry points that the host activity calls, possibly from its own thread: they only
-// hand work over to the main thread (volumes) or clear an atomic flag.
-struct AppActivity {
-    static void volumeOff();
-    static void volumeOn();
-    static void saveShareCallback();
 };
 
 // Percent-encodes a query value (RFC 3986 unreserved characters stay).

@@ -12,6 +12,7 @@
 #include "engine/platform/application.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/stand_in_ads.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann
         runAt(eng::Stage::instance().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
         return nullptr;
     }
-    if (method == "showApplovinFullAd" || method == "showStartAppFullAd") return false;
+    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
     return nullptr;
 }
 
@@ -97,7 +98,7 @@ nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::
         text << in.rdbuf();
         return hasDefaultRoute(text.str());
     }
-    if (method == "showApplovinFullAd" || method == "showStartAppFullAd") return false;
+    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 // In the window: the desktop host asks its exit question in a message box (yes quits), copies a
 // shared picture into the user's pictures folder and says where, shows short messages for the busy
 // indicator and the network error, and answers "isConnected" from the desktop's routing table.
+// Both answer the advertising methods of the host's networks with the stand-in networks
+// (host/stand_in_ads.h).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -8,17 +8,23 @@ namespace eng {
 
 std::vector<ListenerBase*> Dispatcher::listenersFrontToBack(bool keys) {
     std::vector<ListenerBase*> out;
-    Scene* scene = Stage::instance().runningScene();
+    Stage& stage = Stage::instance();
+    Scene* scene = stage.runningScene();
     if (!scene) return out;
-    collectDrawList(*scene, Affine::identity(), scratch_, nullptr, true);
-    for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
-        Node* n = it->node;
-        if (!n->isRunning()) continue;
-        for (auto& l : n->listeners()) {
-            bool isKey = dynamic_cast<KeyListener*>(l.get()) != nullptr;
-            if (isKey == keys) out.push_back(l.get());
+    auto collect = [&](Scene& root) {
+        collectDrawList(root, Affine::identity(), scratch_, nullptr, true);
+        for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
+            Node* n = it->node;
+            if (!n->isRunning()) continue;
+            for (auto& l : n->listeners()) {
+                bool isKey = dynamic_cast<KeyListener*>(l.get()) != nullptr;
+                if (isKey == keys) out.push_back(l.get());
+            }
         }
-    }
+    };
+    // The overlay lies above the scene.
+    if (stage.hasOverlayNodes()) collect(stage.overlay());
+    collect(*scene);
     return out;
 }
 

@@ -14,8 +14,10 @@ Stage& Stage::instance() {
 void Stage::reset() {
     if (running_) running_->setRunningRecursive(false);
     if (outgoing_) outgoing_->setRunningRecursive(false);
+    if (overlay_) overlay_->setRunningRecursive(false);
     running_.reset();
     outgoing_.reset();
+    overlay_.reset();
     pending_.reset();
     hasPending_ = false;
     replacing_ = false;
@@ -107,6 +109,14 @@ void Stage::stopOutgoing() {
     outgoingSpeaks_ = false;
 }
 
+Scene& Stage::overlay() {
+    if (!overlay_) {
+        overlay_ = std::make_unique<Scene>();
+        overlay_->setRunningRecursive(true);
+    }
+    return *overlay_;
+}
+
 Scene* Stage::sceneToDraw() const {
     if (fadeTotal_ > 0 && outgoing_ && fadeElapsed_ + 1e-9 < fadeTotal_ / 2) return outgoing_.get();
     return running_.get();
@@ -154,6 +164,7 @@ void Stage::step() {
         outgoingSpeaks_ = false;
     }
     if (running_) walkScene(*running_);
+    if (overlay_) walkScene(*overlay_);
 
     if (fadeTotal_ > 0) {
         fadeElapsed_ += kFrameInterval;

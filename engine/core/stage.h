@@ -8,6 +8,9 @@
 //   3. a fade in progress advances; a scene replacement asked for during the frame takes effect
 //      (one asked for between frames, from a touch handler or the runner, takes effect at once);
 //   4. nodes removed during the frame are destroyed.
+// The overlay (`overlay()`) holds nodes above every scene (advertisements, system dialogs): they
+// outlive scene replacements, step after the running scene's nodes, draw over the scene and its
+// fade, and their listeners are served before the scene's. `reset` empties it.
 // Timers: a one-shot with delay d scheduled during frame k fires in the first frame at least d
 // seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...
 // While the frame loop is stopped (`pause`), `step` does nothing: no time, timer, action or frame
@@ -62,6 +65,9 @@ class Stage {
     bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0; }
     // During the first half of a fade: the scene that is fading out, still running.
     Scene* outgoingScene() const { return outgoing_.get(); }
+    // Always on the stage; made on first use.
+    Scene& overlay();
+    bool hasOverlayNodes() const { return overlay_ && overlay_->childCount() > 0; }
 
     // ---- Frame loop ----
     void step();
@@ -125,6 +131,7 @@ class Stage {
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;
     std::unique_ptr<Scene> pending_;
+    std::unique_ptr<Scene> overlay_;
     float pendingFade_ = 0;
     Color3B pendingColor_;
     bool hasPending_ = false;

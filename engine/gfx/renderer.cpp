@@ -69,6 +69,7 @@ void Renderer::renderToSurface(cairo_surface_t* surface) {
         cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, fade > 1 ? 1 : fade);
         cairo_paint(cr);
     }
+    if (st.hasOverlayNodes()) drawTree(cr, st.overlay(), Affine::identity(), worldToSurface(w, h));
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 }

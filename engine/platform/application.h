@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 
@@ -28,7 +30,24 @@ struct RunOptions {
     std::string assetsDir;       // the asset folder
     uint64_t seed = 1;
     bool online = false;  // what the host answers when asked for a network connection
+    // Values of the options the game declared (`declareRunOption`), by name without the dashes.
+    std::map<std::string, std::string> extra;
 };
+
+// An option the layers above the engine accept on the command line as `--NAME VALUE`. Declared from
+// static initialisers, before the command line is read.
+struct RunOptionInfo {
+    std::string name;
+    std::string value;  // what the value is, for the usage text ("SPEC", "FILE")
+    std::string help;
+};
+void declareRunOption(RunOptionInfo option);
+const std::vector<RunOptionInfo>& declaredRunOptions();
+
+// Counts the runs of this process: each `prepareRun` starts a new one (tests launch many). State
+// that belongs to one run compares it to know when to start afresh.
+uint64_t runNumber();
+void beginRun();
 
 // The options of the running front-end (defaults until one starts).
 RunOptions& runOptions();

@@ -66,6 +66,7 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
                 std::string* error) {
     Stage& stage = Stage::instance();
     stage.reset();
+    beginRun();
     stage.setFrameSize(options.windowSize);
     runOptions() = options;
     setDesignPointMapper({});

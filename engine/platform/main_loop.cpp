@@ -21,12 +21,17 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
-const char* usageText() {
-    return "usage:\n"
-           "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
-           "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
-           "           [--dump-on-exit FILE] --script FILE\n"
-           "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
+std::string usageText() {
+    std::string text = "usage:\n"
+                       "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
+                       "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
+                       "           [--dump-on-exit FILE] --script FILE\n"
+                       "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
+    if (!declaredRunOptions().empty()) text += "options of the game, with any of the above:\n";
+    for (const RunOptionInfo& o : declaredRunOptions()) {
+        text += "  --" + o.name + " " + o.value + "\n      " + o.help + "\n";
+    }
+    return text;
 }
 
 std::string defaultDataDir() {
@@ -44,6 +49,14 @@ bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
         return false;
     out = std::stoull(text);
     return out <= max;
+}
+
+const RunOptionInfo* findDeclared(const std::string& arg) {
+    if (arg.rfind("--", 0) != 0) return nullptr;
+    for (const RunOptionInfo& o : declaredRunOptions()) {
+        if (arg.compare(2, std::string::npos, o.name) == 0) return &o;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -105,6 +118,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
         } else if (arg == "--dump-on-exit") {
             if (!value(v) || v.empty()) return fail("--dump-on-exit needs a file");
             out.dumpOnExit = v;
+        } else if (const RunOptionInfo* declared = findDeclared(arg)) {
+            if (!value(v)) return fail(arg + " needs " + declared->value);
+            out.run.extra[declared->name] = v;
         } else {
             return fail("unknown argument '" + arg + "'");
         }
@@ -235,11 +251,11 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     CommandLine cl;
     std::string error;
     if (!parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, cl, &error)) {
-        std::fprintf(stderr, "whirligo: %s\n%s", error.c_str(), usageText());
+        std::fprintf(stderr, "whirligo: %s\n%s", error.c_str(), usageText().c_str());
         return 2;
     }
     if (cl.help) {
-        std::printf("%s", usageText());
+        std::printf("%s", usageText().c_str());
         return 0;
     }
     runOptions() = cl.run;

@@ -6,6 +6,7 @@
 //            [--dump-on-exit FILE] --script FILE
 //   whirligo --headless --monkey N [--seed N] [--data DIR]
 //
+// plus the options the game declares (`declareRunOption`), each `--NAME VALUE`.
 // Exit status: 0 success; 1 a failed expect, a failed monkey run or no display; 2 a bad command
 // line or script.
 
@@ -30,7 +31,8 @@ struct CommandLine {
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* error);
 // $XDG_DATA_HOME/whirligo, else ~/.local/share/whirligo.
 std::string defaultDataDir();
-const char* usageText();
+// Lists the options the game declared too.
+std::string usageText();
 
 int runMain(int argc, char** argv, ApplicationFactory factory);
 

@@ -1,0 +1,100 @@
+// Advertising networks for the desktop and the headless runner: one stand-in per network name
+// ("ADMOB" and "UNITY" as the linked services, "APPLOVIN" and "STARTAPP" answering the host's
+// methods), each with the fill the run gives it (the run option `--ads`).
+//
+// - A banner is a labelled strip at the bottom of the window; an interstitial is a labelled overlay
+//   over the whole window with a close button. Both live in the stage's overlay, so scene changes
+//   pass under them. While an interstitial is up it takes every touch and the game is muted; the
+//   volumes come back from the switches when it closes (its close button, or after the time the
+//   run gave it).
+// - Loading takes `kLoadSeconds` of stage time (simulated headless); the host networks report
+//   through the host's entry points (host/host_interface.h), as a real host would.
+// - By default, headless, no network has anything to show, so scripts and play-throughs run as
+//   without advertisements; in the window every network fills.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "host/ad_services.h"
+
+struct StandInNetwork {
+    float bannerHeight = 0;   // window pixels; 0: the banner fails
+    bool interstitial = false;
+    double upSeconds = 0;     // how long an interstitial stays up; 0: until its close button
+};
+
+struct StandInAdsConfig {
+    std::map<std::string, StandInNetwork> networks;  // a network not named has nothing to show
+
+    // "none", "all", or entries "NAME=banner:PIXELS|fail,full:SECONDS|no" joined by ";" (for
+    // example "ADMOB=banner:90,full:5;UNITY=full:no"). False, with the reason, for a bad spec.
+    static bool parse(const std::string& spec, StandInAdsConfig& out, std::string* error);
+    // What the window shows unless told otherwise: every network fills.
+    static StandInAdsConfig everyNetworkFills();
+    const StandInNetwork& network(const std::string& name) const;
+};
+
+class StandInAds : public LinkedAdServices {
+  public:
+    static constexpr double kLoadSeconds = 0.5;
+    static constexpr float kDefaultBannerHeight = 100;  // window pixels
+    static constexpr double kDefaultUpSeconds = 5;
+
+    // The stand-ins of this run, configured from its options.
+    static StandInAds& current();
+    explicit StandInAds(StandInAdsConfig config);
+
+    const StandInAdsConfig& config() const { return config_; }
+    // The host's advertising methods; nothing for any other method.
+    std::optional<nlohmann::json> hostCall(const std::string& method);
+
+    // ---- Linked services ----
+    void initAdMob() override;
+    void initUnityAds() override;
+    void cacheAdMob(const std::string& unit) override;
+    bool isAdMobAvailable(const std::string& unit) const override;
+    void showAdMob(const std::string& unit) override;
+    float adMobBannerHeight() const override;
+    bool isUnityReady(const std::string& placement) const override;
+    void showUnity(const std::string& placement) override;
+
+    // ---- What is up ----
+    // The network whose interstitial is up, "" for none.
+    const std::string& interstitialUp() const { return interstitialUp_; }
+    std::vector<std::string> bannersUp() const;
+    // The overlay's close button (null while no interstitial is up).
+    eng::Node* closeButton() const;
+    void closeInterstitial();
+    // [{"time", "network", "what"}]: every banner and interstitial shown, closed or removed.
+    nlohmann::json toJson() const override;
+
+  private:
+    eng::Node* root();
+    void later(double seconds, const std::string& key, std::function<void()> fn);
+    void showBanner(const std::string& network);
+    void removeBanner(const std::string& network);
+    bool showInterstitial(const std::string& network);
+    void record(const std::string& network, const char* what);
+
+    StandInAdsConfig config_;
+    eng::NodeHandle root_;
+    std::map<std::string, eng::NodeHandle> banners_;
+    eng::NodeHandle interstitial_;
+    eng::NodeHandle close_;
+    std::string interstitialUp_;
+    bool adMobStarted_ = false;
+    bool unityReady_ = false;
+    std::map<std::string, bool> adMobLoaded_;  // by unit
+    struct Shown {
+        double time;
+        std::string network;
+        std::string what;
+    };
+    std::vector<Shown> shown_;
+};
