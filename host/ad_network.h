@@ -47,7 +47,7 @@ class AdNetwork {
         size_t maxAnswer = 64 * 1024;   // bytes; a longer answer is refused
         // What the host's networks start with.
         std::string appLovinSdkKey =
-            "Wq8Lm3vT0xR5yN2bK7cF1hJ9pD4sG6zA-uE_iO3wQ8rT5yU2iO7pA1sD4fG6hJ9kL0zX3cV5bN8mQ2wE4rT6yU8i";
+            "Wq8Lm3vT0xR5yN2bK7cF1hJ9pD4sG6zA-uE_iO3wQ8rT5yU2iO7pA1sD4fG6hJ9kL0zX3cV5bN8mQ2wE4rT6yU";
         std::string startAppId = "208734591";
     };
 
