@@ -19,9 +19,10 @@
 
 namespace {
 
-const std::vector<std::string> kDefaultBanner = {AdNetwork::kAppLovin, AdNetwork::kStartApp, AdNetwork::kAdMob};
-const std::vector<std::string> kDefaultIntertial = {AdNetwork::kUnity, AdNetwork::kAppLovin, AdNetwork::kStartApp,
-                                                    AdNetwork::kAdMob};
+const std::vector<std::string> kDefaultBanner = {AdNetwork::kAppLovin, AdNetwork::kStartApp,
+                                                 AdNetwork::kAdMob};
+const std::vector<std::string> kDefaultIntertial = {AdNetwork::kUnity, AdNetwork::kAppLovin,
+                                                    AdNetwork::kStartApp, AdNetwork::kAdMob};
 const std::vector<std::string> kDefaultReward = kDefaultIntertial;
 
 constexpr float kSqueezeSeconds = 1.0f;
@@ -30,10 +31,11 @@ constexpr int kSqueezeActionTag = 8201;
 constexpr float kHostBannerRatioLimit = 0.99f;
 
 const bool kOptionsDeclared = [] {
-    eng::declareRunOption({"ad-server", "URL",
-                           "the advertising configuration server (https; also $WHIRLIGO_AD_SERVER)"});
-    eng::declareRunOption({"ad-ca", "FILE",
-                           "authorities that sign the configuration server's certificate (also $WHIRLIGO_AD_CA)"});
+    eng::declareRunOption(
+        {"ad-server", "URL", "the advertising configuration server (https; also $WHIRLIGO_AD_SERVER)"});
+    eng::declareRunOption(
+        {"ad-ca", "FILE",
+         "authorities that sign the configuration server's certificate (also $WHIRLIGO_AD_CA)"});
     return true;
 }();
 
@@ -169,10 +171,11 @@ void AdNetwork::sendConfigurationRequest() {
     options.totalTimeout = s.totalTimeout;
     options.maxBody = s.maxAnswer;
     options.caFile = caFileForRun();
-    const std::string body = "platform=" + urlEncode(s.platform) + "&package_name=" + urlEncode(s.packageName);
+    const std::string body =
+        "platform=" + urlEncode(s.platform) + "&package_name=" + urlEncode(s.packageName);
     configuration_ = Configuration::Pending;
-    configRequest_ = eng::net::HttpRequest::postForm(server + s.path, body, options,
-                                                     [this](const eng::net::HttpAnswer& a) { onConfigurationAnswer(a); });
+    configRequest_ = eng::net::HttpRequest::postForm(
+        server + s.path, body, options, [this](const eng::net::HttpAnswer& a) { onConfigurationAnswer(a); });
 }
 
 void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
@@ -183,9 +186,10 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
         return;
     }
     if (answer.status != 200 || answer.body.empty()) {
-        eng::log::warn("ads: the configuration server answered with status %ld and %zu bytes; the stored "
-                       "configuration stays",
-                       answer.status, answer.body.size());
+        eng::log::warn(
+            "ads: the configuration server answered with status %ld and %zu bytes; the stored "
+            "configuration stays",
+            answer.status, answer.body.size());
         return;
     }
     const std::optional<AdConfiguration> config = readAdAnswer(answer.body);
@@ -232,7 +236,8 @@ void AdNetwork::initServices() {
 void AdNetwork::loadServices() {
     start();
     note("loadServices");
-    for (const char* unit : {kAdMobInterstitial, kAdMobBanner, kAdMobRewarded}) linkedAdServices().cacheAdMob(unit);
+    for (const char* unit : {kAdMobInterstitial, kAdMobBanner, kAdMobRewarded})
+        linkedAdServices().cacheAdMob(unit);
     showBannerAds();
 }
 
@@ -290,7 +295,8 @@ AdNetwork::Attempt AdNetwork::tryInterstitial(const std::string& network) {
         return Attempt::Taken;
     }
     if (network == kAppLovin || network == kStartApp) {
-        const HostMethod& method = network == kAppLovin ? host_method::showApplovinFullAd : host_method::showStartAppFullAd;
+        const HostMethod& method =
+            network == kAppLovin ? host_method::showApplovinFullAd : host_method::showStartAppFullAd;
         const nlohmann::json shown = eng::Host::shared().call(method.name, nlohmann::json::array());
         if (!(shown.is_boolean() && shown.get<bool>())) return Attempt::Next;
         shownInterstitial();
@@ -313,7 +319,8 @@ AdNetwork::Attempt AdNetwork::tryBanner(const std::string& network) {
         return Attempt::Waiting;
     }
     if (network == kAppLovin || network == kStartApp) {
-        const HostMethod& method = network == kAppLovin ? host_method::appLovinBannerLoad : host_method::startAppBannerLoad;
+        const HostMethod& method =
+            network == kAppLovin ? host_method::appLovinBannerLoad : host_method::startAppBannerLoad;
         eng::Host::shared().call(method.name, nlohmann::json::array());
         return Attempt::Waiting;
     }
@@ -389,7 +396,8 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
     // A banner as high as the window (or higher, or negative, or a window of no height) would make
     // the game vanish, flip or save NaN.
     if (!(ratio > 0 && ratio <= 1)) {
-        eng::log::warn("ads: a banner space ratio of %g is not in (0, 1]; ignored", static_cast<double>(ratio));
+        eng::log::warn("ads: a banner space ratio of %g is not in (0, 1]; ignored",
+                       static_cast<double>(ratio));
         request.result = "refused";
         return;
     }
@@ -403,7 +411,8 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
     request.result = "applied";
     if (eng::Scene* scene = eng::Stage::instance().runningScene()) {
         scene->stopActionByTag(kSqueezeActionTag);
-        scene->runAction(eng::act::tagged(eng::act::scaleTo(kSqueezeSeconds, 1.0f, ratio), kSqueezeActionTag));
+        scene->runAction(
+            eng::act::tagged(eng::act::scaleTo(kSqueezeSeconds, 1.0f, ratio), kSqueezeActionTag));
     }
 }
 
@@ -453,7 +462,8 @@ void AdNetwork::resetviewscale1() {
 nlohmann::json AdNetwork::toJson() const {
     auto requests = nlohmann::json::array();
     for (const Request& r : requests_) {
-        requests.push_back({{"time", r.time}, {"request", r.what}, {"network", r.network}, {"result", r.result}});
+        requests.push_back(
+            {{"time", r.time}, {"request", r.what}, {"network", r.network}, {"result", r.result}});
     }
     static const char* kConfiguration[] = {"not sent", "pending", "applied", "kept"};
     return {

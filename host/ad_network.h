@@ -41,10 +41,10 @@ class AdNetwork {
         std::string path = "/advertisement/ads/list";
         std::string platform = "android";
         std::string packageName = "com.zelmoria.cricket.crestvale.cupwyn";
-        std::string caFile;  // authorities for the server's certificate instead of the system's
-        double connectTimeout = 10;     // seconds
-        double totalTimeout = 20;       // seconds
-        size_t maxAnswer = 64 * 1024;   // bytes; a longer answer is refused
+        std::string caFile;            // authorities for the server's certificate instead of the system's
+        double connectTimeout = 10;    // seconds
+        double totalTimeout = 20;      // seconds
+        size_t maxAnswer = 64 * 1024;  // bytes; a longer answer is refused
         // What the host's networks start with.
         std::string appLovinSdkKey =
             "Wq8Lm3vT0xR5yN2bK7cF1hJ9pD4sG6zA-uE_iO3wQ8rT5yU2iO7pA1sD4fG6hJ9kL0zX3cV5bN8mQ2wE4rT6yU";
@@ -67,10 +67,10 @@ class AdNetwork {
     static constexpr int kReviewCounterOffer = 10;
 
     struct Request {
-        double time = 0;       // stage seconds
-        std::string what;      // "initServices", "loadServices", "showBannerAds", "showFullAd", ...
-        std::string network;   // the network that answered (or was tried last), "" for none
-        std::string result;    // "shown", "nothing", "waiting", "too soon", "rate-us popup", ...
+        double time = 0;      // stage seconds
+        std::string what;     // "initServices", "loadServices", "showBannerAds", "showFullAd", ...
+        std::string network;  // the network that answered (or was tried last), "" for none
+        std::string result;   // "shown", "nothing", "waiting", "too soon", "rate-us popup", ...
     };
     enum class Configuration { NotSent, Pending, Applied, Kept };
 

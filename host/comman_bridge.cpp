@@ -59,7 +59,8 @@ void CommanBridge::showNetworkErrorMessage() {
 }
 
 bool CommanBridge::isInternetConnected() {
-    const nlohmann::json answer = eng::Host::shared().call(host_method::isConnected.name, nlohmann::json::array());
+    const nlohmann::json answer =
+        eng::Host::shared().call(host_method::isConnected.name, nlohmann::json::array());
     return answer.is_boolean() && answer.get<bool>();
 }
 

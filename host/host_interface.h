@@ -31,10 +31,12 @@ inline constexpr HostMethod showStartAppFullAd{"showStartAppFullAd", "()Z"};
 }  // namespace host_method
 
 inline constexpr HostMethod kHostMethods[] = {
-    host_method::showExitPop,          host_method::showLoadingBar,       host_method::sharePhoto,
-    host_method::showNetworkErrorMessage, host_method::isConnected,       host_method::appLovinBannerLoad,
-    host_method::appLovinBannerUnLoad, host_method::startAppBannerLoad,   host_method::startAppBannerUnLoad,
-    host_method::showApplovinFullAd,   host_method::showStartAppFullAd,
+    host_method::showExitPop,          host_method::showLoadingBar,
+    host_method::sharePhoto,           host_method::showNetworkErrorMessage,
+    host_method::isConnected,          host_method::appLovinBannerLoad,
+    host_method::appLovinBannerUnLoad, host_method::startAppBannerLoad,
+    host_method::startAppBannerUnLoad, host_method::showApplovinFullAd,
+    host_method::showStartAppFullAd,
 };
 
 // The native entry points of the host activity class.

@@ -19,16 +19,18 @@
 namespace {
 
 const bool kOptionDeclared = [] {
-    eng::declareRunOption({"ads", "SPEC",
-                           "what the stand-in advertising networks show: none, all, or "
-                           "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)"});
+    eng::declareRunOption(
+        {"ads", "SPEC",
+         "what the stand-in advertising networks show: none, all, or "
+         "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)"});
     return true;
 }();
 
-constexpr const char* kNetworks[] = {AdNetwork::kAdMob, AdNetwork::kUnity, AdNetwork::kAppLovin, AdNetwork::kStartApp};
+constexpr const char* kNetworks[] = {AdNetwork::kAdMob, AdNetwork::kUnity, AdNetwork::kAppLovin,
+                                     AdNetwork::kStartApp};
 constexpr const char* kRootName = "StandInAds";
-constexpr float kCloseSize = 90;     // points
-constexpr float kCloseMargin = 24;   // points from the top-right corner
+constexpr float kCloseSize = 90;    // points
+constexpr float kCloseMargin = 24;  // points from the top-right corner
 constexpr eng::Color4F kInterstitialFill{0.10f, 0.12f, 0.20f, 0.96f};
 constexpr eng::Color4F kBannerFill{0.95f, 0.80f, 0.20f, 1.0f};
 constexpr eng::Color4F kCloseFill{0.85f, 0.20f, 0.20f, 1.0f};
@@ -134,7 +136,8 @@ bool StandInAdsConfig::parse(const std::string& spec, StandInAdsConfig& out, std
                 network.interstitial = true;
                 network.upSeconds = number;
             } else {
-                return fail("'" + setting + "' for " + name + " is neither banner:PIXELS|fail nor full:SECONDS|no");
+                return fail("'" + setting + "' for " + name +
+                            " is neither banner:PIXELS|fail nor full:SECONDS|no");
             }
         }
         out.networks[name] = network;
@@ -154,7 +157,8 @@ StandInAds& StandInAds::current() {
     static uint64_t run = 0;
     if (!instance || run != eng::runNumber()) {
         const eng::RunOptions& options = eng::runOptions();
-        StandInAdsConfig config = options.headless ? StandInAdsConfig{} : StandInAdsConfig::everyNetworkFills();
+        StandInAdsConfig config =
+            options.headless ? StandInAdsConfig{} : StandInAdsConfig::everyNetworkFills();
         if (auto it = options.extra.find("ads"); it != options.extra.end()) {
             std::string error;
             if (!StandInAdsConfig::parse(it->second, config, &error)) {
@@ -327,7 +331,8 @@ void StandInAds::initAdMob() {
 }
 
 void StandInAds::initUnityAds() {
-    later(kLoadSeconds, "unity ready", [this] { unityReady_ = config_.network(AdNetwork::kUnity).interstitial; });
+    later(kLoadSeconds, "unity ready",
+          [this] { unityReady_ = config_.network(AdNetwork::kUnity).interstitial; });
 }
 
 void StandInAds::cacheAdMob(const std::string& unit) {

@@ -24,9 +24,9 @@
 #include "host/ad_services.h"
 
 struct StandInNetwork {
-    float bannerHeight = 0;   // window pixels; 0: the banner fails
+    float bannerHeight = 0;  // window pixels; 0: the banner fails
     bool interstitial = false;
-    double upSeconds = 0;     // how long an interstitial stays up; 0: until its close button
+    double upSeconds = 0;  // how long an interstitial stays up; 0: until its close button
 };
 
 struct StandInAdsConfig {

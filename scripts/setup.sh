@@ -8,6 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool jq
+  python3 openssl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -22,11 +22,12 @@ namespace eng {
 namespace fs = std::filesystem;
 
 std::string usageText() {
-    std::string text = "usage:\n"
-                       "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
-                       "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
-                       "           [--dump-on-exit FILE] --script FILE\n"
-                       "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
+    std::string text =
+        "usage:\n"
+        "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
+        "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
+        "           [--dump-on-exit FILE] --script FILE\n"
+        "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
     if (!declaredRunOptions().empty()) text += "options of the game, with any of the above:\n";
     for (const RunOptionInfo& o : declaredRunOptions()) {
         text += "  --" + o.name + " " + o.value + "\n      " + o.help + "\n";

@@ -39,7 +39,8 @@ class Ads : public GameFixture {
     void presetSequence(const std::string& name, const Names& names) {
         presetStore([&](eng::Store& s) {
             s.setInt(name + "_counter", static_cast<int>(names.size()));
-            for (size_t i = 0; i < names.size(); ++i) s.setString(name + "_" + std::to_string(i + 1), names[i]);
+            for (size_t i = 0; i < names.size(); ++i)
+                s.setString(name + "_" + std::to_string(i + 1), names[i]);
         });
     }
     std::vector<std::string> hostCallNames() {
@@ -55,7 +56,8 @@ TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
     auto saved = savedStore();
     EXPECT_EQ(saved->intFor("AD_SHOW_COUNTER"), 25);
     EXPECT_EQ(savedSequence(*saved, "bannerAdSequence"), (Names{"APPLOVIN", "STARTAPP", "ADMOB"}));
-    EXPECT_EQ(savedSequence(*saved, "intertialAdSequence"), (Names{"UNITY", "APPLOVIN", "STARTAPP", "ADMOB"}));
+    EXPECT_EQ(savedSequence(*saved, "intertialAdSequence"),
+              (Names{"UNITY", "APPLOVIN", "STARTAPP", "ADMOB"}));
     EXPECT_EQ(savedSequence(*saved, "rewardAdSequence"), (Names{"UNITY", "APPLOVIN", "STARTAPP", "ADMOB"}));
     // No banner fills: the host banners are asked for in order, then AdMob's unit is cached.
     const auto calls = hostCallNames();
@@ -276,7 +278,8 @@ TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
 TEST(StandInSpec, ReadsEachNetworksFill) {
     StandInAdsConfig config;
     std::string error;
-    ASSERT_TRUE(StandInAdsConfig::parse("ADMOB=banner:90,full:5;UNITY=full:no;APPLOVIN=banner:fail", config, &error));
+    ASSERT_TRUE(
+        StandInAdsConfig::parse("ADMOB=banner:90,full:5;UNITY=full:no;APPLOVIN=banner:fail", config, &error));
     EXPECT_FLOAT_EQ(config.network("ADMOB").bannerHeight, 90);
     EXPECT_TRUE(config.network("ADMOB").interstitial);
     EXPECT_DOUBLE_EQ(config.network("ADMOB").upSeconds, 5);

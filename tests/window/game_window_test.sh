@@ -2,7 +2,7 @@
 # The game itself in the real window under Xvfb: after the splash, a click on the home screen's
 # play button (design point (303, 531)) must reach the button: its sound plays and the game heads
 # for the loading screen. Quits through SIGTERM (SDL turns it into a window close), which writes
-# the dump. Skipped while the home screen is not built or Xvfb/xdotool/jq are missing.
+# the dump. A stand-in banner must have shown. Skipped while the home screen is not built or Xvfb/xdotool/jq are missing.
 # Usage: game_window_test.sh WHIRLIGO WORKDIR
 set -u
 prog=$1
@@ -19,7 +19,9 @@ fi
 start_xvfb "game window test" "$work"
 
 # The 640 x 1136 device fits the 1280-row screen unscaled: window pixel = (x, 1136 - y).
-"$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
+# The advertising configuration goes to a local port where nothing listens: no outside network.
+"$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" \
+  --ad-server https://127.0.0.1:9 >"$work/out.log" 2>&1 &
 app=$!
 wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
@@ -42,5 +44,10 @@ if ! jq -e '[.audio.effects[].file] | index("particle_sparkle.mp3") != null' "$w
 fi
 if jq -e '.scene == "Main_Scrren"' "$work/dump.json" >/dev/null; then
   echo "FAIL: still on the home screen"; exit 1
+fi
+# In the window every stand-in network fills: AppLovin's banner (first in the default sequence) shows
+# and squeezes the scene.
+if ! jq -e '[.ads.shown[] | select(.what == "banner")] | length > 0' "$work/dump.json" >/dev/null; then
+  echo "FAIL: no banner showed:"; jq -c '.ads' "$work/dump.json"; exit 1
 fi
 echo "game window test passed: $(jq -c '{scene, time}' "$work/dump.json")"

@@ -1,0 +1,61 @@
+// Reading the configuration answer: the interval's leading digits and the caps on what it holds.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "engine/platform/main_loop.h"
+#include "host/ad_answer.h"
+
+namespace {
+
+TEST(AdAnswer, TheIntervalIsTheLeadingIntegerHeldWithinAnInt) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"60", 60},
+        {"  42s", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
+        {"2147483648", INT_MAX},
+    };
+    for (const Case& c : cases) EXPECT_EQ(leadingInt(c.text), c.value) << c.text;
+}
+
+TEST(AdAnswer, ALongSequenceIsCutAtTheCapAndAbsentFieldsKeepTheirDefaults) {
+    nlohmann::json ads = {{"bannerAdSequence", nlohmann::json::array()}};
+    for (int i = 0; i < 5000; ++i) ads["bannerAdSequence"].push_back({{"ad_name", "ADMOB"}});
+    ads["intertialAdSequence"] = nlohmann::json::array();
+    const auto config = readAdAnswer(nlohmann::json({{"ads", ads}}).dump());
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->adTimer, -1);
+    ASSERT_TRUE(config->bannerAdSequence);
+    EXPECT_EQ(config->bannerAdSequence->size(), kMaxAdSequence);
+    ASSERT_TRUE(config->intertialAdSequence);
+    EXPECT_TRUE(config->intertialAdSequence->empty());
+    EXPECT_FALSE(config->rewardAdSequence);
+    for (const char* body : {"[1, 2]", "\"ads\"", "{\"ads\": [1]}", "{\"ads\": null}", "{", "\xff\xfe"}) {
+        EXPECT_FALSE(readAdAnswer(body)) << body;
+    }
+}
+
+TEST(AdRunOptions, TheGamesOptionsAreReadFromTheCommandLine) {
+    const char* argv[] = {
+        "--headless", "--script",   "x.wgs", "--ads", "ADMOB=full:2", "--ad-server", "https://127.0.0.1:4443",
+        "--ad-ca",    "/tmp/ca.pem"};
+    eng::CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(eng::parseCommandLine(9, const_cast<char**>(argv), cl, &error)) << error;
+    EXPECT_EQ(cl.run.extra["ads"], "ADMOB=full:2");
+    EXPECT_EQ(cl.run.extra["ad-server"], "https://127.0.0.1:4443");
+    EXPECT_EQ(cl.run.extra["ad-ca"], "/tmp/ca.pem");
+    const char* missing[] = {"--ads"};
+    EXPECT_FALSE(eng::parseCommandLine(1, const_cast<char**>(missing), cl, &error));
+    EXPECT_NE(eng::usageText().find("--ad-server URL"), std::string::npos);
+}
+
+}  // namespace
