@@ -29,7 +29,7 @@ play_level() {
   fi
   "$prog" --window 640x1136 --data "$dir/data" --dump-on-exit "$dir/dump.json" >"$dir/out.log" 2>&1 &
   app=$!
-  wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
+  wid=$(find_window)
   if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$dir/out.log"; exit 1; fi
   # Splash and home screen, then the play button; a slow machine runs fewer frames than real time
   # asks for, so every click is repeated for a while (repeats land where they do nothing).
