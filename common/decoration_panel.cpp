@@ -65,7 +65,9 @@ DecorationPanel::DecorationPanel(const DecorationTable& table, DecorationNodes n
     : table_(table), nodes_(std::move(nodes)), hooks_(std::move(hooks)) {
     const int n = categoryCount();
     done_.assign(n, false);
+    filled_.assign(n, 0);
     buttons_ = nodes_.buttons;
+    for (eng::Node* b : buttons_) restScales_.push_back({b->scaleX(), b->scaleY()});
     buildLists();
     if (table_.sparkles == DecorationSparkles::SparkleSystem && nodes_.playLayer) {
         auto sparkle = eng::ParticleSystem::create(kSceneSparkles);
@@ -156,6 +158,7 @@ eng::ScrollView* DecorationPanel::buildColumn(const DecorationColumn& column, en
     view->setTouchEnabled(column.scrolls);
     column_ = parent->addChild(std::move(view), z);
     buttons_.assign(built.begin(), built.end());
+    restScales_.assign(n, {fit.widthFactor(), fit.heightFactor()});
     if (table_.pulseAtStart && !buttons_.empty()) pulse(buttons_[0]);
     return column_;
 }
@@ -242,12 +245,14 @@ void DecorationPanel::selectCategory(int category) {
             b->setScale(1);
         }
     } else if (current_ < static_cast<int>(buttons_.size())) {
+        // Stopped mid-pulse, the old button would stay shrunk.
         buttons_[current_]->stopAllActions();
+        buttons_[current_]->setScale(restScales_[current_].x, restScales_[current_].y);
     }
     if (category < static_cast<int>(buttons_.size())) pulse(buttons_[category]);
 
     if (eng::ScrollView* old = shownList()) {
-        old->runAction(moveTo(sw.outSeconds, table_.lists.hidden));
+        old->runAction(moveTo(sw.outSeconds, leftPlace()));
         if (sw.listTouchFollows) old->setTouchEnabled(false);
     }
     current_ = category;
@@ -258,8 +263,37 @@ void DecorationPanel::selectCategory(int category) {
         next->runAction(sequence(delay(sw.inDelay), moveTo(sw.inSeconds, table_.lists.shown)));
     }
     chosen_ = 0;
+    slot_ = -1;
     closeTouches(sw.closeSeconds);
     if (hooks_.afterCategoryChange) hooks_.afterCategoryChange(category);
+}
+
+bool DecorationPanel::nextStep() {
+    if (current_ + 1 >= categoryCount()) return false;
+    const bool follow = table_.change.listTouchFollows;
+    if (eng::ScrollView* old = shownList()) {
+        old->setPosition(leftPlace());
+        if (follow) old->setTouchEnabled(false);
+    }
+    ++current_;
+    if (eng::ScrollView* next = shownList()) {
+        next->setPosition(table_.lists.shown);
+        if (follow) next->setTouchEnabled(true);
+    }
+    chosen_ = 0;
+    slot_ = -1;
+    return true;
+}
+
+int DecorationPanel::slotCount(int category) const {
+    return category < static_cast<int>(nodes_.slots.size()) ? static_cast<int>(nodes_.slots[category].size())
+                                                            : 0;
+}
+
+eng::Sprite* DecorationPanel::pickedTarget(int category) const {
+    if (table_.categories[category].use == DecorationUse::Apply) return targetOf(category);
+    if (slot_ < 0 || slot_ >= slotCount(category)) return nullptr;
+    return nodes_.slots[category][slot_];
 }
 
 eng::Sprite* DecorationPanel::targetOf(int category) const {
@@ -276,18 +310,23 @@ void DecorationPanel::applyPick(int item, eng::Vec2 world) {
     using namespace eng::act;
     const ScreenFit& fit = layout();
     const int c = current_;
+    const bool adds = table_.categories[c].use == DecorationUse::Add;
+    // Every place is taken: there is nowhere to put another one.
+    if (adds && filled_[c] >= slotCount(c)) return;
     helper_class::Tap_sound();
     eng::Sprite* thumb = thumbs_[c][item - 1];
     thumb->runAction(sequence(scaleTo(kPressSeconds, 0.9f * fit.widthFactor(), 0.9f * fit.heightFactor()),
                               scaleTo(kPressSeconds, fit.widthFactor(), fit.heightFactor())));
     chosen_ = item;
     if (hooks_.onPick) hooks_.onPick(c, item);
+    // The slot is taken here, once; the landing and the item effect paint that same one.
+    if (adds) slot_ = filled_[c]++;
     if (table_.categories[c].apply == DecorationApply::FlyIn) {
         flyIn(item, world);
         return;
     }
     unschedule(kItemEffectKey);
-    if (eng::Sprite* target = targetOf(c)) target->setVisible(true);
+    if (eng::Sprite* target = pickedTarget(c)) target->setVisible(true);
     done_[c] = true;
     itemMoveEffect();
 }
@@ -297,7 +336,7 @@ void DecorationPanel::flyIn(int item, eng::Vec2 world) {
     using namespace eng::act;
     const ScreenFit& fit = layout();
     const int c = current_;
-    eng::Sprite* target = targetOf(c);
+    eng::Sprite* target = pickedTarget(c);
     std::string picture = targetPicture(c, item);
     eng::Vec2 to = target ? target->position() : eng::Vec2{};
     if (target) {
@@ -327,7 +366,7 @@ void DecorationPanel::flyIn(int item, eng::Vec2 world) {
 
 void DecorationPanel::itemMoveEffect() {
     const int c = current_;
-    if (eng::Sprite* target = targetOf(c)) {
+    if (eng::Sprite* target = pickedTarget(c)) {
         target->setPictureName(targetPicture(c, chosen_));
         target->setVisible(true);
     }
@@ -432,5 +471,6 @@ void DecorationPanel::dumpExtra(nlohmann::json& j) const {
     j["category"] = current_;
     j["chosen"] = chosen_;
     j["done"] = done_;
+    j["filled"] = filled_;
     j["voiceGate"] = voiceGate_;
 }

@@ -12,6 +12,8 @@
 //   began:  decoration_->tapCategoryButtons(touch);   decoration_->beginTouch(touch);
 //   ended:  if (decoration_->endTouch(touch)) decoration_->tapList(touch) || decoration_->tapColumn(touch);
 //
+// Scenes whose categories follow one another, without buttons, move on with nextStep().
+//
 // Everything is in world points of the running scene as the touch listener delivers them; the panel
 // converts into the space of each node it tests. A tap is a touch that ends less than 10 scene-layer
 // points from where it began; longer moves belong to the scroll lists, which scroll themselves.
@@ -21,6 +23,7 @@
 // in file names and tags.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +42,9 @@ class helper_class;
 // How a pick reaches the subject: the target picture changes at once, or a growing copy of the
 // item flies to it first and the picture changes when it lands.
 enum class DecorationApply { Instant, FlyIn };
+// What a pick does to the subject: the item replaces the category's one picture, or it is added
+// at the next free place of the category's slots (toppings laid one after another).
+enum class DecorationUse { Apply, Add };
 enum class DecorationDirection { Vertical, Horizontal };
 // How a scene keeps taps out while something moves: its own touch gate (its listener only) or the
 // engine's event dispatcher (every listener, the back key and the settings panel too).
@@ -53,6 +59,8 @@ struct DecorationCategory {
     int count{};
     DecorationApply apply = DecorationApply::Instant;
     eng::Vec2 sparklePoint{};  // play-layer point of the pick's particles
+    // Added items take the category's slots in turn.
+    DecorationUse use = DecorationUse::Apply;
 };
 
 struct DecorationLists {
@@ -61,6 +69,8 @@ struct DecorationLists {
     eng::Vec2 hidden{}, shown{};
     bool scrolls = true;    // false: the lists take no touches
     bool showFirst = true;  // list 1 stands shown from the start
+    // Where a list goes once it has been shown, if not back to `hidden`.
+    std::optional<eng::Vec2> leftAt{};
 };
 
 // What a category change does to the lists and buttons.
@@ -108,6 +118,8 @@ struct DecorationNodes {
     std::vector<eng::Node*> buttons{};    // fixed category buttons, or empty (a column is built)
     helper_class* hints = nullptr;        // step particles of the hint layer
     eng::Node* marker = nullptr;          // completion marker: opacity 255 before, 254 after
+    // Per category that adds its items: the places they fill, in order.
+    std::vector<std::vector<eng::Sprite*>> slots{};
 };
 
 // What only the scene does. Every hook may be left empty.
@@ -151,6 +163,9 @@ class DecorationPanel : public eng::Node {
 
     // ---- The mechanism's steps ----
     void selectCategory(int category);
+    // The next category's list takes the shown place at once, without the change's animation,
+    // sound or closed touches (scenes whose categories follow one another). False at the last one.
+    bool nextStep();
     void applyPick(int item, eng::Vec2 world);
     void itemMoveEffect();
     void randomSound();
@@ -176,6 +191,8 @@ class DecorationPanel : public eng::Node {
     void setChosenItem(int item) { chosen_ = item; }
     bool isDone(int category) const { return done_[category]; }
     bool allDone() const;
+    int filledSlots(int category) const { return filled_[category]; }
+    int slotCount(int category) const;
     bool voiceGate() const { return voiceGate_; }
     eng::ScrollView* list(int category) const { return lists_[category]; }
     eng::ScrollView* shownList() const { return lists_[current_]; }
@@ -203,6 +220,9 @@ class DecorationPanel : public eng::Node {
     eng::Vec2 scenePoint(eng::Vec2 world) const;
     eng::Vec2 topOffset(const eng::ScrollView* list) const;
     std::string targetPicture(int category, int item) const;
+    // Where the current pick lands: the category's target, or the slot that pick took.
+    eng::Sprite* pickedTarget(int category) const;
+    eng::Vec2 leftPlace() const { return table_.lists.leftAt.value_or(table_.lists.hidden); }
 
     DecorationTable table_;
     DecorationNodes nodes_;
@@ -210,6 +230,9 @@ class DecorationPanel : public eng::Node {
     std::vector<eng::ScrollView*> lists_;
     std::vector<std::vector<eng::Sprite*>> thumbs_;
     std::vector<eng::Node*> buttons_;
+    std::vector<eng::Vec2> restScales_;  // each button's scale when it is not pulsing
+    std::vector<int> filled_;            // slots taken per category
+    int slot_ = -1;                      // the slot the last pick of an adding category took
     std::vector<bool> done_;
     eng::ScrollView* column_ = nullptr;
     eng::ParticleSystem* sparkle_ = nullptr;

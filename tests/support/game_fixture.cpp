@@ -85,6 +85,10 @@ std::string GameFixture::sceneClass() const {
     return s ? s->layerClass() : std::string();
 }
 
+int GameFixture::savedInt(const std::string& key) const {
+    return eng::Store::open(dataDir_)->intFor(key);
+}
+
 eng::RecordingAudio& GameFixture::audio() const {
     return dynamic_cast<eng::RecordingAudio&>(eng::Audio::shared());
 }

@@ -88,6 +88,8 @@ class GameFixture : public ::testing::Test {
         return dynamic_cast<T*>(s->children().front().get());
     }
     eng::Store& store() const { return eng::Store::shared(); }
+    // An integer as the saved-state file on disk holds it (read by a fresh store on the same folder).
+    int savedInt(const std::string& key) const;
     eng::RecordingAudio& audio() const;
     eng::Host& host() const { return eng::Host::shared(); }
     double now() const;

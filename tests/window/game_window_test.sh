@@ -23,7 +23,7 @@ start_xvfb "game window test" "$work"
 "$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" \
   --ad-server https://127.0.0.1:9 >"$work/out.log" 2>&1 &
 app=$!
-wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
+wid=$(find_window)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
 # Splash (3 s), then the home screen's start lock (2.5 s) and the button's slide-in. A slow machine
 # (a sanitized build) runs fewer frames than real time asks for, so the click is repeated for a while;

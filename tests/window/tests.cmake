@@ -10,4 +10,8 @@ if(TARGET whirligo)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/game_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/game-window-test)
   set_tests_properties(window_game_play_button PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+  add_test(NAME window_decoration_levels
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/decoration_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/decoration-window-test)
+  set_tests_properties(window_decoration_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()

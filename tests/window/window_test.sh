@@ -12,7 +12,7 @@ start_xvfb "window test" "$work"
 # A 320 x 568 device: half the 640-point design width, so a window pixel is two design points.
 "$prog" --window 320x568 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
 app=$!
-wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
+wid=$(find_window)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
 # Give a loaded machine time to map the window and run its first frames.
 sleep 1.5

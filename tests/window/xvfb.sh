@@ -29,3 +29,14 @@ cleanup_xvfb() {
   kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
 }
+
+# Prints the id of the game's window once it is mapped, or nothing after about 12 s. A window that
+# goes away while xdotool walks the tree makes that search fail (BadWindow), so it is asked again.
+find_window() {
+  local id=
+  for _ in $(seq 6); do
+    id=$(timeout 2 xdotool search --sync --name '^Whirligo$' 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+  done
+  echo "$id"
+}
