@@ -109,25 +109,24 @@ const eng::Touch* SceneFrame::pick(const std::vector<eng::Touch>& touches) const
 }
 
 const eng::Touch* SceneFrame::followed(const std::vector<eng::Touch>& touches) const {
-    if (!following_) return nullptr;
+    if (followed_ == 0) return nullptr;
     for (const auto& t : touches)
-        if (t.id == followedId_) return &t;
+        if (t.serial == followed_) return &t;
     return nullptr;
 }
 
 bool SceneFrame::followingTouch() const {
     // A followed touch that ended while the gate was closed was never heard ending.
-    return following_ && eng::Stage::instance().dispatcher().isDown(followedId_);
+    return followed_ != 0 && eng::Stage::instance().dispatcher().isDown(followed_);
 }
 
 void SceneFrame::onTouchesBegan(const std::vector<eng::Touch>& touches) {
     const eng::Touch* t = pick(touches);
     if (!t) return;
-    if (!options_.secondTouches && t->id != followedId_ && followingTouch()) return;
-    following_ = false;
+    if (!options_.secondTouches && followingTouch()) return;
+    followed_ = 0;
     if (touchesLocked()) return;
-    following_ = true;
-    followedId_ = t->id;
+    followed_ = t->serial;
     touchStart_ = convertToNodeSpace(t->startLocation);
     touchStartPlay_ = playLayer_ ? playLayer_->convertToNodeSpace(t->startLocation) : touchStart_;
     touchBegan(*t);
@@ -141,14 +140,14 @@ void SceneFrame::onTouchesMoved(const std::vector<eng::Touch>& touches) {
 void SceneFrame::onTouchesEnded(const std::vector<eng::Touch>& touches) {
     const eng::Touch* t = followed(touches);
     if (!t) return;
-    following_ = false;
+    followed_ = 0;
     if (!globals().isReviewRunning) touchEnded(*t);
 }
 
 void SceneFrame::onTouchesCancelled(const std::vector<eng::Touch>& touches) {
     const eng::Touch* t = followed(touches);
     if (!t) return;
-    following_ = false;
+    followed_ = 0;
     if (!globals().isReviewRunning) touchCancelled(*t);
 }
 

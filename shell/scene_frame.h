@@ -39,13 +39,13 @@
 // (with the first touch of the list, or the last with `Options::useLastTouch`) only past the
 // review lock and the start lock (the start-lock node running any action, so a level may run
 // further actions on that node to lock input during an animation); the frame then follows that
-// touch, and `touchMoved`/`touchEnded` hear only it. A touch that begins while the followed one is
-// still down is ignored (`Options::secondTouches` lets it through and follows it instead), so a
-// second finger can neither take nor drop what the first one holds. A touch refused at its
-// beginning is never heard again, so it cannot end as a tap. Moved and ended are not delivered
-// while the rate-us popup is up. `touchStart()` / `touchStartPlay()` give where the followed touch
-// began; they are set before any moved or ended handler runs.
-// Points: `scenePoint(t)` (scene layer) and `playPoint(t)` (play layer, = design points).
+// touch, and `touchMoved`/`touchEnded` hear only it (by its serial: a touch that ended behind the
+// closed gate is never mistaken for a later one with the same id). A touch that begins while the followed one
+// is still down is ignored (`Options::secondTouches` lets it through and follows it instead), so a second
+// finger can neither take nor drop what the first one holds. A touch refused at its beginning is never heard
+// again, so it cannot end as a tap. Moved and ended are not delivered while the rate-us popup is up.
+// `touchStart()` / `touchStartPlay()` give where the followed touch began; they are set before any moved or
+// ended handler runs. Points: `scenePoint(t)` (scene layer) and `playPoint(t)` (play layer, = design points).
 //
 // Touch gate: `setToucheOff(d)` closes the listener and reopens it d seconds after the last call.
 // Back key: `keyReleased` (virtual) goes to the loading screen unless the popup is up.
@@ -183,8 +183,7 @@ class SceneFrame : public GatedLayer {
     const eng::Touch* followed(const std::vector<eng::Touch>& touches) const;
 
     Options options_;
-    bool following_ = false;
-    int followedId_ = 0;
+    unsigned followed_ = 0;  // the followed touch's serial
     eng::Vec2 touchStart_, touchStartPlay_;
     bool completed_ = false;
 };

@@ -40,8 +40,11 @@ const Dispatcher::Active* Dispatcher::find(int id) const {
     return nullptr;
 }
 
-bool Dispatcher::isDown(int id) const {
-    return !resetPending_ && find(id) != nullptr;
+bool Dispatcher::isDown(unsigned serial) const {
+    if (resetPending_) return false;
+    for (const auto& a : touches_)
+        if (a.touch.serial == serial) return true;
+    return false;
 }
 
 void Dispatcher::reset() {
@@ -86,6 +89,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
             }
             *a = Active{};
             a->touch.id = in.id;
+            a->touch.serial = nextSerial_++;
             a->touch.location = a->touch.previousLocation = a->touch.startLocation = in.location;
         } else {
             if (!a) continue;  // a touch that began while nobody listened

@@ -26,6 +26,7 @@ struct Touch {
     Vec2 location;          // world points
     Vec2 previousLocation;  // at the last phase
     Vec2 startLocation;     // where the touch began
+    unsigned serial = 0;    // unique per touch: ids come back, serials never do
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -84,8 +85,8 @@ class Dispatcher {
 
     // Touches currently down (for the runner and the monkey).
     size_t activeTouches() const { return touches_.size(); }
-    // True while the touch with this id is down (began, not yet ended or cancelled).
-    bool isDown(int id) const;
+    // True while the touch with this serial is down (began, not yet ended or cancelled).
+    bool isDown(unsigned serial) const;
     // Forgets every touch in progress (scene replaced); from inside a handler, once the dispatch ends.
     void reset();
 
@@ -102,6 +103,7 @@ class Dispatcher {
 
     bool enabled_ = true;
     int dispatching_ = 0;
+    unsigned nextSerial_ = 1;
     bool resetPending_ = false;
     std::vector<Active> touches_;
     std::vector<DrawItem> scratch_;

@@ -182,6 +182,23 @@ TEST_F(Frame, ATouchEndingBehindTheGateDoesNotBlockTheNext) {
     EXPECT_EQ(frame()->ended, 1);
 }
 
+// Ids come back: a later touch with the followed touch's id, begun behind the closed gate, is not
+// the followed touch and its end is not heard.
+TEST_F(Frame, ALaterTouchWithTheSameIdIsNotTheFollowedOne) {
+    start();
+    advance(1.1);
+    down({320, 568});
+    frame()->setToucheOff(0.5f);
+    up({320, 568});
+    down({330, 570});  // the runner gives it the id the first one had
+    advance(0.6);
+    move({335, 575});
+    up({335, 575});
+    EXPECT_EQ(frame()->began, 1);
+    EXPECT_EQ(frame()->moved, 0);
+    EXPECT_EQ(frame()->ended, 0);
+}
+
 // The settings panel's buttons take the touches that hit them; the scene sees every other touch.
 TEST_F(Frame, PanelButtonsKeepTheirTouchesFromTheScene) {
     start();
