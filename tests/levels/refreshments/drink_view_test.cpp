@@ -112,12 +112,15 @@ class DrinkViewTest : public GameFixture {
         }
     }
 
-    const eng::RecordingAudio::EffectRecord* lastEffect(const std::string& file) const {
-        const eng::RecordingAudio::EffectRecord* found = nullptr;
+    // The id of the last effect started with that file, 0 for none. Records are looked up again
+    // after time passed, as later effects move them.
+    unsigned lastEffect(const std::string& file) const {
+        unsigned found = 0;
         for (const auto& e : audio().effects())
-            if (e.file == file) found = &e;
+            if (e.file == file) found = e.id;
         return found;
     }
+    const eng::RecordingAudio::EffectRecord& record(unsigned id) const { return *audio().effect(id); }
 
     Drink_View* layer_ = nullptr;
 };
@@ -152,15 +155,15 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     ASSERT_EQ(layer_->step(), Step::Done);
     EXPECT_EQ(named("glass")->position(), kGlassAtMouth[character - 1]);
     const double drunk = now();
-    const auto* drinking = lastEffect("drink.mp3");
-    ASSERT_NE(drinking, nullptr);
-    EXPECT_TRUE(drinking->loop);
+    const unsigned drinking = lastEffect("drink.mp3");
+    ASSERT_NE(drinking, 0u);
+    EXPECT_TRUE(record(drinking).loop);
 
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_7"), 1) << "stored and flushed at once";
     EXPECT_FALSE(layer_->settingPanel()->isOpen());
     advance(2.6);
-    ASSERT_TRUE(drinking->stopped.has_value());
-    EXPECT_NEAR(*drinking->stopped - drunk, 2.1, 0.05);
+    ASSERT_TRUE(record(drinking).stopped.has_value());
+    EXPECT_NEAR(*record(drinking).stopped - drunk, 2.1, 0.05);
     EXPECT_FLOAT_EQ(percent("glass_juice"), 0);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
@@ -284,16 +287,16 @@ TEST_F(DrinkViewTest, TheGrinderRunsFromHalfToFullAndStopsItsSound) {
     EXPECT_EQ(named("grinder_button")->pictureName(), "FV_Grinder_Btn_On.png");
     frames(1);
     EXPECT_NEAR(percent("grinder_juice"), 50, 2) << "half at once";
-    const auto* mixer = lastEffect("mixer.mp3");
-    ASSERT_NE(mixer, nullptr);
-    EXPECT_FALSE(mixer->loop);
+    const unsigned mixer = lastEffect("mixer.mp3");
+    ASSERT_NE(mixer, 0u);
+    EXPECT_FALSE(record(mixer).loop);
     // A touch on the button during the run is kept out by the gate.
     tapAt(kButton);
     EXPECT_EQ(layer_->step(), Step::SwitchOff);
     advance(1.6);
     EXPECT_FLOAT_EQ(percent("grinder_juice"), 100);
-    ASSERT_TRUE(mixer->stopped.has_value());
-    EXPECT_NEAR(*mixer->stopped - mixer->started, 1.5, 0.05);
+    ASSERT_TRUE(record(mixer).stopped.has_value());
+    EXPECT_NEAR(*record(mixer).stopped - record(mixer).started, 1.5, 0.05);
     EXPECT_EQ(named("jar")->position(), Vec2(375, 407)) << "the shaking ends where it began";
     EXPECT_EQ(named("glass")->position(), Vec2(566, 275));
 
@@ -324,10 +327,11 @@ TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
     EXPECT_FALSE(named("pour_stream")->isVisible());
     EXPECT_FLOAT_EQ(percent("glass_juice"), 100);
     EXPECT_EQ(named("glass_juice")->pictureName(), "FV_Glass_Juice_7.png");
-    const auto* pour = lastEffect("milk_pour.mp3");
-    ASSERT_NE(pour, nullptr);
-    ASSERT_TRUE(pour->stopped.has_value());
-    EXPECT_NEAR(*pour->stopped - pour->started, 1.5, 0.05) << "stopped with the pour, by its own id";
+    const unsigned pour = lastEffect("milk_pour.mp3");
+    ASSERT_NE(pour, 0u);
+    ASSERT_TRUE(record(pour).stopped.has_value());
+    EXPECT_NEAR(*record(pour).stopped - record(pour).started, 1.5, 0.05)
+        << "stopped with the pour, by its own id";
     advance(2.0);
     EXPECT_EQ(named("glass")->position(), kGlassServed);
     EXPECT_TRUE(parked(named("bowl_front")));
@@ -378,14 +382,14 @@ TEST_F(DrinkViewTest, LeavingByTheBackKeyWhileTheCricketerDrinksStopsTheDrinkSou
     playTo(Step::Done);
     ASSERT_EQ(layer_->step(), Step::Done);
     advance(1.0);
-    const auto* drinking = lastEffect("drink.mp3");
-    ASSERT_NE(drinking, nullptr);
-    ASSERT_FALSE(drinking->stopped.has_value());
+    const unsigned drinking = lastEffect("drink.mp3");
+    ASSERT_NE(drinking, 0u);
+    ASSERT_FALSE(record(drinking).stopped.has_value());
     back();
     const double left = now();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    ASSERT_TRUE(drinking->stopped.has_value()) << "a loop must not follow the player out";
-    EXPECT_NEAR(*drinking->stopped, left, 0.05);
+    ASSERT_TRUE(record(drinking).stopped.has_value()) << "a loop must not follow the player out";
+    EXPECT_NEAR(*record(drinking).stopped, left, 0.05);
     EXPECT_EQ(store().intFor("Which_Phase_Done_7"), 1) << "the unlock stays";
 }
 
@@ -404,10 +408,10 @@ TEST_F(DrinkViewTest, LeavingDuringTheMixerOrThePourStopsThatSound) {
             carry(kJarBelowButton, kGlassGlow);
         advance(0.5);
         back();
-        const auto* e = lastEffect(c.sound);
-        ASSERT_NE(e, nullptr);
-        ASSERT_TRUE(e->stopped.has_value());
-        EXPECT_NEAR(*e->stopped - e->started, 0.5, 0.05);
+        const unsigned id = lastEffect(c.sound);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(record(id).stopped.has_value());
+        EXPECT_NEAR(*record(id).stopped - record(id).started, 0.5, 0.05);
     }
 }
 

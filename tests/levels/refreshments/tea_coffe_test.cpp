@@ -85,10 +85,11 @@ class MakingTest : public GameFixture {
         }
     }
 
-    std::vector<const eng::RecordingAudio::EffectRecord*> effectsOf(const std::string& file) const {
-        std::vector<const eng::RecordingAudio::EffectRecord*> out;
+    // Copies of the records of every effect started with that file, in order.
+    std::vector<eng::RecordingAudio::EffectRecord> effectsOf(const std::string& file) const {
+        std::vector<eng::RecordingAudio::EffectRecord> out;
         for (const auto& e : audio().effects())
-            if (e.file == file) out.push_back(&e);
+            if (e.file == file) out.push_back(e);
         return out;
     }
 
@@ -347,14 +348,14 @@ TEST_F(MakingTest, EachPourStopsItsOwnSoundAndNoOther) {
     for (const auto& c : audio().calls())
         if (c.call == "stopEffect") stopped.insert(c.args[0].get<unsigned>());
     EXPECT_EQ(stopped.size(), pours.size()) << "one stop per pour";
-    for (const auto* e : pours) {
-        EXPECT_EQ(stopped.count(e->id), 1u) << "pour started at " << e->started;
-        EXPECT_FALSE(e->loop);
+    for (const auto& e : pours) {
+        EXPECT_EQ(stopped.count(e.id), 1u) << "pour started at " << e.started;
+        EXPECT_FALSE(e.loop);
     }
     const double lengths[] = {2.0, 2.0, 2.0, 1.5};
     for (size_t k = 0; k < pours.size(); ++k) {
-        ASSERT_TRUE(pours[k]->stopped.has_value());
-        EXPECT_NEAR(*pours[k]->stopped - pours[k]->started, lengths[k], 0.05) << k;
+        ASSERT_TRUE(pours[k].stopped.has_value());
+        EXPECT_NEAR(*pours[k].stopped - pours[k].started, lengths[k], 0.05) << k;
     }
 }
 
@@ -377,13 +378,13 @@ TEST_F(MakingTest, LeavingByTheBackKeyInTheMiddleOfAPourStopsItsSound) {
         c.pour();
         ASSERT_EQ(layer_->step(), static_cast<Step>(static_cast<int>(c.at) + 1));
         advance(0.5);
-        const auto pours = effectsOf("milk_pour.mp3");
-        ASSERT_FALSE(pours.empty());
-        ASSERT_FALSE(pours.back()->stopped.has_value());
+        ASSERT_FALSE(effectsOf("milk_pour.mp3").empty());
+        ASSERT_FALSE(effectsOf("milk_pour.mp3").back().stopped.has_value());
         back();
         EXPECT_EQ(sceneClass(), "Loading_Screen");
-        ASSERT_TRUE(pours.back()->stopped.has_value());
-        EXPECT_NEAR(*pours.back()->stopped - pours.back()->started, 0.5, 0.05);
+        const auto pour = effectsOf("milk_pour.mp3").back();
+        ASSERT_TRUE(pour.stopped.has_value());
+        EXPECT_NEAR(*pour.stopped - pour.started, 0.5, 0.05);
     }
 }
 
