@@ -15,3 +15,10 @@ if(TARGET whirligo)
   set_tests_properties(window_decoration_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()
+
+if(TARGET whirligo)
+  add_test(NAME window_refreshments
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/refreshments_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/refreshments-window-test)
+  set_tests_properties(window_refreshments PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 RUN_SERIAL TRUE
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+endif()

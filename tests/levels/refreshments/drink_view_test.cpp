@@ -1,0 +1,418 @@
+// Level 6, the fruit juice, played with the finger: a fruit from the panel into the grinder, the
+// grinder on and off, the juice into the glass, a straw, and the glass to the cricketer's mouth.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/globals.h"
+#include "common/helper_class.h"
+#include "common/setting_panel.h"
+#include "engine/core/node.h"
+#include "engine/core/scene_registry.h"
+#include "engine/gfx/sprite.h"
+#include "engine/store/store.h"
+#include "engine/ui/progress_timer.h"
+#include "engine/ui/scroll_view.h"
+#include "levels/refreshments/drink_view.h"
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+using eng::Vec2;
+using Step = Drink_View::Step;
+using Drag = Drink_View::Drag;
+
+constexpr Vec2 kCarry{0, 50};  // a carried object sits this far above the finger
+constexpr Vec2 kBowlFruit{120, 282};
+constexpr Vec2 kGrinderGlow{354, 583};
+constexpr Vec2 kButton{353, 278};
+constexpr Vec2 kJarBelowButton{375, 500};
+constexpr Vec2 kGlassGlow{568, 358};
+constexpr Vec2 kGlassServed{320, 275};
+constexpr Vec2 kProbeFromFinger{30, 225};
+constexpr Vec2 kMouthGlow[2] = {{368, 812}, {369, 804}};
+constexpr Vec2 kGlassAtMouth[2] = {{335, 634}, {336, 627}};
+
+bool parked(const eng::Node* n) {
+    return n->positionX() >= 9000 && n->positionY() >= 9000;
+}
+
+class DrinkViewTest : public GameFixture {
+  protected:
+    // A new juice scene whose table has that cricketer (drawn at random: the seed decides).
+    void startWith(int character) {
+        for (unsigned seed = 1; seed < 40; ++seed) {
+            options().seed = seed;
+            ASSERT_TRUE(startScene("Drink_View"));
+            layer_ = sceneLayer<Drink_View>();
+            ASSERT_NE(layer_, nullptr);
+            if (layer_->character() == character) return;
+        }
+        FAIL() << "no seed draws cricketer " << character;
+    }
+
+    // From the level list, with levels 1 to 6 open, until the juice scene's cricketer is `character`.
+    void openFromLevelList(int character) {
+        for (unsigned seed = 1; seed < 40; ++seed) {
+            options().seed = seed;
+            presetStore([](eng::Store& s) {
+                s.setBool("isGameLaunchFirstTime", true);
+                for (int n = 2; n <= 6; ++n) s.setInt("Which_Phase_Done_" + std::to_string(n), 1);
+            });
+            launchToLevelList();
+            tapNode(findPicture("Level_Main_6.png"));
+            advance(1.1);
+            ASSERT_EQ(sceneClass(), "Drink_View");
+            layer_ = sceneLayer<Drink_View>();
+            if (layer_->character() == character) return;
+        }
+        FAIL() << "no seed draws cricketer " << character;
+    }
+
+    eng::Node* named(const std::string& name) const {
+        eng::Node* found = findNamed(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    Vec2 item(Drink_View::List list, int n) const { return designCentre(layer_->list(list).items[n - 1]); }
+    eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
+    float percent(const char* name) const {
+        return dynamic_cast<eng::ProgressTimer*>(named(name))->percentage();
+    }
+
+    // Picks up what lies at `from` and brings it, in one move, over `target` (the glow's place).
+    void carry(Vec2 from, Vec2 target, Vec2 offset = kCarry) {
+        down(from);
+        move(target - offset);
+        up(target - offset);
+    }
+
+    // The player's way until the step `last` is reached and its animation has settled.
+    void playTo(Step last, int fruitItem = 8, int strawItem = 8) {
+        advance(2.6);  // the start lock and the panel's slide-in
+        const struct {
+            std::function<void()> act;
+            double settle;
+        } stages[] = {
+            {[&] { tapAt(item(Drink_View::Fruits, fruitItem)); }, 1.6},
+            {[&] { carry(kBowlFruit, kGrinderGlow); }, 1.1},
+            {[&] { tapAt(kButton); }, 1.6},
+            {[&] { tapAt(kButton); }, 0},
+            {[&] { carry(kJarBelowButton, kGlassGlow); }, 3.6},
+            {[&] { tapAt(item(Drink_View::Straws, strawItem)); }, 0.6},
+            {[&] { carry(kGlassServed, kMouthGlow[layer_->character() - 1], kProbeFromFinger); }, 0},
+        };
+        for (const auto& stage : stages) {
+            if (layer_->step() >= last) return;
+            const Step before = layer_->step();
+            stage.act();
+            ASSERT_NE(layer_->step(), before) << "stuck in step " << static_cast<int>(before);
+            advance(stage.settle);
+        }
+    }
+
+    // The id of the last effect started with that file, 0 for none. Records are looked up again
+    // after time passed, as later effects move them.
+    unsigned lastEffect(const std::string& file) const {
+        unsigned found = 0;
+        for (const auto& e : audio().effects())
+            if (e.file == file) found = e.id;
+        return found;
+    }
+    const eng::RecordingAudio::EffectRecord& record(unsigned id) const { return *audio().effect(id); }
+
+    Drink_View* layer_ = nullptr;
+};
+
+// ---- The whole level ----
+
+class DrinkForEachCricketer : public DrinkViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpens) {
+    if (!eng::SceneRegistry::instance().contains("LevelScreen"))
+        GTEST_SKIP() << "no level list in this build";
+    const int character = GetParam();
+    openFromLevelList(character);
+    EXPECT_EQ(globals().which_phase, 6);
+    EXPECT_EQ(named("cricketer")->pictureName(), "Food_View_Char_" + std::to_string(character) + ".png");
+
+    playTo(Step::Drink, 8, 7);
+    ASSERT_EQ(layer_->step(), Step::Drink);
+    EXPECT_EQ(layer_->fruit(), 8);
+    EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_7.png");
+    EXPECT_TRUE(named("straw")->isVisible());
+    EXPECT_EQ(named("glass_juice")->pictureName(), "FV_Glass_Juice_8.png");
+    EXPECT_FLOAT_EQ(percent("glass_juice"), 100);
+    EXPECT_FLOAT_EQ(percent("grinder_juice"), 40) << "what the jar kept";
+    EXPECT_TRUE(parked(named("jar"))) << "the grinder has left the table";
+
+    const Vec2 glowAt = kMouthGlow[character - 1];
+    down(kGlassServed);
+    EXPECT_EQ(glow()->position(), glowAt) << "the glow waits at this cricketer's mouth";
+    move(glowAt - kProbeFromFinger);
+    up(glowAt - kProbeFromFinger);
+    ASSERT_EQ(layer_->step(), Step::Done);
+    EXPECT_EQ(named("glass")->position(), kGlassAtMouth[character - 1]);
+    const double drunk = now();
+    const unsigned drinking = lastEffect("drink.mp3");
+    ASSERT_NE(drinking, 0u);
+    EXPECT_TRUE(record(drinking).loop);
+
+    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_7"), 1) << "stored and flushed at once";
+    EXPECT_FALSE(layer_->settingPanel()->isOpen());
+    advance(2.6);
+    ASSERT_TRUE(record(drinking).stopped.has_value());
+    EXPECT_NEAR(*record(drinking).stopped - drunk, 2.1, 0.05);
+    EXPECT_FLOAT_EQ(percent("glass_juice"), 0);
+    EXPECT_TRUE(layer_->settingPanel()->isOpen());
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    advance(0.5);
+    EXPECT_EQ(named("glass")->position(), kGlassServed);
+
+    // Nothing more happens: the glass stays, no second celebration.
+    carry(kGlassServed, glowAt, kProbeFromFinger);
+    advance(3);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    EXPECT_EQ(effectCount("drink.mp3"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cricketers, DrinkForEachCricketer, ::testing::Values(1, 2));
+
+// ---- Steps, locks and gates ----
+
+TEST_F(DrinkViewTest, NothingAnswersDuringTheFirstTwoSecondsNotEvenATouchThatEndsAfterThem) {
+    startWith(1);
+    advance(1.5);
+    // Begun inside the start lock, ended after it on a fruit: refused at its beginning, so no tap.
+    down({80, 900});
+    advance(1.1);
+    const Vec2 fruit = item(Drink_View::Fruits, 8);
+    move(fruit);
+    up(fruit);
+    EXPECT_EQ(layer_->step(), Step::ChooseFruit);
+    EXPECT_EQ(effectCount("tap button.mp3"), 0);
+
+    tapAt(fruit);
+    EXPECT_EQ(layer_->step(), Step::FruitToGrinder) << "a tap just after the lock chooses";
+}
+
+TEST_F(DrinkViewTest, ChoosingAFruitFillsTheBowlAndLeavesTheFruitListDeaf) {
+    startWith(1);
+    advance(2.6);
+    tapAt(item(Drink_View::Fruits, 6));
+    ASSERT_EQ(layer_->step(), Step::FruitToGrinder);
+    EXPECT_EQ(effectCount("tap button.mp3"), 1);
+    EXPECT_EQ(named("bowl_fruit")->pictureName(), "FV_Bowl_F_6.png");
+    EXPECT_FALSE(named("bowl_fruit")->isVisible()) << "the copy is still flying";
+    EXPECT_EQ(named("grinder_juice")->pictureName(), "FV_Grinder_Juice_6.png");
+    EXPECT_NE(findNamed("fly_in_copy"), nullptr);
+    advance(0.55);
+    EXPECT_TRUE(named("bowl_fruit")->isVisible());
+    EXPECT_EQ(findNamed("fly_in_copy"), nullptr) << "the copy is gone once it landed";
+    advance(1.0);
+    EXPECT_TRUE(glow()->isVisible());
+    EXPECT_EQ(glow()->position(), kBowlFruit);
+    EXPECT_EQ(layer_->sidePanel()->position(), Vec2(-300, 730));
+}
+
+TEST_F(DrinkViewTest, ItemsAnswerOnlyInTheirStepsAndTheChosenOneIsSkipped) {
+    startWith(1);
+    playTo(Step::JuiceToGlass, 8);
+    ASSERT_EQ(layer_->step(), Step::JuiceToGlass);
+    // The straws are not offered yet; the fruits went with the panel.
+    EXPECT_EQ(layer_->sidePanel()->position(), Vec2(-300, 730));
+    carry(kJarBelowButton, kGlassGlow);
+    ASSERT_EQ(layer_->step(), Step::ChooseStraw);
+    advance(3.6);
+    EXPECT_EQ(layer_->chosenItem(), 0) << "cleared after the pour";
+    EXPECT_EQ(layer_->list(Drink_View::Fruits).view->position(), Vec2(-400, 60));
+    EXPECT_EQ(layer_->list(Drink_View::Straws).view->position(), Vec2(32, 60));
+
+    // A straw with the fruit's number can be chosen.
+    tapAt(item(Drink_View::Straws, 8));
+    ASSERT_EQ(layer_->step(), Step::Drink);
+    EXPECT_EQ(layer_->chosenItem(), 8);
+    advance(0.6);
+    ASSERT_EQ(findNamed("fly_in_copy"), nullptr);
+    tapAt(item(Drink_View::Straws, 8));
+    EXPECT_EQ(findNamed("fly_in_copy"), nullptr) << "the chosen straw again does nothing";
+    EXPECT_TRUE(layer_->touchGateOpen());
+    tapAt(item(Drink_View::Straws, 6));
+    EXPECT_EQ(layer_->chosenItem(), 6) << "another straw may still be chosen";
+    advance(0.6);
+    EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_6.png");
+    EXPECT_EQ(effectCount("tap button.mp3"), 5) << "straws choose in silence";
+}
+
+TEST_F(DrinkViewTest, AShortDragOnTheListScrollsItAndChoosesNothing) {
+    startWith(1);
+    advance(2.6);
+    const Vec2 from = item(Drink_View::Fruits, 7);
+    down(from);
+    move(from - Vec2{0, 30});
+    up(from - Vec2{0, 30});
+    EXPECT_EQ(layer_->step(), Step::ChooseFruit);
+    EXPECT_EQ(effectCount("tap button.mp3"), 0);
+}
+
+TEST_F(DrinkViewTest, AFruitReleasedBeforeTheGrinderGoesBackToTheBowl) {
+    startWith(1);
+    playTo(Step::FruitToGrinder);
+    down(kBowlFruit);
+    ASSERT_EQ(layer_->dragMode(), Drag::Fruit);
+    EXPECT_FALSE(named("bowl_fruit")->isVisible());
+    EXPECT_EQ(named("dragged_fruit")->position(), kBowlFruit + kCarry);
+    move({300, 350});
+    up({300, 350});
+    EXPECT_EQ(layer_->dragMode(), Drag::None);
+    EXPECT_EQ(layer_->step(), Step::FruitToGrinder);
+    EXPECT_TRUE(named("bowl_fruit")->isVisible());
+    EXPECT_TRUE(parked(named("dragged_fruit")));
+    EXPECT_FALSE(glow()->isVisible());
+
+    carry(kBowlFruit, kGrinderGlow);
+    EXPECT_EQ(layer_->step(), Step::SwitchOn);
+    EXPECT_TRUE(named("fruit_in_jar")->isVisible());
+    EXPECT_EQ(named("fruit_in_jar")->pictureName(), "FV_Bowl_F_8.png");
+    advance(1.05);
+    EXPECT_FLOAT_EQ(named("lid")->rotation(), 0) << "the lid closed";
+}
+
+TEST_F(DrinkViewTest, TheGrinderRunsFromHalfToFullAndStopsItsSound) {
+    startWith(1);
+    playTo(Step::SwitchOn);
+    tapAt(kButton);
+    ASSERT_EQ(layer_->step(), Step::SwitchOff);
+    EXPECT_EQ(named("grinder_button")->pictureName(), "FV_Grinder_Btn_On.png");
+    frames(1);
+    EXPECT_NEAR(percent("grinder_juice"), 50, 2) << "half at once";
+    const unsigned mixer = lastEffect("mixer.mp3");
+    ASSERT_NE(mixer, 0u);
+    EXPECT_FALSE(record(mixer).loop);
+    // A touch on the button during the run is kept out by the gate.
+    tapAt(kButton);
+    EXPECT_EQ(layer_->step(), Step::SwitchOff);
+    advance(1.6);
+    EXPECT_FLOAT_EQ(percent("grinder_juice"), 100);
+    ASSERT_TRUE(record(mixer).stopped.has_value());
+    EXPECT_NEAR(*record(mixer).stopped - record(mixer).started, 1.5, 0.05);
+    EXPECT_EQ(named("jar")->position(), Vec2(375, 407)) << "the shaking ends where it began";
+    EXPECT_EQ(named("glass")->position(), Vec2(566, 275));
+
+    tapAt(kButton);
+    EXPECT_EQ(layer_->step(), Step::JuiceToGlass);
+    EXPECT_EQ(named("grinder_button")->pictureName(), "FV_Grinder_Btn_Off.png");
+    tapAt(kButton);
+    EXPECT_EQ(layer_->step(), Step::JuiceToGlass) << "in step 5 the button shadows the jar and does nothing";
+    EXPECT_EQ(layer_->dragMode(), Drag::None);
+}
+
+TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
+    startWith(2);
+    playTo(Step::JuiceToGlass, 7);
+    down(kJarBelowButton);
+    move({200, 700});
+    EXPECT_FLOAT_EQ(named("jar")->scaleX(), -1);
+    up({200, 700});
+    EXPECT_EQ(named("jar")->position(), Vec2(375, 407));
+    EXPECT_FLOAT_EQ(named("jar")->scaleX(), 1);
+    EXPECT_EQ(layer_->step(), Step::JuiceToGlass);
+
+    carry(kJarBelowButton, kGlassGlow);
+    ASSERT_EQ(layer_->step(), Step::ChooseStraw);
+    EXPECT_EQ(named("jar")->position(), Vec2(365, 564));
+    EXPECT_TRUE(named("pour_stream")->isVisible());
+    advance(1.55);
+    EXPECT_FALSE(named("pour_stream")->isVisible());
+    EXPECT_FLOAT_EQ(percent("glass_juice"), 100);
+    EXPECT_EQ(named("glass_juice")->pictureName(), "FV_Glass_Juice_7.png");
+    const unsigned pour = lastEffect("milk_pour.mp3");
+    ASSERT_NE(pour, 0u);
+    ASSERT_TRUE(record(pour).stopped.has_value());
+    EXPECT_NEAR(*record(pour).stopped - record(pour).started, 1.5, 0.05)
+        << "stopped with the pour, by its own id";
+    advance(2.0);
+    EXPECT_EQ(named("glass")->position(), kGlassServed);
+    EXPECT_TRUE(parked(named("bowl_front")));
+    EXPECT_TRUE(parked(named("grinder_button")));
+    EXPECT_EQ(layer_->sidePanel()->position(), Vec2(88, 730));
+}
+
+TEST_F(DrinkViewTest, AGlassReleasedBeforeTheMouthGoesBackToTheTable) {
+    startWith(1);
+    playTo(Step::Drink);
+    down(kGlassServed);
+    move({560, 300});
+    up({560, 300});
+    EXPECT_EQ(named("glass")->position(), kGlassServed);
+    EXPECT_EQ(layer_->step(), Step::Drink);
+    EXPECT_FALSE(glow()->isVisible());
+    carry(kGlassServed, kMouthGlow[0], kProbeFromFinger);
+    EXPECT_EQ(layer_->step(), Step::Done);
+}
+
+// A scroll that begins while the gate is closed belongs to the list, not to a tap: just after
+// straw 7 was chosen the finger lands on straw 6, scrolls it up to where straw 7 was and lifts
+// there after the gate opened again, where the tap on straw 7 began.
+TEST_F(DrinkViewTest, AScrollBegunWhileTheGateIsClosedChoosesNoStrawWhenItEnds) {
+    startWith(1);
+    playTo(Step::ChooseStraw);
+    const Vec2 seven = item(Drink_View::Straws, 7);
+    const Vec2 six = item(Drink_View::Straws, 6);
+    tapAt(seven);
+    ASSERT_EQ(layer_->chosenItem(), 7);
+    ASSERT_FALSE(layer_->touchGateOpen());
+    down(six);
+    move((six + seven) * 0.5f);
+    move(seven);
+    advance(0.6);
+    ASSERT_TRUE(layer_->touchGateOpen());
+    ASSERT_NEAR(item(Drink_View::Straws, 6).y, seven.y, 10) << "the list scrolled with the finger";
+    up(seven);
+    EXPECT_EQ(layer_->chosenItem(), 7) << "the ending touch was never accepted";
+    EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_7.png");
+
+    tapAt(item(Drink_View::Straws, 6));
+    EXPECT_EQ(layer_->chosenItem(), 6) << "a tap after the gate chooses";
+}
+
+TEST_F(DrinkViewTest, LeavingByTheBackKeyWhileTheCricketerDrinksStopsTheDrinkSound) {
+    startWith(1);
+    playTo(Step::Done);
+    ASSERT_EQ(layer_->step(), Step::Done);
+    advance(1.0);
+    const unsigned drinking = lastEffect("drink.mp3");
+    ASSERT_NE(drinking, 0u);
+    ASSERT_FALSE(record(drinking).stopped.has_value());
+    back();
+    const double left = now();
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
+    ASSERT_TRUE(record(drinking).stopped.has_value()) << "a loop must not follow the player out";
+    EXPECT_NEAR(*record(drinking).stopped, left, 0.05);
+    EXPECT_EQ(store().intFor("Which_Phase_Done_7"), 1) << "the unlock stays";
+}
+
+TEST_F(DrinkViewTest, LeavingDuringTheMixerOrThePourStopsThatSound) {
+    struct Case {
+        Step at;
+        const char* sound;
+    };
+    for (const Case& c : {Case{Step::SwitchOn, "mixer.mp3"}, Case{Step::JuiceToGlass, "milk_pour.mp3"}}) {
+        SCOPED_TRACE(c.sound);
+        startWith(1);
+        playTo(c.at);
+        if (c.at == Step::SwitchOn)
+            tapAt(kButton);
+        else
+            carry(kJarBelowButton, kGlassGlow);
+        advance(0.5);
+        back();
+        const unsigned id = lastEffect(c.sound);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(record(id).stopped.has_value());
+        EXPECT_NEAR(*record(id).stopped - record(id).started, 0.5, 0.05);
+    }
+}
+
+}  // namespace
