@@ -54,4 +54,25 @@ play_level decorate decorate_touches
 if ! jq -e '[.. | objects | select(.class? == "Trophy_Decorate")][0].colour == 3' "$work/decorate.json" >/dev/null; then
   echo "FAIL: level 12 did not take the pick:"; jq -c '{scene, time}' "$work/decorate.json"; exit 1
 fi
-echo "trophy window test passed: level 12 $(jq -c '{scene, time}' "$work/decorate.json")"
+
+# Level 11: the brush, taken from its button's left edge (x 15, clear of the level list's buttons
+# should a click come early), rubs the first dust layer: its probe sits 35 left of and 80 above
+# the finger.
+clean_touches() {
+  for _ in $(seq 4); do
+    xdotool mousemove --window "$wid" 15 $((1136 - 855)) mousedown 1
+    sleep 0.2
+    for i in $(seq 12); do
+      xdotool mousemove --window "$wid" $((347 + i % 2)) $((1136 - 628))
+      sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.5
+  done
+}
+level_x=150 level_y=352
+play_level clean clean_touches
+if ! jq -e '[.. | objects | select(.name? == "dust_1")][0].opacity < 255' "$work/clean.json" >/dev/null; then
+  echo "FAIL: level 11 did not take the rub:"; jq -c '{scene, time}' "$work/clean.json"; exit 1
+fi
+echo "trophy window test passed: level 12 $(jq -c '{scene, time}' "$work/decorate.json"), level 11 $(jq -c '{scene, time}' "$work/clean.json")"
