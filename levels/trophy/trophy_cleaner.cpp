@@ -11,6 +11,7 @@
 #include "common/parking.h"
 #include "engine/core/actions.h"
 #include "engine/gfx/sprite.h"
+#include "levels/trophy/trophy_buttons.h"
 
 namespace {
 
@@ -67,14 +68,10 @@ const ToolRow kToolRows[Trophy_Cleaner::kTools] = {
     {kDirtFour, {.file = "broom_stick.mp3", .gap = 0.75f}, {0, 50}},
 };
 
-// Buttons on the scene layer wait in turn and slide in from the left.
+// Buttons on the scene layer slide in on the left; the lit one holds the tool to use now.
 constexpr const char* kButtonPattern = "TC_Btn_%d.png";
 constexpr const char* kEmptySlot = "TC_BTN_Blank.png";
 constexpr Vec2 kButtonPlaces[Trophy_Cleaner::kTools] = {{75, 855}, {75, 700}, {75, 545}, {75, 390}};
-constexpr float kButtonsOffLeft = 250;
-constexpr float kButtonFirstWait = 0.5f;
-constexpr float kButtonWaitStep = 0.25f;
-constexpr float kButtonSlide = 0.5f;
 constexpr int kButtonZ = 2;  // above the play layer
 constexpr int kLit = 255;
 constexpr int kDimmed = 150;
@@ -120,16 +117,11 @@ void Trophy_Cleaner::buildTrophy() {
 }
 
 void Trophy_Cleaner::buildTools() {
+    std::vector<eng::Sprite*> buttons = addSlidingButtons(this, kButtonPattern, kButtonPlaces, kButtonZ);
     for (int i = 0; i < kTools; ++i) {
+        buttons_[i] = buttons[i];
+        buttons_[i]->setOpacity(i == 0 ? kLit : kDimmed);
         const Vec2 at = kButtonPlaces[i];
-        auto button = eng::Sprite::create(numbered(kButtonPattern, i + 1));
-        button->setPosition(visibleMap(at.x - kButtonsOffLeft, at.y));
-        button->setOpacity(i == 0 ? kLit : kDimmed);
-        buttons_[i] = addChild(std::move(button), kButtonZ);
-        buttons_[i]->runAction(
-            act::sequence(act::delay(kButtonFirstWait + kButtonWaitStep * i),
-                          act::easeBackInOut(act::moveTo(kButtonSlide, visibleMap(at.x, at.y)))));
-
         auto tool = eng::Sprite::create(numbered(kToolPattern, i + 1));
         tool->setPosition(at.x - kToolsOffLeft, at.y);
         tools_[i] = playLayer_->addChild(std::move(tool), kToolZ);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "app/saved_keys.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
@@ -15,6 +17,7 @@
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
+#include "levels/trophy/trophy_buttons.h"
 
 namespace {
 
@@ -30,13 +33,9 @@ constexpr const char* kCompletionScreen = "Game_Over_Scean";
 enum Category { kColour = 0, kHandles = 1, kTop = 2, kBase = 3 };
 constexpr int kItems = 5;
 
-// The category buttons wait in turn, then slide in from the left.
+// The category buttons slide in on the left.
 constexpr const char* kButtonPattern = "TM_Btn_%d.png";
 constexpr Vec2 kButtonPlaces[Trophy_Decorate::kCategories] = {{75, 830}, {75, 675}, {75, 520}, {75, 365}};
-constexpr float kButtonsOffLeft = 250;
-constexpr float kButtonFirstWait = 0.5f;
-constexpr float kButtonWaitStep = 0.25f;
-constexpr float kButtonSlide = 0.5f;
 constexpr int kButtonZ = 2;  // above the play layer's full-size pictures
 
 // The trophy's stacked parts, all full-size pictures in one place, in drawing order; handles and
@@ -127,15 +126,8 @@ bool Trophy_Decorate::init() {
 }
 
 void Trophy_Decorate::buildButtons() {
-    for (int i = 0; i < kCategories; ++i) {
-        const Vec2 at = kButtonPlaces[i];
-        auto button = eng::Sprite::create(decorationPicture(kButtonPattern, 0, i + 1));
-        button->setPosition(visibleMap(at.x - kButtonsOffLeft, at.y));
-        buttons_[i] = addChild(std::move(button), kButtonZ);
-        buttons_[i]->runAction(
-            act::sequence(act::delay(kButtonFirstWait + kButtonWaitStep * i),
-                          act::easeBackInOut(act::moveTo(kButtonSlide, visibleMap(at.x, at.y)))));
-    }
+    std::vector<eng::Sprite*> buttons = addSlidingButtons(this, kButtonPattern, kButtonPlaces, kButtonZ);
+    std::copy(buttons.begin(), buttons.end(), buttons_);
 }
 
 void Trophy_Decorate::buildTrophy() {
