@@ -35,3 +35,9 @@ std::string numbered(const char* pattern, int n, int m) {
     std::snprintf(name, sizeof name, pattern, n, m);
     return name;
 }
+
+std::string numbered(const char* pattern, int n, int m, int o) {
+    char name[160];
+    std::snprintf(name, sizeof name, pattern, n, m, o);
+    return name;
+}

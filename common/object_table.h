@@ -39,6 +39,7 @@ struct Piece {
 eng::Sprite* addPiece(eng::Node* parent, const Piece& p);
 // Adds the row's picture at the centre of a parent picture, whatever the row's place.
 eng::Sprite* addCentred(eng::Sprite* parent, const Piece& p);
-// "LR_Thunder_%d.png", 2 -> "LR_Thunder_2.png"; a second number for two-number patterns.
+// "LR_Thunder_%d.png", 2 -> "LR_Thunder_2.png"; more numbers for patterns with more %d.
 std::string numbered(const char* pattern, int n);
 std::string numbered(const char* pattern, int n, int m);
+std::string numbered(const char* pattern, int n, int m, int o);

@@ -130,11 +130,19 @@ TEST_F(Levels, ALevelOffThePageIsMissed) {
 }
 
 TEST_F(Levels, AnOpenLevelThatIsNotBuiltDoesNothing) {
+    int unbuilt = 0;
+    for (int n = 12; n >= 1; --n)
+        if (!eng::SceneRegistry::instance().contains(LevelScreen::levelClass(n))) unbuilt = n;
+    if (unbuilt == 0) GTEST_SKIP() << "every level is built";
     openLevels(12);
     show();
     advance(1.1);
-    tapNode(list()->levelButton(11));
-    EXPECT_EQ(globals().which_phase, 11);
+    for (int page = list()->currentPage(); page > (unbuilt - 1) / 4 + 1; --page) {
+        tapNode(list()->previousArrow());
+        advance(0.35);
+    }
+    tapNode(list()->levelButton(unbuilt));
+    EXPECT_EQ(globals().which_phase, unbuilt);
     EXPECT_FALSE(list()->touchGateOpen());
     advance(0.45);
     EXPECT_FALSE(list()->touchGateOpen());
