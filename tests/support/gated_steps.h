@@ -25,6 +25,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct GatedStep {
     GateKind kind = GateKind::TouchGate;
 };
 
+// Failure messages name the row.
+template <class Fixture>
+void PrintTo(const GatedStep<Fixture>& step, std::ostream* os) {
+    *os << step.name;
+}
+
 template <class Fixture>
 std::string gatedStepName(const ::testing::TestParamInfo<GatedStep<Fixture>>& info) {
     return info.param.name;
@@ -78,7 +85,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
         EXPECT_FALSE(gateOpen(row)) << "the action closes no gate";
 
         advanceTo(opens - kMargin);
-        ASSERT_FALSE(gateOpen(row)) << "the gate opened early";
+        EXPECT_FALSE(gateOpen(row)) << "the gate opened early";
         const Seen early = touch(row);
         EXPECT_EQ(early.state, early.stateBefore) << "a touch during the gate changed the level's state";
         EXPECT_TRUE(early.sounds.empty()) << "a touch during the gate played " << early.sounds.front();
@@ -86,7 +93,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
             ADD_FAILURE() << "a touch during the gate set " << name << " running";
 
         advanceTo(opens + kMargin);
-        ASSERT_TRUE(gateOpen(row)) << "the gate is still closed after its length";
+        EXPECT_TRUE(gateOpen(row)) << "the gate is still closed after its length";
         const Seen late = touch(row);
         EXPECT_TRUE(late.state != late.stateBefore || !late.sounds.empty() || !late.runningMore.empty())
             << "the touch just after the gate did nothing";

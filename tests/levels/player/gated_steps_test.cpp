@@ -30,7 +30,7 @@ std::vector<Row> shavingRows() {
                  f.pickHairs(1);
              },
          .act = [](PlayerFixture& f) { f.tapAt(kPageNext); },
-         .gate = kPageGate,
+         .gate = 0.5,
          .next = [](PlayerFixture& f) { f.down(f.icon(5)); }},
         // The tweezers hold a hair for a moment: meanwhile they pass over the next one.
         {.name = "TweezersHair",
@@ -44,7 +44,7 @@ std::vector<Row> shavingRows() {
                  f.down(f.icon(4));
                  f.move(onHair(f, 0));
              },
-         .gate = kHairGap,
+         .gate = 0.3,
          .next =
              [](PlayerFixture& f) {
                  f.move(onHair(f, 1));
@@ -62,7 +62,7 @@ std::vector<Row> shavingRows() {
                  f.coverCuts(1);
              },
          .act = [](PlayerFixture& f) { f.tapAt(f.places(1).bandages[0]); },
-         .gate = kBandageGate,
+         .gate = 0.5,
          .next = [](PlayerFixture& f) { f.tapAt(f.places(1).bandages[1]); }},
         // The towel's last drop: the looks panel slides in while the gate stays shut.
         {.name = "TowelThenLooks",
@@ -76,7 +76,7 @@ std::vector<Row> shavingRows() {
                  f.up({420, 480});
              },
          .act = [](PlayerFixture& f) { f.dryDrops(); },
-         .gate = kLooksGate,
+         .gate = 1.25,
          .next = [](PlayerFixture& f) { f.tapLook(8); }},
     };
 }
