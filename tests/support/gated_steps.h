@@ -12,7 +12,8 @@
 //        .watch = {"press"}},
 //   };
 //   TEST_P(WorkshopGates, KeepsTouchesOutUntilItEnds) { checkGatedStep(); }
-//   INSTANTIATE_TEST_SUITE_P(Workshop, WorkshopGates, ::testing::ValuesIn(kRows), gatedStepName<WorkshopFixture>);
+//   INSTANTIATE_TEST_SUITE_P(Workshop, WorkshopGates, ::testing::ValuesIn(kRows),
+//   gatedStepName<WorkshopFixture>);
 //
 // What "changes" means: the dumped state of the scene's own layer and of its direct children (step,
 // drag mode, counters, the decoration's category), a sound started, or a watched node (by name, else
@@ -65,6 +66,25 @@ void PrintTo(const GatedStep<Fixture>& step, std::ostream* os) {
 template <class Fixture>
 std::string gatedStepName(const ::testing::TestParamInfo<GatedStep<Fixture>>& info) {
     return info.param.name;
+}
+
+// What the scene's own layer and its direct children add to their dumps: the level's step, drag
+// mode and counters, the decoration's category.
+inline nlohmann::json levelState(const eng::Scene* scene) {
+    auto extras = [](const eng::Node& node) {
+        nlohmann::json j = nlohmann::json::object();
+        node.dumpExtra(j);
+        return j;
+    };
+    nlohmann::json out = nlohmann::json::object();
+    if (!scene || scene->children().empty()) return out;
+    const eng::Node& layer = *scene->children().front();
+    out["layer"] = extras(layer);
+    for (const auto& child : layer.children()) {
+        nlohmann::json e = extras(*child);
+        if (!e.empty()) out[child->className() + std::string(":") + child->name()] = e;
+    }
+    return out;
 }
 
 template <class Fixture>
@@ -124,7 +144,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
     // The next touch, lifted again if it stays down, and what it changed.
     Seen touch(const GatedStep<Fixture>& row) {
         Seen seen;
-        seen.stateBefore = levelState();
+        seen.stateBefore = levelState(this->scene());
         std::array<int, 3> running{};
         for (size_t i = 0; i < row.watch.size() && row.watch[i]; ++i) {
             const eng::Node* n = watched(row.watch[i]);
@@ -135,7 +155,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
         // A finger already down (a tool carried through the gate) stays down.
         const bool heldBefore = this->runner().touchHeld();
         row.next(*this);
-        seen.state = levelState();
+        seen.state = levelState(this->scene());
         const auto& effects = this->audio().effects();
         for (size_t i = soundsBefore; i < effects.size(); ++i) seen.sounds.push_back(effects[i].file);
         for (size_t i = 0; i < row.watch.size() && row.watch[i]; ++i) {
@@ -149,25 +169,5 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
     const eng::Node* watched(const std::string& name) const {
         const eng::Node* n = this->findNamed(name);
         return n ? n : this->findPicture(name);
-    }
-
-    // What the scene's own layer and its direct children add to their dumps.
-    nlohmann::json levelState() const {
-        nlohmann::json out = nlohmann::json::object();
-        eng::Scene* s = this->scene();
-        if (!s || s->children().empty()) return out;
-        const eng::Node& layer = *s->children().front();
-        out["layer"] = extras(layer);
-        for (const auto& child : layer.children()) {
-            nlohmann::json e = extras(*child);
-            if (!e.empty()) out[child->className() + std::string(":") + child->name()] = e;
-        }
-        return out;
-    }
-
-    static nlohmann::json extras(const eng::Node& node) {
-        nlohmann::json j = nlohmann::json::object();
-        node.dumpExtra(j);
-        return j;
     }
 };

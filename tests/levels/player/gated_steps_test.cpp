@@ -85,6 +85,7 @@ TEST_P(PlayerGates, KeepsTouchesOutUntilItsGateEnds) {
     checkGatedStep();
 }
 
-INSTANTIATE_TEST_SUITE_P(Player, PlayerGates, ::testing::ValuesIn(shavingRows()), gatedStepName<PlayerFixture>);
+INSTANTIATE_TEST_SUITE_P(Player, PlayerGates, ::testing::ValuesIn(shavingRows()),
+                         gatedStepName<PlayerFixture>);
 
 }  // namespace

@@ -24,7 +24,9 @@ using eng::Vec2;
 class PlayerFixture : public GameFixture {
   public:
     Shaving_View* view() const { return sceneLayer<Shaving_View>(); }
-    const shaving::PlayerPlaces& places(int player) const { return kPlayerPlaces[static_cast<size_t>(player - 1)]; }
+    const shaving::PlayerPlaces& places(int player) const {
+        return kPlayerPlaces[static_cast<size_t>(player - 1)];
+    }
     Vec2 icon(int k) const { return kToolIcons[static_cast<size_t>(k - 1)]; }
     Vec2 offset(int k) const { return kToolTable[static_cast<size_t>(k - 1)].offset; }
     shaving::Step step() const { return view()->step(); }

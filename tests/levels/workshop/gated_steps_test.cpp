@@ -169,10 +169,10 @@ std::vector<Row> shapingRows() {
         double gate;
     };
     constexpr Stroke kStrokes[] = {
-        {"BladePencil", Step::BladeOutline, 4.4}, {"BladeCutter", Step::BladeCut, 4.1},
-        {"BladeGlue", Step::BladeGlue, 3.75},     {"BladeMop", Step::BladeWipe, 5.25},
+        {"BladePencil", Step::BladeOutline, 4.4},   {"BladeCutter", Step::BladeCut, 4.1},
+        {"BladeGlue", Step::BladeGlue, 3.75},       {"BladeMop", Step::BladeWipe, 5.25},
         {"HandlePencil", Step::HandleOutline, 4.0}, {"HandleCutter", Step::HandleCut, 3.7},
-        {"HandleGlue", Step::HandleGlue, 2.25},   {"HandleMop", Step::HandleWipe, 4.0},
+        {"HandleGlue", Step::HandleGlue, 2.25},     {"HandleMop", Step::HandleWipe, 4.0},
     };
     std::vector<Row> rows;
     for (const Stroke& s : kStrokes) {

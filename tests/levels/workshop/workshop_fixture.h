@@ -58,7 +58,6 @@ inline Vec2 pressedBall(int i) {
     return kTrayOrigin + kPressed[i - 1];
 }
 
-
 // ---- level 2, felling ----
 namespace felling {
 constexpr Vec2 kSaw{330, 275};
