@@ -29,8 +29,9 @@
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
 
+// Public, so that tables of player actions (lambdas taking the fixture) can drive the game.
 class GameFixture : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override;
     void TearDown() override;
 
@@ -58,14 +59,20 @@ class GameFixture : public ::testing::Test {
     void down(eng::Vec2 design) {
         runner_->down(design);
         runner_->frame();
+        lastTouch_ = design;
     }
     void move(eng::Vec2 design) {
         runner_->move(design);
         runner_->frame();
+        lastTouch_ = design;
     }
     void up(eng::Vec2 design) {
         runner_->up(design);
         runner_->frame();
+    }
+    // Lifts every finger still down where it was last put or moved.
+    void lift() {
+        while (runner_->touchHeld()) up(lastTouch_);
     }
     void back() { runner_->back(); }
     // A tap on the centre of a node's box wherever it is (scene-layer buttons, moved objects).
@@ -110,4 +117,5 @@ class GameFixture : public ::testing::Test {
     eng::RunOptions options_;
     std::string dataDir_;
     std::unique_ptr<eng::Headless> runner_;
+    eng::Vec2 lastTouch_;
 };

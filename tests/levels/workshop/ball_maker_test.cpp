@@ -13,156 +13,14 @@
 #include "engine/ui/progress_timer.h"
 #include "levels/workshop/ball_maker.h"
 #include "shell/level_screen.h"
-#include "tests/support/game_fixture.h"
+#include "tests/levels/workshop/workshop_fixture.h"
 
 using eng::Vec2;
+using namespace workshop;
 
 namespace {
 
-constexpr int kPartOne = 6470, kPartTwo = 6471, kPartThree = 6472, kPartFour = 6473;
-constexpr double kStartLock = 1.0;
-// A little more than each gate, so the next touch gets through.
-constexpr double kSlack = 0.1;
-
-// Where things are, in design points (the play layers sit at the design origin).
-constexpr Vec2 kKnobOne{316, 304};
-constexpr Vec2 kCarbon[4] = {{567, 333}, {570, 360}, {63, 324}, {65, 351}};
-constexpr Vec2 kOverBowl{325, 560};  // the piece rides 50 above: into the hand over the bowl
-constexpr Vec2 kGreenBowl{363, 671};
-constexpr Vec2 kOverTray{170, 470};
-constexpr Vec2 kPress{179, 900};
-constexpr Vec2 kTrayOrigin{177 - 165, 331 - 95};  // the tray's bottom-left corner
-constexpr Vec2 kPressed[8] = {{48, 75},  {125, 75},  {201, 75},  {277, 75},
-                              {48, 128}, {125, 128}, {201, 128}, {277, 128}};
-constexpr Vec2 kOverPlate{499, 300};
-constexpr Vec2 kPlateOne[8] = {{410, 354}, {460, 367}, {514, 370}, {567, 366},
-                               {597, 344}, {548, 329}, {499, 325}, {448, 327}};
-constexpr Vec2 kPlateTwo[8] = {{410, 334}, {460, 347}, {514, 350}, {567, 346},
-                               {597, 324}, {548, 309}, {499, 305}, {448, 307}};
-constexpr Vec2 kOverCan{221, 690};
-constexpr Vec2 kKnobThree{193, 274};
-constexpr Vec2 kPencil[4] = {{514, 459}, {525, 392}, {338, 458}, {336, 395}};
-constexpr Vec2 kKnife[4] = {{472, 477}, {484, 410}, {295, 475}, {298, 412}};
-constexpr Vec2 kPieces[4] = {{475, 364}, {486, 297}, {300, 362}, {299, 299}};
-constexpr Vec2 kTargets[4] = {{78, 388}, {82, 344}, {80, 301}, {84, 249}};
-constexpr Vec2 kStick{133, 882};
-constexpr Vec2 kIntoMachine{143, 545};
-
-Vec2 pressedBall(int i) {
-    return kTrayOrigin + kPressed[i - 1];
-}
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-class BallMaker : public GameFixture {
-  protected:
-    void start() {
-        ASSERT_TRUE(startScene("Ball_Maker"));
-        ASSERT_EQ(sceneClass(), "Ball_Maker");
-        advance(kStartLock + kSlack);
-    }
-    Ball_Maker* maker() const { return sceneLayer<Ball_Maker>(); }
-    eng::Node* part(int tag) const { return maker() ? maker()->childByTag(tag) : nullptr; }
-    eng::Node* in(int tag, const std::string& name) const {
-        eng::Node* layer = part(tag);
-        return layer ? layer->childByName(name) : nullptr;
-    }
-    eng::Node* tray() const { return in(kPartOne, "tray"); }
-    eng::Node* trayBall(const std::string& kind, int i) const {
-        return tray()->childByName(kind + std::to_string(i));
-    }
-    Ball_Maker::Step step() const { return maker()->step(); }
-    int taps() const { return effectCount("tap button.mp3"); }
-    // The last start of that effect, or null.
-    const eng::RecordingAudio::EffectRecord* lastEffect(const std::string& file) const {
-        const eng::RecordingAudio::EffectRecord* found = nullptr;
-        for (const auto& e : audio().effects())
-            if (e.file == file) found = &e;
-        return found;
-    }
-    // The looping sound plays; the back key leads to the loading screen and the sound has stopped.
-    void expectBackKeyStopsLoop(const std::string& file) {
-        const auto* loop = lastEffect(file);
-        ASSERT_NE(loop, nullptr) << file;
-        EXPECT_TRUE(audio().playing(loop->id)) << file;
-        back();
-        advance(kSlack);
-        ASSERT_EQ(sceneClass(), "Loading_Screen");
-        EXPECT_FALSE(audio().playing(loop->id)) << file;
-    }
-
-    // ---- the level, step by step, as a player plays it ----
-    void switchOnStove() {
-        tapAt(kKnobOne);
-        advance(kSlack);
-    }
-    void carbonIntoBowl(int i) {
-        drag(kCarbon[i - 1], kOverBowl);
-        advance(1.0 + kSlack);
-    }
-    void carbonUntilMixture() {
-        for (int i = 1; i <= 4; ++i) carbonIntoBowl(i);
-        advance(1.0 + 0.5);  // the mixture comes, the green bowl slides in
-    }
-    void pour() {
-        drag(kGreenBowl, kOverTray);
-        advance(5.4 + kSlack);
-    }
-    void pressOnce() {
-        tapAt(kPress);
-        advance(3.5 + kSlack);
-    }
-    void plateBall(int i) {
-        drag(pressedBall(i), kOverPlate);
-        advance(0.75 + kSlack);
-    }
-    void playPartOne() {
-        switchOnStove();
-        carbonUntilMixture();
-        pour();
-        pressOnce();
-        pressOnce();
-        for (int i = 1; i <= 8; ++i) plateBall(i);
-        advance(0.5 + kSlack);  // part two replaces part one 1.25 s after the last ball
-    }
-    void dip(int i) {
-        drag(kPlateTwo[i - 1], kOverCan);
-        advance(0.65 + kSlack);
-    }
-    void playPartTwo() {
-        for (int i = 1; i <= 8; ++i) dip(i);
-        advance(0.35 + kSlack);
-    }
-    void boil() {
-        tapAt(kKnobThree);
-        advance(7.8 + kSlack);
-    }
-    void stroke(Vec2 at) {
-        tapAt(at);
-        advance(2.0 + kSlack);
-    }
-    void traceAndCut() {
-        for (Vec2 p : kPencil) stroke(p);
-        for (Vec2 p : kKnife) stroke(p);
-    }
-    void fitPiece(int i) {
-        drag(kPieces[i - 1], kTargets[i - 1] - Vec2{0, 50});
-        advance(0.5 + kSlack);
-    }
-    void playPartThree() {
-        boil();
-        traceAndCut();
-        for (int i = 1; i <= 4; ++i) fitPiece(i);
-        advance(0.75 + kSlack);
-    }
-    // Straight into the slot in one move, so the drop happens at a known frame.
-    void dropStick() {
-        down(kStick);
-        move(kIntoMachine);
-        up(kIntoMachine);
-    }
-};
+class BallMaker : public WorkshopFixture {};
 
 // ---------------------------------------------------------------------------------------------
 // The whole level from the level list, with touches alone.
@@ -248,7 +106,7 @@ TEST_F(BallMaker, TouchesInTheFirstSecondAreIgnored) {
 }
 
 TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
-    start();
+    startBallMaker();
     switchOnStove();
     globals().isReviewRunning = true;
     drag(kCarbon[0], kOverBowl);
@@ -265,13 +123,13 @@ TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
 }
 
 TEST_F(BallMaker, LeavingByTheBackKeyStopsTheBurningStove) {
-    start();
+    startBallMaker();
     switchOnStove();
     expectBackKeyStopsLoop("stove_burning.mp3");
 }
 
 TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
-    start();
+    startBallMaker();
     switchOnStove();
     auto* liquid = dynamic_cast<eng::ProgressTimer*>(in(kPartOne, "liquid"));
     ASSERT_NE(liquid, nullptr);
@@ -286,7 +144,7 @@ TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
 }
 
 TEST_F(BallMaker, CarbonPieceReleasedUnmovedStaysAndAllPiecesPulseAgain) {
-    start();
+    startBallMaker();
     switchOnStove();
     eng::Node* piece = in(kPartOne, "carbon_2");
     const Vec2 onlyPieceTwo = kCarbon[1] + Vec2{0, 30};  // piece 1 overlaps its lower half
@@ -307,7 +165,7 @@ TEST_F(BallMaker, CarbonPieceReleasedUnmovedStaysAndAllPiecesPulseAgain) {
 }
 
 TEST_F(BallMaker, PressAnswersTwiceInItsOwnStepOnly) {
-    start();
+    startBallMaker();
     eng::Node* press = in(kPartOne, "press");
     auto pressUntouched = [&](const char* when) {
         int before = taps();
@@ -350,7 +208,7 @@ TEST_F(BallMaker, PressAnswersTwiceInItsOwnStepOnly) {
 }
 
 TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
-    start();
+    startBallMaker();
     switchOnStove();
     carbonUntilMixture();
     pour();
@@ -394,7 +252,7 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
 }
 
 TEST_F(BallMaker, ASecondFingerCannotTakeABallWhileOneIsCarried) {
-    start();
+    startBallMaker();
     switchOnStove();
     carbonUntilMixture();
     pour();
@@ -416,7 +274,7 @@ TEST_F(BallMaker, ASecondFingerCannotTakeABallWhileOneIsCarried) {
 }
 
 TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
-    start();
+    startBallMaker();
     switchOnStove();
     carbonUntilMixture();
     eng::Node* bowl = in(kPartOne, "green_bowl");
@@ -445,7 +303,7 @@ TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
 // Part two.
 
 TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
-    start();
+    startBallMaker();
     playPartOne();
     ASSERT_NE(part(kPartTwo), nullptr);
     eng::Node* carrier = in(kPartTwo, "carrier");
@@ -481,7 +339,7 @@ class BallMakerCover : public BallMaker {
   protected:
     void SetUp() override {
         BallMaker::SetUp();
-        start();
+        startBallMaker();
         playPartOne();
         playPartTwo();
         ASSERT_NE(part(kPartThree), nullptr);

@@ -10,54 +10,22 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "levels/workshop/bat_maker_one.h"
-#include "tests/support/game_fixture.h"
+#include "tests/levels/workshop/workshop_fixture.h"
+
+using namespace workshop;
+using namespace workshop::felling;
 
 namespace {
 
-using eng::Vec2;
 using Step = Bat_Maker_One::Step;
 
-constexpr Vec2 kSaw{330, 275};
-constexpr Vec2 kTreeOneGlow{517, 727};
-constexpr Vec2 kTreeTwoGlow{125, 726};
-constexpr Vec2 kLogOne{319, 422};
-constexpr Vec2 kLogTwo{196, 382};
-constexpr Vec2 kTruckGlow{499, 446};
-constexpr Vec2 kCarry{0, 50};  // a carried object sits this far above the finger
-
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-class BatMakerOneTest : public GameFixture {
+class BatMakerOneTest : public WorkshopFixture {
   protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        WorkshopFixture::SetUp();
         ASSERT_TRUE(startScene("Bat_Maker_One"));
         layer_ = sceneLayer<Bat_Maker_One>();
         ASSERT_NE(layer_, nullptr);
-    }
-
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    // Picks up what lies at `from` and brings it, in one move, over `target` (the glow's place).
-    void carry(Vec2 from, Vec2 target) {
-        down(from);
-        move(target - kCarry);
-        up(target - kCarry);
-    }
-
-    void cutBothTrees() {
-        advance(1.1);
-        carry(kSaw, kTreeOneGlow);
-        advance(3.6);
-        carry(kSaw, kTreeTwoGlow);
-        advance(8.1);
-        ASSERT_EQ(layer_->step(), Step::LoadLogOne);
     }
 
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }

@@ -10,82 +10,25 @@
 #include "engine/core/node.h"
 #include "engine/core/stage.h"
 #include "levels/workshop/bat_maker_two.h"
-#include "tests/support/game_fixture.h"
+#include "tests/levels/workshop/workshop_fixture.h"
+
+using namespace workshop;
+using namespace workshop::shaping;
 
 namespace {
 
 using eng::Vec2;
-using Step = Bat_Maker_Two::Step;
 
-constexpr Vec2 kWoodStock{432, 582};
-constexpr Vec2 kBenchGlow{304, 276};
-constexpr Vec2 kToolGlow{324, 276};
-constexpr Vec2 kJoinGlow{342, 262};
-constexpr Vec2 kCarry{0, 50};
-constexpr int kLit = 255;
-constexpr int kDim = 150;
-
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-// One player move per step: what to pick up, where the glow waits, how long the step's animation
-// keeps the scene closed.
-struct Move {
-    Step step;
-    int tool;  // 0: a wood piece from the stock
-    Vec2 glow;
-    double settle;
-};
-constexpr Move kMoves[] = {
-    {Step::WoodForBlade, 0, kBenchGlow, 0.1},
-    {Step::BladeOutline, 1, kToolGlow, 4.5},
-    {Step::BladeCut, 2, kToolGlow, 4.2},
-    {Step::BladeGlue, 3, kToolGlow, 3.85},
-    {Step::BladeWipe, 4, kToolGlow, 5.35},
-    {Step::WoodForHandle, 0, kBenchGlow, 0.1},
-    {Step::HandleOutline, 1, kToolGlow, 4.1},
-    {Step::HandleCut, 2, kToolGlow, 3.8},
-    {Step::HandleGlue, 3, kToolGlow, 2.35},
-    {Step::HandleWipe, 4, kToolGlow, 4.1},
-    {Step::Join, 5, kJoinGlow, 0},
-};
-
-class BatMakerTwoTest : public GameFixture {
+class BatMakerTwoTest : public WorkshopFixture {
   protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        WorkshopFixture::SetUp();
         ASSERT_TRUE(startScene("Bat_Maker_Two"));
         layer_ = sceneLayer<Bat_Maker_Two>();
         ASSERT_NE(layer_, nullptr);
     }
     void pastStartLock() { advance(1.1); }
 
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    eng::Node* item(int tool) const { return named("tool_item_" + std::to_string(tool)); }
-    Vec2 from(int tool) const { return tool == 0 ? kWoodStock : designCentre(item(tool)); }
-
-    // Picks up and brings the object in one move over the glow; the drop happens on that move.
-    void drop(const Move& m) {
-        down(from(m.tool));
-        move(m.glow - kCarry);
-        up(m.glow - kCarry);
-    }
-    // Plays the steps in order until the scene waits in `step`.
-    void playTo(Step step) {
-        while (layer_->step() != step) {
-            const Move& m = kMoves[static_cast<int>(layer_->step()) - 1];
-            drop(m);
-            ASSERT_NE(layer_->step(), m.step)
-                << "the move of step " << static_cast<int>(m.step) << " did nothing";
-            advance(m.settle);
-        }
-    }
-    const Move& moveOf(Step step) const { return kMoves[static_cast<int>(step) - 1]; }
     int litItems() const {
         int n = 0;
         for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) n += item(tool)->opacity() == kLit;
