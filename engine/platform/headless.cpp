@@ -172,6 +172,7 @@ void Headless::frame() {
     auto t0 = std::chrono::steady_clock::now();
     deliver();
     Stage::instance().step();
+    Store::shared().retryPending();
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;

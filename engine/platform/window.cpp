@@ -13,6 +13,7 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
+#include "engine/store/store.h"
 
 namespace eng {
 
@@ -164,6 +165,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         int due = 0;
         while (nextFrame <= now && due < 4) {
             stage.step();
+            Store::shared().retryPending();
             ++result.frames;
             nextFrame += interval;
             ++due;

@@ -43,13 +43,19 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// Failures that say nothing about the file itself (another process holds it, the disk is full):
-// the player's progress must not be set aside for them.
-bool isTransient(int code) {
+// Only a file that is damaged is set aside; any other failure (another process holds it, the disk
+// is full, a journal that cannot be made) says nothing about the player's progress in it.
+bool isDamage(int code) {
     int primary = code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-           primary == SQLITE_FULL || primary == SQLITE_INTERRUPT;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+// Waiting for another process's lock at start is fine; during play a save must not hold a frame.
+constexpr int kOpenBusyMs = 2000;
+constexpr int kPlayBusyMs = 10;
+constexpr int kCloseBusyMs = 1000;
+// A failed save is tried again this many frames later.
+constexpr int kRetryFrames = 30;
 
 fs::path asidePath(const fs::path& file) {
     fs::path candidate = file;
@@ -83,12 +89,13 @@ int openChecked(const fs::path& path, sqlite3*& db) {
     db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kOpenBusyMs);
     sqlite3_extended_result_codes(db, 1);
     if ((rc = exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return rc;
     {
-        // The file is small: reading it all at start finds damage before the game relies on it.
-        Statement check(db, "PRAGMA quick_check");
+        // The file is small: checking it all at start, indexes against the table too, finds damage
+        // before the game relies on it (an index that misses a row passes a quick check).
+        Statement check(db, "PRAGMA integrity_check(1)");
         if (!check.ok()) return check.code();
         rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
@@ -103,6 +110,9 @@ int openChecked(const fs::path& path, sqlite3*& db) {
     if ((rc = sqlite3_step(kind.get())) != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
     const unsigned char* type = sqlite3_column_text(kind.get(), 0);
     if (!type || std::string_view(reinterpret_cast<const char*>(type)) != "table") return SQLITE_CORRUPT;
+    // A table of another shape is another program's file, never one this store can save to.
+    Statement shape(db, "SELECT key, type, value FROM entries LIMIT 0");
+    if (!shape.ok()) return (shape.code() & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : shape.code();
     return SQLITE_OK;
 }
 
@@ -228,59 +238,98 @@ std::unique_ptr<Store> Store::open(const fs::path& folder, std::string_view file
     fs::create_directories(folder, ec);
     if (!folderWritable(folder)) {
         // Keep what an earlier run saved visible, even though nothing new can be kept.
-        sqlite3* ro = nullptr;
-        if (sqlite3_open_v2(store->path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            store->db_ = ro;
-            if (store->load() != SQLITE_OK) store->values_.clear();
-        }
-        sqlite3_close(ro);
-        store->db_ = nullptr;
+        store->loadReadOnly();
         store->warnOnce("the folder " + folder.string() +
                         " cannot be written; saved state is kept in memory for this run only");
         return store;
     }
+    store->clearStrayJournals();
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        sqlite3* db = nullptr;
-        int rc = openChecked(store->path_, db);
-        if (rc == SQLITE_OK) {
-            store->db_ = db;
-            rc = store->load();
+    int rc = store->connect();
+    if (rc == SQLITE_OK) return store;
+    store->values_.clear();
+    // Something that is not a file where the file belongs (a folder, say) can never hold the
+    // saved state: it goes aside like a damaged file.
+    const bool notAFile = fs::exists(store->path_, ec) && !fs::is_regular_file(store->path_, ec);
+    if (isDamage(rc) || notAFile) {
+        if (store->setAside(sqlite3_errstr(rc), "the game starts from defaults")) {
+            rc = store->connect();
             if (rc == SQLITE_OK) return store;
-            store->db_ = nullptr;
+            store->values_.clear();
         }
-        sqlite3_close(db);
-        store->values_.clear();
-        const std::string why = sqlite3_errstr(rc);
-        // A second failure on a fresh file is not damage of the player's file: keep it in memory.
-        if (attempt == 0 && !isTransient(rc) && fs::exists(store->path_, ec)) {
-            fs::path aside = asidePath(store->path_);
-            fs::rename(store->path_, aside, ec);
-            if (!ec) {
-                // The journal belongs to the damaged file: keep them together.
-                for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-                    fs::path extra = store->path_;
-                    extra += suffix;
-                    fs::path extraAside = aside;
-                    extraAside += suffix;
-                    if (fs::exists(extra, ec)) fs::rename(extra, extraAside, ec);
-                }
-                store->warnOnce("the saved state " + where + " could not be read (" + why +
-                                "); it was moved to " + aside.string() +
-                                " and the game starts from defaults");
-                continue;
-            }
-        }
-        store->warnOnce("the saved state " + where + " cannot be used (" + why +
-                        "); saved state is kept in memory for this run only");
-        return store;
+    } else {
+        store->loadReadOnly();
     }
+    store->warnOnce("the saved state " + where + " cannot be used (" + sqlite3_errstr(rc) +
+                    "); it is left as it is and saved state is kept in memory for this run only");
     return store;
 }
 
 Store::~Store() {
+    // Leaving is not a frame: wait a little longer for another process's lock.
+    if (db_) sqlite3_busy_timeout(db_, kCloseBusyMs);
     flush();
     sqlite3_close(db_);
+}
+
+int Store::connect() {
+    sqlite3* db = nullptr;
+    int rc = openChecked(path_, db);
+    if (rc == SQLITE_OK) {
+        db_ = db;
+        rc = load();
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, kPlayBusyMs);
+            return SQLITE_OK;
+        }
+        db_ = nullptr;
+    }
+    sqlite3_close(db);
+    return rc;
+}
+
+void Store::loadReadOnly() {
+    sqlite3* ro = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        db_ = ro;
+        if (load() != SQLITE_OK) values_.clear();
+    }
+    sqlite3_close(ro);
+    db_ = nullptr;
+}
+
+void Store::clearStrayJournals() {
+    // A journal that is not a file (a folder, say) holds nothing of the player's, but stops every
+    // read and write of a healthy file.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        fs::path extra = path_;
+        extra += suffix;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(extra, ec)) || fs::is_regular_file(extra, ec)) continue;
+        fs::path aside = asidePath(extra);
+        fs::rename(extra, aside, ec);
+        log::warn("%s is not a journal file; it was moved to %s", extra.c_str(), aside.c_str());
+    }
+}
+
+bool Store::setAside(const std::string& why, const std::string& then) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    std::error_code ec;
+    fs::path aside = asidePath(path_);
+    fs::rename(path_, aside, ec);
+    if (ec) return false;
+    // The journal belongs to the damaged file: keep them together.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        fs::path extra = path_;
+        extra += suffix;
+        fs::path extraAside = aside;
+        extraAside += suffix;
+        if (fs::exists(extra, ec)) fs::rename(extra, extraAside, ec);
+    }
+    log::warn("the saved state %s is damaged (%s); it was moved to %s and %s", path_.c_str(), why.c_str(),
+              aside.c_str(), then.c_str());
+    return true;
 }
 
 int Store::load() {
@@ -417,18 +466,21 @@ void Store::remove(std::string_view key) {
     pending_.emplace(key);
 }
 
-bool Store::flush() {
-    if (!db_) {
-        if (memoryOnly_) pending_.clear();
-        return memoryOnly_;
-    }
-    if (pending_.empty()) return true;
-    bool ok = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
+int Store::writePending() {
+    int rc = SQLITE_OK;
+    // The reason is read at the statement that failed: later statements (the rollback) clear it.
+    auto failed = [&](int code) {
+        rc = code;
+        lastError_ = std::string(sqlite3_errstr(code)) + ": " + sqlite3_errmsg(db_);
+        return rc;
+    };
+    if (int r = exec(db_, "BEGIN IMMEDIATE"); r != SQLITE_OK) return failed(r);
     {
         Statement put(db_, "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?1, ?2, ?3)");
         Statement del(db_, "DELETE FROM entries WHERE key = ?1");
-        ok = ok && put.ok() && del.ok();
-        for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        if (!put.ok()) failed(put.code());
+        if (rc == SQLITE_OK && !del.ok()) failed(del.code());
+        for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
             const std::string& key = *it;
             const StoreValue* v = find(key);
             sqlite3_stmt* s = v ? put.get() : del.get();
@@ -454,25 +506,55 @@ bool Store::flush() {
                     }
                 }
             }
-            ok = sqlite3_step(s) == SQLITE_DONE;
+            if (int r = sqlite3_step(s); r != SQLITE_DONE) failed(r);
         }
     }
-    if (ok) ok = exec(db_, "COMMIT") == SQLITE_OK;
-    if (!ok) {
-        std::string why = sqlite3_errmsg(db_);
-        exec(db_, "ROLLBACK");
+    if (rc == SQLITE_OK) {
+        if (int r = exec(db_, "COMMIT"); r != SQLITE_OK) failed(r);
+    }
+    if (rc != SQLITE_OK) exec(db_, "ROLLBACK");
+    return rc;
+}
+
+bool Store::flush() {
+    if (!db_) {
+        if (memoryOnly_) pending_.clear();
+        return memoryOnly_;
+    }
+    if (pending_.empty()) return true;
+    int rc = writePending();
+    if (isDamage(rc)) {
+        // The file broke under the game: everything the player has is in memory, so it all goes
+        // to a fresh file.
+        if (setAside(lastError_, "the saved values are written to a fresh file")) {
+            rc = connect();
+            if (rc == SQLITE_OK) {
+                for (const auto& entry : values_) pending_.insert(entry.first);
+                rc = writePending();
+            } else {
+                lastError_ = sqlite3_errstr(rc);
+            }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        retryIn_ = kRetryFrames;
         if (!flushFailed_) {
             flushFailed_ = true;
             log::warn(
                 "the saved state %s could not be written (%s); the values are kept in memory and saving "
                 "is tried again",
-                path_.c_str(), why.c_str());
+                path_.c_str(), lastError_.c_str());
         }
         return false;
     }
     flushFailed_ = false;
     pending_.clear();
     return true;
+}
+
+void Store::retryPending() {
+    if (!flushFailed_ || !db_ || --retryIn_ > 0) return;
+    flush();
 }
 
 nlohmann::json Store::toJson() const {

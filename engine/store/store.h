@@ -5,9 +5,12 @@
 //   written converts it (an int 1 reads as true, a bool true as 1, a number as its text).
 // - A set is visible to reads at once; `flush` writes every pending set in one committed
 //   transaction, so a process killed right after a flush keeps the value.
-// - A damaged or unreadable file is moved aside (its name plus ".damaged", then ".damaged-2", ...),
-//   with one warning, and the store starts from defaults. A folder that cannot be written keeps the
-//   values in memory (read from the old file if it can be read), with one warning. Nothing throws.
+// - A damaged file (found at opening, which checks the whole file, or by a later write) is moved
+//   aside (its name plus ".damaged", then ".damaged-2", ...) with one warning; at opening the store
+//   starts from defaults, later the values in memory go to a fresh file. Any other failure (a lock
+//   held by another process, a full disk, an I/O error) leaves the file where it is, with one
+//   warning, and saving is tried again. A folder that cannot be written keeps the values in memory
+//   (read from the old file if it can be read), with one warning. Nothing throws.
 // - Keys and values are always bound as SQL parameters.
 
 #include <nlohmann/json.hpp>
@@ -76,9 +79,12 @@ class Store {
     void remove(std::string_view key);
 
     // Writes every pending change in one committed transaction. False if it could not be written
-    // (the values stay in memory and pending, and the next flush tries again). A store kept in
-    // memory on purpose (`inMemory`) has nothing to write and answers true.
+    // (the values stay in memory and pending, and the next flush or `retryPending` tries again).
+    // It waits only a moment for another process's lock, so a save never holds a frame for long.
+    // A store kept in memory on purpose (`inMemory`) has nothing to write and answers true.
     bool flush();
+    // Called once a frame by the front-ends: a flush that failed is tried again a while later.
+    void retryPending();
 
     // Every key with its value, sorted by key.
     const std::map<std::string, StoreValue, std::less<>>& entries() const { return values_; }
@@ -91,8 +97,17 @@ class Store {
 
   private:
     Store() = default;
+    // Opens the file, checks it and loads it; SQLITE_OK, or the code of the failure.
+    int connect();
     // SQLITE_OK, or the code of the failure.
     int load();
+    // What an unusable but undamaged file holds, read without writing to it.
+    void loadReadOnly();
+    void clearStrayJournals();
+    // Closes and renames the damaged file with one warning; false when it cannot be moved.
+    bool setAside(const std::string& why, const std::string& then);
+    // One transaction of every pending change; SQLITE_OK, or the failure's code (`lastError_` says why).
+    int writePending();
     void warnOnce(const std::string& message);
 
     sqlite3* db_ = nullptr;
@@ -102,6 +117,8 @@ class Store {
     bool memoryOnly_ = false;  // in memory on purpose: nothing to warn about
     bool warned_ = false;
     bool flushFailed_ = false;
+    int retryIn_ = 0;  // frames until a failed flush is tried again
+    std::string lastError_;
 };
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,61 @@ class StoreTest : public ::testing::Test {
     static std::string readFile(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The root page of a table or index, from the file's schema.
+    static int rootPage(const fs::path& file, const char* name) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, name, -1, SQLITE_STATIC);
+        int page = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        return page;
+    }
+    // Drops the last cell of a one-page b-tree cleanly (its space becomes free space), so the page
+    // itself stays well-formed and only the b-tree loses an entry.
+    static void dropLastCell(const fs::path& file, int page) {
+        ASSERT_GT(page, 1);
+        std::string b = readFile(file);
+        auto u16 = [&](size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(b[at])) << 8 |
+                   static_cast<unsigned char>(b[at + 1]);
+        };
+        auto put16 = [&](size_t at, unsigned v) {
+            b[at] = static_cast<char>(v >> 8);
+            b[at + 1] = static_cast<char>(v & 0xff);
+        };
+        const size_t off = static_cast<size_t>(page - 1) * 4096;
+        ASSERT_LE(off + 4096, b.size());
+        unsigned cells = u16(off + 3), start = u16(off + 5);
+        ASSERT_GE(cells, 2u);
+        ASSERT_EQ(u16(off + 8 + 2 * (cells - 1)), start) << "the last cell is not the newest";
+        unsigned next = 4096;
+        for (unsigned i = 0; i + 1 < cells; ++i) next = std::min(next, u16(off + 8 + 2 * i));
+        std::fill(b.begin() + static_cast<long>(off + start), b.begin() + static_cast<long>(off + next),
+                  '\0');
+        put16(off + 8 + 2 * (cells - 1), 0);
+        put16(off + 3, cells - 1);
+        put16(off + 5, next);
+        writeFile(file, b);
+    }
+    // Bytes read back through a connection of their own, not through the store under test.
+    static std::map<std::string, std::string> rowsInFile(const fs::path& file) {
+        std::map<std::string, std::string> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            sqlite3_prepare_v2(db, "SELECT key, value FROM entries", -1, &q, nullptr);
+            while (q && sqlite3_step(q) == SQLITE_ROW)
+                rows[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))] =
+                    reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        return rows;
     }
 
     fs::path dir_;
@@ -174,6 +230,15 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
              writeFile(f, bytes);
          }},
         {"a folder where the file should be", [](const fs::path& f) { fs::create_directory(f); }},
+        {"an index that misses a row (a quick check passes it; every later save would fail)",
+         [](const fs::path& f) {
+             {
+                 auto store = Store::open(f.parent_path());
+                 for (int i = 0; i < 5; ++i) store->setInt("Which_Phase_Done_" + std::to_string(i), 1);
+                 ASSERT_TRUE(store->flush());
+             }
+             dropLastCell(f, rootPage(f, "sqlite_autoindex_entries_1"));
+         }},
         {"a view where the table should be (it reads but takes no writes)",
          [](const fs::path& f) {
              sqlite3* db = nullptr;
@@ -212,6 +277,76 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
         EXPECT_TRUE(again->boolFor("isSoundOn"));
         EXPECT_EQ(warnings_.size(), 1u);
     }
+}
+
+TEST_F(StoreTest, DamageFoundByASaveMovesTheFileAsideAndKeepsEveryValueInAFreshOne) {
+    auto store = Store::open(dir_);
+    for (int i = 1; i <= 12; ++i) store->setInt("Which_Phase_Done_" + std::to_string(i), 1);
+    ASSERT_TRUE(store->flush());
+    // The table's page is broken under the running game; the change counter tells the open
+    // connection to read the file again.
+    std::string bytes = readFile(file());
+    const size_t table = static_cast<size_t>(rootPage(file(), "entries") - 1) * 4096;
+    bytes[table] = '\x42';
+    bytes[27] = static_cast<char>(bytes[27] + 1);
+    writeFile(file(), bytes);
+
+    store->setString("isGameLaunchFirstTime", "no");
+    EXPECT_TRUE(store->flush());
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("damaged"), std::string::npos) << warnings_[0];
+    store->setInt("Which_Phase_Done_1", 2);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(warnings_.size(), 1u);
+
+    const auto rows = rowsInFile(file());
+    EXPECT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows.at("Which_Phase_Done_1"), "2");
+    EXPECT_EQ(rows.at("Which_Phase_Done_12"), "1");
+    EXPECT_EQ(rows.at("isGameLaunchFirstTime"), "no");
+    EXPECT_EQ(readFile(dir_ / (std::string(Store::kDefaultFileName) + ".damaged")), bytes);
+}
+
+TEST_F(StoreTest, LockHeldElsewhereFailsTheSaveAtOnceWithItsReasonAndItIsTriedAgainLater) {
+    auto store = Store::open(dir_);
+    store->setInt("Which_Phase_Done_2", 1);
+    ASSERT_TRUE(store->flush());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->setInt("Which_Phase_Done_3", 1);
+    EXPECT_FALSE(store->flush());
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("locked"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(warnings_[0].find("not an error"), std::string::npos) << warnings_[0];
+    for (int i = 0; i < 100; ++i) store->retryPending();
+    EXPECT_EQ(warnings_.size(), 1u);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(rowsInFile(file()).count("Which_Phase_Done_3"), 0u);
+    for (int i = 0; i < 100; ++i) store->retryPending();
+    EXPECT_EQ(rowsInFile(file()).at("Which_Phase_Done_3"), "1");
+    EXPECT_FALSE(fs::exists(dir_ / (std::string(Store::kDefaultFileName) + ".damaged")));
+}
+
+TEST_F(StoreTest, HealthyFileWithAFolderForItsJournalIsKeptAndUsed) {
+    {
+        auto store = Store::open(dir_);
+        store->setInt("Which_Phase_Done_5", 1);
+    }
+    fs::path journal = file();
+    journal += "-journal";
+    fs::create_directory(journal);
+
+    auto store = Store::open(dir_);
+    EXPECT_EQ(store->intFor("Which_Phase_Done_5"), 1);
+    store->setInt("Which_Phase_Done_6", 1);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(rowsInFile(file()).at("Which_Phase_Done_6"), "1");
+    EXPECT_FALSE(fs::exists(dir_ / (std::string(Store::kDefaultFileName) + ".damaged")));
+    EXPECT_EQ(warnings_.size(), 1u);
 }
 
 TEST_F(StoreTest, ValuesNotOfTheirTypeAreIgnoredWithOneWarningAndKeptInTheFile) {
