@@ -41,6 +41,25 @@ cairo_surface_t* ParticleSystem::coverageAt(int w, int h) const {
     return a8;
 }
 
+namespace {
+
+// A description may name any path as its texture (an editor writes where it was made): the
+// texture is always looked up beside the description, so only the asset folder is ever read.
+std::string textureName(const std::string& asked, const std::string& folder) {
+    std::filesystem::path path(asked);
+    bool leaves = path.is_absolute();
+    for (const auto& part : path) leaves = leaves || part == "..";
+    std::string name = leaves ? path.filename().string() : asked;
+    if (leaves)
+        log::warnOnce("particle texture:" + asked, "particle texture \"" + asked +
+                                                       "\" is outside the asset folder; looking for \"" +
+                                                       name + "\" beside its description instead");
+    if (name.empty() || name == "..") return {};
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+}  // namespace
+
 std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
     auto ps = std::make_unique<ParticleSystem>();
     ps->file_ = file;
@@ -72,10 +91,11 @@ std::unique_ptr<ParticleSystem> ParticleSystem::createWithDescription(ParticleDe
 void ParticleSystem::setDescription(ParticleDescription d, const std::string& folder) {
     additive_ = d.blendDestination == 1;
     if (!d.textureFileName.empty()) {
-        std::string name = d.textureFileName;
-        if (!folder.empty() && name.front() != '/') name = folder + "/" + name;
-        texture_ = Pictures::get(name);
-        if (texture_->isPlaceholder()) texture_.reset();  // discs instead of magenta squares
+        std::string name = textureName(d.textureFileName, folder);
+        if (!name.empty()) {
+            texture_ = Pictures::get(name);
+            if (texture_->isPlaceholder()) texture_.reset();  // discs instead of magenta squares
+        }
     }
     emitter_ = ParticleEmitter(std::move(d), [] { return random::unit(); });
 }

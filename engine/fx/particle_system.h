@@ -45,6 +45,8 @@ class ParticleSystem : public Node {
     void setPositionType(PositionType type) { positionType_ = type; }
     PositionType positionType() const { return positionType_; }
     const std::string& file() const { return file_; }
+    // The picture the particles are drawn with; null for plain discs.
+    const PicturePtr& texture() const { return texture_; }
 
     // Advances the simulation (the stage calls this every frame while the node runs).
     void update(float dt);

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <pugixml.hpp>
+
+#include "engine/core/files.h"
 
 namespace eng {
 namespace {
@@ -120,14 +120,11 @@ std::optional<PlistValue> parsePlist(const std::string& xml, std::string* error)
 }
 
 std::optional<PlistValue> readPlistFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "missing";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parsePlist(text.str(), error);
+    // Far beyond any description of the game, whose are a few kilobytes.
+    constexpr std::size_t kLargestFile = 4u << 20;
+    std::string text;
+    if (!readRegularFile(path, kLargestFile, text, error)) return std::nullopt;
+    return parsePlist(text, error);
 }
 
 }  // namespace eng

@@ -25,7 +25,7 @@ struct PlistValue {
 // Parses XML text whose root <plist> holds one value. Returns nothing (and sets error) when the
 // text is not a well-formed property list.
 std::optional<PlistValue> parsePlist(const std::string& xml, std::string* error = nullptr);
-// Reads and parses a file.
+// Reads and parses a regular file; the error is "missing" when there is none.
 std::optional<PlistValue> readPlistFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace eng

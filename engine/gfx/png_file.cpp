@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/log.h"
 
@@ -27,14 +30,73 @@ cairo_status_t writeAll(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Far beyond any picture of the game; a file claiming more (a few kilobytes can declare gigabytes
+// of pixels) is refused before anything is decoded.
+constexpr std::uint32_t kLargestSide = 8192;
+constexpr std::uint64_t kMostPixels = 4096ull * 4096;
+
+// The suffix mkstemp puts after the target's name.
+constexpr const char* kTempSuffix = ".tmp-";
+constexpr std::size_t kTempRandom = 6;
+
+struct ByteReader {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<ByteReader*>(closure);
+    if (r->bytes.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes.data() + r->at, length);
+    r->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
+
+cairo_surface_t* decodePng(std::string_view bytes, std::string* why) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 24 && std::memcmp(head, kSignature, 8) == 0 &&
+        std::memcmp(head + 12, "IHDR", 4) == 0) {
+        auto be32 = [](const unsigned char* p) {
+            return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        };
+        std::uint32_t w = be32(head + 16), h = be32(head + 20);
+        if (w > kLargestSide || h > kLargestSide || std::uint64_t(w) * h > kMostPixels) {
+            if (why) *why = "too large (" + std::to_string(w) + "x" + std::to_string(h) + " pixels)";
+            return nullptr;
+        }
+    }
+    ByteReader reader{bytes};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(s) > 0 &&
+        cairo_image_surface_get_height(s) > 0)
+        return s;
+    cairo_surface_destroy(s);
+    if (why) *why = "unreadable (truncated or corrupt)";
+    return nullptr;
+}
+
+void removeUnfinishedSaves(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        auto at = name.rfind(kTempSuffix);
+        if (at == std::string::npos || name.size() != at + std::strlen(kTempSuffix) + kTempRandom) continue;
+        if (!it->is_regular_file(ec)) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
 
 bool savePng(cairo_surface_t* surface, const std::string& path) {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         log::warn("cannot save %s: there is no picture to save", path.c_str());
         return false;
     }
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + kTempSuffix + std::string(kTempRandom, 'X');
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         log::warn("cannot save %s: %s", path.c_str(), std::strerror(errno));

@@ -1,15 +1,24 @@
 #pragma once
 // Saving pictures as PNG files without ever leaving a half-written file behind: the pixels go to
 // a temporary file beside the target, which is flushed to disk and then renamed over the target.
+// Reading them back from bytes already in memory.
 
 #include <cairo.h>
 
 #include <string>
+#include <string_view>
 
 namespace eng {
+
+// Decodes PNG bytes into an ARGB32 surface; null, with the reason in `why` ("too large (WxH
+// pixels)" or "unreadable (truncated or corrupt)"), when they are not a picture the game can use.
+// A size past any picture of the game is refused from the header, before anything is decoded.
+cairo_surface_t* decodePng(std::string_view bytes, std::string* why);
 
 // Writes an ARGB32 surface (with its alpha) to path. On failure the old file, if any, is untouched,
 // no temporary file remains, one warning is logged and false is returned.
 bool savePng(cairo_surface_t* surface, const std::string& path);
+// Removes what interrupted saves left in `folder` (the temporary files beside their targets).
+void removeUnfinishedSaves(const std::string& folder);
 
 }  // namespace eng

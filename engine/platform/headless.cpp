@@ -12,6 +12,7 @@
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/pictures.h"
+#include "engine/gfx/png_file.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
@@ -79,6 +80,8 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
             return false;
         }
         Store::installShared(Store::open(options.dataDir));
+        // A photo save cut short by a kill left its temporary file; nothing will ever finish it.
+        removeUnfinishedSaves(options.dataDir);
     } else {
         Store::installShared(Store::inMemory());
     }

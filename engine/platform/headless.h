@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -36,6 +37,11 @@ bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::str
 
 class Audio;
 class Host;
+
+// Checks a runner script without running anything: 0, or 2 with "line N: ..." in `message`.
+// A line longer than 4096 bytes or a word longer than 1024 is refused. File names (`shot`, `dump`,
+// `expect file`) must stay inside their folder: no leading '/', no '..'.
+int checkScript(std::string_view text, std::string* message);
 
 // Prepares the engine for a run, before the application starts: stage reset with the frame size
 // of the window, the store in the data folder (in memory when it is empty), the sound engine on

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/core/files.h"
 #include "engine/core/stage.h"
 #include "engine/platform/monkey.h"
 #include "engine/platform/window.h"
@@ -138,6 +139,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
 
 namespace {
 
+// Far beyond any script a person or the monkey writes.
+constexpr size_t kLargestScript = size_t(1) << 30;
+
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -158,16 +162,12 @@ bool dumpOnExit(const CommandLine& cl) {
 }
 
 int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
-    std::ifstream in(cl.script, std::ios::binary);
-    std::error_code ec;
-    // A folder opens like a file but reads as nothing: that would pass as an empty script.
-    if (!in || fs::is_directory(cl.script, ec)) {
-        std::fprintf(stderr, "whirligo: cannot read the script %s%s\n", cl.script.c_str(),
-                     in ? " (it is a folder)" : "");
+    std::string text, why;
+    // A FIFO would block and a folder would pass as an empty script: only a regular file is read.
+    if (!readRegularFile(cl.script, kLargestScript, text, &why)) {
+        std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", cl.script.c_str(), why.c_str());
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     auto started = std::chrono::steady_clock::now();
     Headless h(cl.run, std::move(factory));
     if (!h.launch()) {
@@ -175,7 +175,7 @@ int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
         return 1;
     }
     std::string message;
-    int code = h.runScript(text.str(), &message);
+    int code = h.runScript(text, &message);
     if (code != 0) std::fprintf(stderr, "whirligo: %s: %s\n", cl.script.c_str(), message.c_str());
     if (!dumpOnExit(cl) && code == 0) code = 1;
     closingLine(h.framesRun(), secondsSince(started));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 #include "engine/core/scene_registry.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr double kLongestWait = 86400;  // a simulated day
 constexpr double kLongestDrag = 600;
+// Far beyond any command: a longer line or word is refused before it is split or copied.
+constexpr size_t kLongestLine = 4096;
+constexpr size_t kLongestWord = 1024;
 
 // A point as written: two numbers, or the centre of a node showing a picture.
 struct Point {
@@ -69,17 +73,23 @@ std::string shown(const std::string& word) {
 
 class Line {
   public:
-    Line(int number, const std::string& text) : number_(number) {
-        std::istringstream in(text);
-        std::string w;
+    Line(int number, std::string_view text) : number_(number), text_(text) {
+        if (text.size() > kLongestLine)
+            fail("the line is longer than " + std::to_string(kLongestLine) + " bytes");
+        auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
         size_t pos = 0;
-        while (in >> w) {
-            pos = text.find(w, pos);
-            words_.push_back(w);
+        while (true) {
+            while (pos < text.size() && space(text[pos])) ++pos;
+            if (pos >= text.size()) break;
+            size_t end = pos;
+            while (end < text.size() && !space(text[end])) ++end;
+            if (end - pos > kLongestWord)
+                fail("a word is longer than " + std::to_string(kLongestWord) + " bytes: '" +
+                     shown(std::string(text.substr(pos, 80))) + "'");
+            words_.emplace_back(text.substr(pos, end - pos));
             starts_.push_back(pos);
-            pos += w.size();
+            pos = end;
         }
-        text_ = text;
     }
     bool done() const { return next_ >= words_.size(); }
     [[noreturn]] void fail(const std::string& msg) const { throw ScriptError{msg}; }
@@ -91,7 +101,7 @@ class Line {
     // The rest of the line as written (a string value may hold spaces).
     std::string rest(const char* what) {
         if (done()) fail("missing " + std::string(what));
-        std::string r = text_.substr(starts_[next_]);
+        std::string r(text_.substr(starts_[next_]));
         next_ = words_.size();
         while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
         return r;
@@ -140,18 +150,29 @@ class Line {
         char* endp = nullptr;
         errno = 0;
         v = std::strtod(w.c_str(), &endp);
-        return endp && *endp == 0 && !w.empty() && errno == 0 && std::isfinite(v);
+        // The whole word: a NUL byte inside it is trailing garbage like any other.
+        return endp == w.c_str() + w.size() && !w.empty() && errno == 0 && std::isfinite(v);
     }
 
   private:
     int number_;
-    std::string text_;
+    std::string_view text_;
     std::vector<std::string> words_;
     std::vector<size_t> starts_;
     size_t next_ = 0;
 };
 
-Command parseLine(int number, const std::string& text) {
+// A file name below `folder`: relative, and never climbing out of it.
+std::string insideFolder(const Line& l, const std::string& name, const char* folder) {
+    std::filesystem::path p(name);
+    bool inside = !p.is_absolute();
+    for (const auto& part : p) inside = inside && part != "..";
+    if (!inside)
+        l.fail("'" + shown(name) + "' is not a file name inside " + folder + " (no leading '/', no '..')");
+    return name;
+}
+
+Command parseLine(int number, std::string_view text) {
     Line l(number, text);
     Command c;
     c.line = number;
@@ -183,7 +204,7 @@ Command parseLine(int number, const std::string& text) {
         StoreValue value;
         if (!parseStoreValue(type, c.c, value)) l.fail("'" + shown(c.c) + "' is not a " + c.b);
     } else if (v == "shot" || v == "dump") {
-        c.a = l.rest("file name");
+        c.a = insideFolder(l, l.rest("file name"), "the current folder");
     } else if (v == "expect") {
         std::string what = l.word("what to expect (scene, key or file)");
         c.verb = "expect " + what;
@@ -193,7 +214,7 @@ Command parseLine(int number, const std::string& text) {
             c.a = l.word("key name");
             c.b = l.rest("value");
         } else if (what == "file") {
-            c.a = l.rest("file name");
+            c.a = insideFolder(l, l.rest("file name"), "the data folder");
         } else {
             l.fail("unknown expectation '" + shown(what) + "' (scene, key or file)");
         }
@@ -254,6 +275,49 @@ bool sameValue(const StoreValue& saved, const std::string& text, std::string* wh
 
 }  // namespace
 
+namespace {
+
+// The lines of a script that hold a command (not blank, not a comment), without copying them.
+class ScriptLines {
+  public:
+    explicit ScriptLines(std::string_view text) : text_(text) {}
+    bool next() {
+        while (at_ < text_.size()) {
+            size_t end = text_.find('\n', at_);
+            if (end == std::string_view::npos) end = text_.size();
+            line_ = text_.substr(at_, end - at_);
+            at_ = end + 1;
+            ++number_;
+            if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+            size_t first = line_.find_first_not_of(" \t");
+            if (first != std::string_view::npos && line_[first] != '#') return true;
+        }
+        return false;
+    }
+    int number() const { return number_; }
+    std::string_view text() const { return line_; }
+
+  private:
+    std::string_view text_, line_;
+    size_t at_ = 0;
+    int number_ = 0;
+};
+
+}  // namespace
+
+int checkScript(std::string_view text, std::string* message) {
+    if (message) message->clear();
+    for (ScriptLines lines(text); lines.next();) {
+        try {
+            parseLine(lines.number(), lines.text());
+        } catch (const ScriptError& e) {
+            if (message) *message = "line " + std::to_string(lines.number()) + ": " + e.message;
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int Headless::runScript(const std::string& text, std::string* message) {
     auto report = [&](int code, int line, const std::string& msg) {
         if (message) *message = "line " + std::to_string(line) + ": " + msg;
@@ -261,25 +325,11 @@ int Headless::runScript(const std::string& text, std::string* message) {
     };
     if (message) message->clear();
 
-    std::vector<Command> commands;
-    {
-        std::istringstream in(text);
-        std::string raw;
-        int number = 0;
-        while (std::getline(in, raw)) {
-            ++number;
-            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-            size_t first = raw.find_first_not_of(" \t");
-            if (first == std::string::npos || raw[first] == '#') continue;
-            try {
-                commands.push_back(parseLine(number, raw));
-            } catch (const ScriptError& e) {
-                return report(2, number, e.message);
-            }
-        }
-    }
-
-    for (const Command& c : commands) {
+    // Checked whole first, then parsed again line by line as it runs: the script is never held
+    // twice, whatever its size.
+    if (int code = checkScript(text, message)) return code;
+    for (ScriptLines lines(text); lines.next();) {
+        const Command c = parseLine(lines.number(), lines.text());
         std::vector<Vec2> pts;
         for (const Point& p : c.points) {
             if (p.picture.empty()) {

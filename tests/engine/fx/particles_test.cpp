@@ -49,6 +49,29 @@ class ParticlesTest : public testing::GfxTest {
     }
 };
 
+TEST_F(ParticlesTest, TextureIsLookedUpBesideTheDescriptionOnly) {
+    // A picture outside the asset folder, and one of the same name beside the description.
+    std::filesystem::path outside = dir.parent_path() / (dir.filename().string() + "_outside");
+    std::filesystem::create_directories(outside);
+    Pictures::setAssetFolder((outside).string());
+    writePicture("spark.png", 4, 4, [](int, int) { return Pixel{255, 0, 0, 255}; });
+    Pictures::setAssetFolder(dir.string());
+    std::filesystem::create_directories(dir / "fx");
+    writePicture("fx/spark.png", 4, 4, [](int, int) { return Pixel{0, 0, 255, 255}; });
+    const std::string named[] = {(outside / "spark.png").string(),
+                                 "../../" + outside.filename().string() + "/spark.png", "spark.png"};
+    for (const std::string& texture : named) {
+        SCOPED_TRACE(texture);
+        write("fx/burst.plist", kBurst.substr(0, kBurst.find("</dict>")) +
+                                    "<key>textureFileName</key><string>" + texture +
+                                    "</string></dict></plist>\n");
+        auto ps = ParticleSystem::create("fx/burst.plist");
+        ASSERT_TRUE(ps->texture());
+        EXPECT_EQ(ps->texture()->pixel(0, 0), 0xff0000ffu) << "the blue one beside the description";
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(ParticlesTest, DescriptionKeysAreRead) {
     std::string error;
     auto root = parsePlist(kBurst, &error);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/gfx/pictures.h"
@@ -120,6 +122,19 @@ TEST_F(PicturesTest, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
         EXPECT_TRUE(p->isPlaceholder());
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+}
+
+TEST_F(PicturesTest, OnlyRegularFilesAreOpened) {
+    // A FIFO would block the game for ever in open; a folder reads as nothing.
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+    for (const char* name : {"fifo.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        warnings.clear();
+        EXPECT_TRUE(Pictures::get(name)->isPlaceholder());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("not a regular file"), std::string::npos) << warnings[0];
     }
 }
 

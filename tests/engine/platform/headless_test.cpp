@@ -212,12 +212,21 @@ TEST_F(HeadlessTest, DumpHasTheRunnersKeysAndTheGamesSections) {
 
 TEST_F(HeadlessTest, ScriptResultsAndMessages) {
     struct Case {
-        const char* script;
+        std::string script;
         int code;
         const char* message;  // part of it
     };
     const Case cases[] = {
         {"wait 0.1\n\n# a comment\n   \ntap 1 2\n", 0, ""},
+        // Refused before the line is split: far too long a line, or a word.
+        {"wait 1\ntap " + std::string(5000, '1') + " 2", 2, "line 2: the line is longer than 4096 bytes"},
+        {"tap @" + std::string(2000, 'a') + ".png", 2, "a word is longer than 1024 bytes"},
+        {std::string("wait 1\0", 7), 2, "expected a number (seconds), found '1\\x00'"},
+        {std::string("tap 1 2\0\0", 9), 2, "found '2\\x00\\x00'"},
+        // File names stay inside their folders.
+        {"shot /tmp/frame.png", 2, "'/tmp/frame.png' is not a file name inside the current folder"},
+        {"dump shots/../../state.json", 2, "not a file name inside the current folder"},
+        {"expect file ../saved_state.sqlite", 2, "not a file name inside the data folder"},
         {"jump 1 2", 2, "line 1: unknown command 'jump'"},
         // Binary garbage and broken UTF-8 are shown as bytes; good UTF-8 as written.
         {"ju\x01mp\xff\xc3 1", 2, "unknown command 'ju\\x01mp\\xff\\xc3'"},
@@ -273,11 +282,14 @@ TEST_F(HeadlessTest, ScriptPointsMayBePictures) {
     EXPECT_EQ(seen.events.back().at, Vec2(200, 700));
 }
 
+// Runs in its data folder, where the script's shots and dumps then land too.
 class HeadlessDataTest : public HeadlessTest {
   protected:
     void SetUp() override {
         fs::remove_all(dir);
         HeadlessTest::SetUp();
+        home = fs::current_path();
+        fs::current_path(dir);
     }
     RunOptions options() override {
         RunOptions o;
@@ -288,22 +300,24 @@ class HeadlessDataTest : public HeadlessTest {
         return o;
     }
     void TearDown() override {
+        fs::current_path(home);
         HeadlessTest::TearDown();
         fs::remove_all(dir);
     }
     fs::path dir = fs::temp_directory_path() / ("wg-headless-" + std::to_string(::getpid()));
+    fs::path home;
 };
 
 TEST_F(HeadlessDataTest, ShotSavesThePngAtTheWindowSize) {
     std::string file = (dir / "shot.png").string();
-    ASSERT_EQ(run("shot " + file), 0);
+    ASSERT_EQ(run("shot shot.png"), 0);
     cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(png), 320);
     EXPECT_EQ(cairo_image_surface_get_height(png), 568);
     cairo_surface_destroy(png);
     std::string msg;
-    EXPECT_EQ(run("shot /no/such/folder/x.png", &msg), 2);
+    EXPECT_EQ(run("shot no/such/folder/x.png", &msg), 2);
     EXPECT_NE(msg.find("line 1: cannot save the screenshot"), std::string::npos) << msg;
 }
 
@@ -322,11 +336,25 @@ TEST_F(HeadlessDataTest, LaunchUsesTheDataFolderWindowSeedAndOnlineAnswer) {
     EXPECT_EQ(run("expect key Sound true"), 0);
 }
 
+TEST_F(HeadlessDataTest, LaunchRemovesWhatInterruptedPhotoSavesLeft) {
+    for (const char* name : {"Saved_Image.png.tmp-a1B2c3", "Dressup_Main.png.tmp-XyZ789", "Dressup_Main.png",
+                             "notes.tmp-abc", "Saved_Image.png.tmp-a1B2c3d4"})
+        std::ofstream(dir / name) << "x";
+    h.reset();
+    h = std::make_unique<Headless>(options(), [] { return std::make_unique<ProbeApp>(); });
+    ASSERT_TRUE(h->launch());
+    EXPECT_FALSE(fs::exists(dir / "Saved_Image.png.tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(dir / "Dressup_Main.png.tmp-XyZ789"));
+    EXPECT_TRUE(fs::exists(dir / "Dressup_Main.png"));
+    EXPECT_TRUE(fs::exists(dir / "notes.tmp-abc")) << "not a name the photo saves make";
+    EXPECT_TRUE(fs::exists(dir / "Saved_Image.png.tmp-a1B2c3d4"));
+}
+
 TEST_F(HeadlessDataTest, DumpsKeepSavedStringsThatAreNotUtf8) {
     // A saved string is whatever bytes were written (a damaged save, a script's value).
     std::string file = (dir / "dump.json").string();
     std::string msg;
-    ASSERT_EQ(run("store name string ab\xff\xfe\ndump " + file, &msg), 0) << msg;
+    ASSERT_EQ(run("store name string ab\xff\xfe\ndump dump.json", &msg), 0) << msg;
     std::ifstream in(file);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(d.is_discarded());
