@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests build on, skipping what is present.
 # Uses apt-get directly as root, sudo otherwise. Downloads nothing else.
+# Usage: scripts/setup.sh [fuzz]
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -10,6 +11,8 @@ PACKAGES=(
   xvfb xauth xdotool jq
   python3 openssl
 )
+# `setup.sh fuzz`: also the compiler and runtime of the libFuzzer build (scripts/fuzz.sh).
+if [ "${1:-}" = fuzz ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,6 +1,9 @@
 #include "engine/platform/main_loop.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>
@@ -14,9 +17,12 @@
 #include <sstream>
 
 #include "engine/core/files.h"
+#include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/monkey.h"
+#include "engine/platform/script_writer.h"
 #include "engine/platform/window.h"
+#include "engine/store/store.h"
 
 namespace eng {
 
@@ -28,7 +34,13 @@ std::string usageText() {
         "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
         "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
         "           [--dump-on-exit FILE] --script FILE\n"
-        "  whirligo --headless --monkey N [--seed N] [--data DIR]\n";
+        "  whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT]\n"
+        "           [--start CLASS]\n"
+        "  whirligo --list-scenes\n"
+        "The monkey runs in a fresh folder inside --data (or the temporary folder). It starts from the\n"
+        "saved state in FILE and after the runner script SCRIPT, if given, from a new scene of CLASS,\n"
+        "and on a failure writes a runner script that replays it beside the folder it keeps.\n"
+        "shot and dump write below the current folder; expect file looks below the data folder.\n";
     if (!declaredRunOptions().empty()) text += "options of the game, with any of the above:\n";
     for (const RunOptionInfo& o : declaredRunOptions()) {
         text += "  --" + o.name + " " + o.value + "\n      " + o.help + "\n";
@@ -117,6 +129,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             if (!value(v) || !parseUnsigned(v, 100000000, n))
                 return fail("--monkey needs a number of events");
             out.monkey = static_cast<int>(n);
+        } else if (arg == "--store" || arg == "--prepare" || arg == "--start") {
+            if (!value(v) || v.empty())
+                return fail(arg + (arg == "--start" ? " needs a scene class" : " needs a file"));
+            (arg == "--store"     ? out.monkeyStore
+             : arg == "--prepare" ? out.monkeyPrepare
+                                  : out.monkeyStart) = v;
+        } else if (arg == "--list-scenes") {
+            out.listScenes = true;
         } else if (arg == "--dump-on-exit") {
             if (!value(v) || v.empty()) return fail("--dump-on-exit needs a file");
             out.dumpOnExit = v;
@@ -127,7 +147,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             return fail("unknown argument '" + arg + "'");
         }
     }
-    if (out.help) return true;
+    if (out.help || out.listScenes) return true;
+    if (!out.monkey && (!out.monkeyStore.empty() || !out.monkeyPrepare.empty() || !out.monkeyStart.empty()))
+        return fail("--store, --prepare and --start are for --monkey");
     if (!out.script.empty() && out.monkey) return fail("--script and --monkey cannot run together");
     if (headless && out.script.empty() && !out.monkey)
         return fail("--headless needs --script FILE or --monkey N");
@@ -185,18 +207,55 @@ int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
 // A crash during the monkey still says how to replay it.
 uint64_t gMonkeySeed = 0;
 int gMonkeyEvents = 0;
+char gMonkeyScript[4096] = "";
 
 void monkeyCrashed(int sig) {
-    char buf[256];
+    // Only calls that are safe in a signal handler.
+    bool written = false;
+    if (gMonkeyScript[0]) {
+        int fd = ::open(gMonkeyScript, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            written = writeMonkeyScriptSoFar(fd);
+            ::close(fd);
+        }
+    }
+    char buf[4096 + 256];
     int n = std::snprintf(
         buf, sizeof buf,
         "monkey: FAILED: crashed (signal %d) at event %d; seed %llu; replay: whirligo --headless "
-        "--monkey %d --seed %llu\n",
+        "--monkey %d --seed %llu%s%s\n",
         sig, monkeyCurrentEvent(), static_cast<unsigned long long>(gMonkeySeed), gMonkeyEvents,
-        static_cast<unsigned long long>(gMonkeySeed));
-    if (n > 0) (void)!write(STDERR_FILENO, buf, static_cast<size_t>(n));
+        static_cast<unsigned long long>(gMonkeySeed), written ? "; replay script: " : "",
+        written ? gMonkeyScript : "");
+    if (n > 0) (void)!write(STDERR_FILENO, buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// The runner script that puts the given saved state in place: one `store` line per key.
+bool storeAsScript(const std::string& file, const fs::path& scratch, std::string& script,
+                   std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        if (error) *error = "--store: no such file: " + file;
+        return false;
+    }
+    // Read from a copy: opening a damaged store moves it aside, and the given file is not ours.
+    const char* copyName = "given-store.sqlite";
+    fs::copy_file(file, scratch / copyName, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        if (error) *error = "--store: cannot read " + file;
+        return false;
+    }
+    ScriptWriter w;
+    {
+        auto given = Store::open(scratch, copyName);
+        for (const auto& [key, value] : given->entries()) w.store(key, value);
+    }
+    for (const auto& entry : fs::directory_iterator(scratch, ec))
+        if (entry.path().filename().string().rfind(copyName, 0) == 0) fs::remove(entry.path(), ec);
+    script = w.text();
+    return true;
 }
 
 int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
@@ -212,8 +271,29 @@ int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
     RunOptions run = cl.run;
     run.dataDir = pattern;
 
+    MonkeyOptions mo;
+    mo.events = *cl.monkey;
+    mo.seed = run.seed;
+    mo.startClass = cl.monkeyStart;
+    std::string error;
+    if (!cl.monkeyStore.empty() && !storeAsScript(cl.monkeyStore, run.dataDir, mo.prelude, &error)) {
+        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
+        return 2;
+    }
+    if (!cl.monkeyPrepare.empty()) {
+        std::string text, why;
+        if (!readRegularFile(cl.monkeyPrepare, kLargestScript, text, &why)) {
+            std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", cl.monkeyPrepare.c_str(),
+                         why.c_str());
+            return 2;
+        }
+        mo.prelude += text;
+    }
+
+    const std::string scriptFile = pattern + ".wgs";
     gMonkeySeed = run.seed;
     gMonkeyEvents = *cl.monkey;
+    std::snprintf(gMonkeyScript, sizeof gMonkeyScript, "%s", scriptFile.c_str());
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, monkeyCrashed);
 
     auto started = std::chrono::steady_clock::now();
@@ -222,22 +302,34 @@ int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
     if (!h.launch()) {
         r.failure = h.error();
     } else {
-        r = runMonkey(h, *cl.monkey, run.seed);
+        r = runMonkey(h, mo);
     }
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, SIG_DFL);
+    gMonkeyScript[0] = 0;
+    const double wall = secondsSince(started);
     std::string scenes;
     for (auto& s : r.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
     std::printf("monkey: seed %llu, %d events, scenes visited: %s\n",
                 static_cast<unsigned long long>(run.seed), r.events,
                 scenes.empty() ? "none" : scenes.c_str());
+    std::printf("monkey: %d events, %llu frames, %.0f events per second\n", r.events,
+                static_cast<unsigned long long>(h.framesRun()), wall > 0 ? r.events / wall : 0.0);
+    for (const auto& v : r.visits)
+        std::printf("monkey: scene %s: %.1f s of play, first at event %d\n", v.scene.c_str(), v.seconds,
+                    v.firstEvent);
     if (r.passed) {
         std::printf("monkey: passed\n");
     } else {
-        std::printf("monkey: FAILED at event %d: %s (data kept in %s)\n", r.events, r.failure.c_str(),
+        ScriptWriter w;
+        w.script(r.script);
+        bool ok = !r.script.empty() && w.save(scriptFile, &error);
+        std::printf("monkey: FAILED at event %d: %s; seed %llu; %s%s (data kept in %s)\n", r.events,
+                    r.failure.c_str(), static_cast<unsigned long long>(run.seed),
+                    ok ? "replay script: " : "no replay script", ok ? scriptFile.c_str() : "",
                     run.dataDir.c_str());
     }
     bool ok = dumpOnExit(cl) && r.passed;
-    closingLine(h.framesRun(), secondsSince(started));
-    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, SIG_DFL);
+    closingLine(h.framesRun(), wall);
     if (r.passed) {
         // Close the store before its folder goes.
         h.close();
@@ -257,6 +349,10 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     }
     if (cl.help) {
         std::printf("%s", usageText().c_str());
+        return 0;
+    }
+    if (cl.listScenes) {
+        for (const std::string& name : SceneRegistry::instance().names()) std::printf("%s\n", name.c_str());
         return 0;
     }
     runOptions() = cl.run;

@@ -4,7 +4,8 @@
 //   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]
 //   whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]
 //            [--dump-on-exit FILE] --script FILE
-//   whirligo --headless --monkey N [--seed N] [--data DIR]
+//   whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT] [--start CLASS]
+//   whirligo --list-scenes
 //
 // plus the options the game declares (`declareRunOption`), each `--NAME VALUE`.
 // Exit status: 0 success; 1 a failed expect, a failed monkey run or no display; 2 a bad command
@@ -23,6 +24,10 @@ struct CommandLine {
     bool seedGiven = false;
     std::string script;         // --script FILE
     std::optional<int> monkey;  // --monkey N
+    std::string monkeyStore;    // --store FILE: the saved state the monkey starts from
+    std::string monkeyPrepare;  // --prepare SCRIPT: run before the monkey's first event
+    std::string monkeyStart;    // --start CLASS: the scene the monkey starts from
+    bool listScenes = false;    // --list-scenes
     std::string dumpOnExit;     // --dump-on-exit FILE
     bool help = false;
 };

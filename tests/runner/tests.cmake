@@ -56,4 +56,10 @@ if(TARGET whirligo)
       $<TARGET_FILE:whirligo> --headless --monkey 300 --seed 5 --data ${WG_RUNNER_DATA}/monkey)
   set_tests_properties(runner_monkey PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+
+  add_test(NAME runner_monkey_every_scene
+    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPREPARE=${WG_RUNNER_DIR}/every_level_open.wgs
+      -DDATA=${WG_RUNNER_DATA}/monkey_every_scene -DEVENTS=300 -P ${WG_RUNNER_DIR}/monkey_every_scene.cmake)
+  set_tests_properties(runner_monkey_every_scene PROPERTIES FIXTURES_REQUIRED runner_data
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()

@@ -377,12 +377,47 @@ TEST_F(HeadlessTest, TheMonkeyReplaysTheSameRunFromTheSameSeed) {
     EXPECT_NE(once(8), first);
 }
 
+TEST_F(HeadlessTest, TheMonkeysScriptReplaysItsRunFromItsPreludeAndStartScene) {
+    MonkeyOptions o;
+    o.events = 150;
+    o.seed = 3;
+    o.prelude = "store Level int 4\nstore name string O'Brien two\n";
+    o.startClass = "HeadlessProbe";
+    MonkeyResult r = runMonkey(*h, o);
+    ASSERT_TRUE(r.passed) << r.failure;
+    const auto events = seen.events;
+    const uint64_t frame = Stage::instance().frame();
+    ASSERT_GT(events.size(), 150u);
+    EXPECT_EQ(r.visits.size(), 1u);
+    EXPECT_EQ(r.visits[0].scene, "ProbeLayer");
+    EXPECT_NEAR(r.visits[0].seconds, static_cast<double>(r.frames) / 60, 1e-6);
+
+    seen = {};
+    ASSERT_TRUE(h->launch());
+    std::string msg;
+    ASSERT_EQ(run(r.script, &msg), 0) << msg;
+    EXPECT_EQ(seen.events, events);
+    EXPECT_EQ(Stage::instance().frame(), frame);
+    EXPECT_EQ(Store::shared().stringFor("name"), "O'Brien two");
+}
+
 TEST_F(HeadlessTest, TheMonkeyFailsOnAnErrorTheGameLogs) {
     seen.errorOnTouch = true;
     MonkeyResult r = runMonkey(*h, 50, 1);
     EXPECT_FALSE(r.passed);
     EXPECT_NE(r.failure.find("probe: touched"), std::string::npos) << r.failure;
     EXPECT_LT(r.events, 50);
+    // Its script ends with the event that failed, and replays the run up to there.
+    EXPECT_NE(r.script.find(log::format("# failed at event %d", r.events)), std::string::npos) << r.script;
+    const auto events = seen.events;
+    ASSERT_TRUE(h->launch());
+    seen.events.clear();
+    int errors = 0;
+    log::setSink([&](log::Level level, const std::string&) { errors += level == log::Level::Error; });
+    EXPECT_EQ(run(r.script), 0);
+    log::setSink({});
+    EXPECT_EQ(seen.events, events);
+    EXPECT_GT(errors, 0);
 }
 
 }  // namespace

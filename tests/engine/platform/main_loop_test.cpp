@@ -49,6 +49,12 @@ TEST(CommandLineTest, Defaults) {
     ASSERT_TRUE(parse({"--headless", "--monkey", "50"}, cl));
     EXPECT_EQ(cl.monkey, 50);
     EXPECT_TRUE(cl.run.dataDir.empty());  // the monkey makes a fresh one
+    ASSERT_TRUE(parse({"--headless", "--monkey", "5", "--store", "s.sqlite", "--prepare", "open.wgs",
+                       "--start", "Bat_Maker_Two"},
+                      cl));
+    EXPECT_EQ(cl.monkeyStore, "s.sqlite");
+    EXPECT_EQ(cl.monkeyPrepare, "open.wgs");
+    EXPECT_EQ(cl.monkeyStart, "Bat_Maker_Two");
 
     ASSERT_TRUE(parse({}, cl));
     EXPECT_FALSE(cl.run.headless);
@@ -70,6 +76,9 @@ TEST(CommandLineTest, BadCommandLinesSayWhy) {
         {"--headless", "--monkey", "1", "--script", "a"},
         {"extra"},
         {"--data", ""},
+        {"--headless", "--script", "a.wgs", "--start", "Ball_Maker"},
+        {"--store", "s.sqlite"},
+        {"--headless", "--monkey", "5", "--prepare"},
     };
     for (auto& args : bad) {
         CommandLine cl;
