@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for a while from its seed corpus. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# Runs every libFuzzer target (all at once) for a while from its seed corpus. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 # Builds build-fuzz with clang (-DWG_FUZZ=ON). New inputs that the fuzzer finds go to
 # build-fuzz/corpus/<target> (the kept corpus is only read); a crashing input is copied to
 # tests/fuzz/found/<target>/ so that the normal test run replays it from then on.
@@ -16,17 +16,19 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
+# Every target at once, each for the given time.
+for t in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
+  ( "./build-fuzz/tests/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -artifact_prefix="build-fuzz/crashes/$t/" -print_final_stats=1 "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
+      >"build-fuzz/fuzz-$t.log" 2>&1; echo $? >"build-fuzz/fuzz-$t.code" ) &
+done
+wait
 failed=0
 for t in "${targets[@]}"; do
-  work="build-fuzz/corpus/$t"
-  crashes="build-fuzz/crashes/$t"
-  mkdir -p "$work" "$crashes"
   log="build-fuzz/fuzz-$t.log"
-  set +e
-  "./build-fuzz/tests/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -artifact_prefix="$crashes/" -print_final_stats=1 "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1
-  code=$?
-  set -e
+  crashes="build-fuzz/crashes/$t"
+  code=$(cat "build-fuzz/fuzz-$t.code")
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   found=$(find "$crashes" -type f | wc -l)
   if [ "$code" -ne 0 ] || [ "$found" -gt 0 ]; then

@@ -62,4 +62,8 @@ if(TARGET whirligo)
       -DDATA=${WG_RUNNER_DATA}/monkey_every_scene -DEVENTS=300 -P ${WG_RUNNER_DIR}/monkey_every_scene.cmake)
   set_tests_properties(runner_monkey_every_scene PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+
+  # A few rounds of the kill -9 harness, a full disk and a read-only folder (scripts/kill9.sh runs more).
+  add_test(NAME runner_kill9 COMMAND ${CMAKE_SOURCE_DIR}/scripts/kill9.sh 6 30 ${CMAKE_BINARY_DIR})
+  set_tests_properties(runner_kill9 PROPERTIES TIMEOUT 120)
 endif()
