@@ -13,7 +13,12 @@ seeds=${2:-3}
 builds=${3:-"build build-asan"}
 jobs=${JOBS:-4}
 prepare="$PWD/tests/runner/every_level_open.wgs"
-out=$(mktemp -d "${TMPDIR:-/tmp}/wg-soak-XXXXXX")
+# In memory when the machine has a RAM disk: on a busy disk one fsync of a save can take longer than
+# the monkey's one second for a frame, which says nothing about the game (scripts/kill9.sh is the
+# harness for the disk).
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+out=$(mktemp -d "$base/wg-soak-XXXXXX")
 
 export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

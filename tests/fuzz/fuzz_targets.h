@@ -30,16 +30,25 @@ inline std::string_view bytesOf(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A folder of this process's own for the readers that take files.
-inline const fs::path& scratch() {
-    static const fs::path dir = [] {
+// A folder of this process's own for the readers that take files, removed when the process ends.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "wg-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) pattern = (base / ("wg-fuzz-" + std::to_string(getpid()))).string();
-        fs::create_directories(pattern);
-        return fs::path(pattern);
-    }();
-    return dir;
+        dir = pattern;
+        fs::create_directories(dir);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+inline const fs::path& scratch() {
+    static const Scratch s;
+    return s.dir;
 }
 
 inline void writeFile(const fs::path& file, std::string_view bytes) {
