@@ -312,8 +312,9 @@ int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
     std::printf("monkey: seed %llu, %d events, scenes visited: %s\n",
                 static_cast<unsigned long long>(run.seed), r.events,
                 scenes.empty() ? "none" : scenes.c_str());
-    std::printf("monkey: %d events, %llu frames, %.0f events per second\n", r.events,
-                static_cast<unsigned long long>(h.framesRun()), wall > 0 ? r.events / wall : 0.0);
+    std::printf("monkey: %d events, %llu frames, %.0f events per second, slowest frame %.3f s\n", r.events,
+                static_cast<unsigned long long>(h.framesRun()), wall > 0 ? r.events / wall : 0.0,
+                r.slowestFrame);
     for (const auto& v : r.visits)
         std::printf("monkey: scene %s: %.1f s of play, first at event %d\n", v.scene.c_str(), v.seconds,
                     v.firstEvent);

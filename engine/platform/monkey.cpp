@@ -1,5 +1,6 @@
 #include "engine/platform/monkey.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ std::atomic<int> gCurrentEvent{0};
 std::atomic<const ScriptWriter*> gWriter{nullptr};
 
 constexpr float kDesignW = 640, kDesignH = 1136, kMargin = 60;
-constexpr double kSlowFrame = 1.0;  // seconds of wall time
+constexpr double kSlowFrame = 1.0;  // seconds of the main thread's time
 constexpr float kCarry = 50;        // a carried object sits this far above the finger
 
 // Shares of the events, in percent (they add up to 100). Aimed drags are a fifth: enough that a
@@ -54,6 +55,12 @@ struct Target {
     Rect box;
     bool picture;
 };
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -108,10 +115,17 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
         }
         r.visits[it->second].seconds += seconds;
     };
+    double cpuBefore = threadCpuSeconds();
     h.setFrameObserver([&](double wall) {
-        if (wall > kSlowFrame && failure.empty())
-            failure = log::format("a frame took %.2f s of wall time (frame %llu)", wall,
-                                  static_cast<unsigned long long>(Stage::instance().frame()));
+        // The main thread's own time: on a busy machine a save's fsync may wait longer than the
+        // limit, which says nothing about the game.
+        double cpu = threadCpuSeconds();
+        if (cpu - cpuBefore > kSlowFrame && failure.empty())
+            failure =
+                log::format("a frame took %.2f s of the main thread's time (frame %llu)", cpu - cpuBefore,
+                            static_cast<unsigned long long>(Stage::instance().frame()));
+        cpuBefore = cpu;
+        r.slowestFrame = std::max(r.slowestFrame, wall);
         noteScene(1.0 / 60);
     });
     log::setSink([&](log::Level level, const std::string& msg) {

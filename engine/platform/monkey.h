@@ -6,8 +6,8 @@
 // aimed drags: from a point on a visible picture to another visible picture (half of them to where
 // the finger must be for a carried object, 50 points above it, to land), so drops that random
 // points would never hit get made. A run fails on a crash, on an error the engine or game logs (a
-// failed internal check), or on a frame that takes more than a second of wall time. The same seed
-// replays the same run, and every run is also written as a runner script that replays it.
+// failed internal check), or on a frame that takes more than a second of the main thread's time. The same
+// seed replays the same run, and every run is also written as a runner script that replays it.
 
 #include <cstdint>
 #include <string>
@@ -40,6 +40,7 @@ struct MonkeyResult {
     std::string failure;              // why it failed
     uint64_t frames = 0;
     double wallSeconds = 0;
+    double slowestFrame = 0;  // wall time of the slowest frame (a save may wait for the disk)
     // A runner script that replays the run from launch up to its end (or its failure); run it with
     // the same seed on a fresh data folder.
     std::string script;
