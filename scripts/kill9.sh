@@ -107,16 +107,21 @@ chmod a-w "$ro" "$ro"/*
 as=()
 if [ "$(id -u)" = 0 ]; then as=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 before=$(md5sum "$ro/saved_state.sqlite")
-echo "expect key kill_1_1 1" >"$work/ro.wgs"
+: >"$work/ro.wgs"
+mark=$(ls "$work/marks" | head -1)
+mark=${mark%.json}
+# A key saved before must still read; the script's own store then fails (status 2).
+[ -z "$mark" ] || echo "expect key kill_${mark%-*}_${mark#*-} ${mark#*-}" >>"$work/ro.wgs"
 echo "store kill_ro int 1" >>"$work/ro.wgs"
 ro_code=0
 (cd /tmp && "${as[@]}" "$game" --headless --data "$ro" --script "$work/ro.wgs" >"$work/ro.out" 2>&1) || ro_code=$?
 after=$(md5sum "$ro/saved_state.sqlite")
-if [ "$before" != "$after" ] || compgen -G "$ro/*.damaged*" >/dev/null || ! grep -q 'cannot be written' "$work/ro.out"; then
+if [ "$ro_code" != 2 ] || [ "$before" != "$after" ] || compgen -G "$ro/*.damaged*" >/dev/null ||
+  ! grep -q 'cannot be written' "$work/ro.out"; then
   lost=$((lost + 1))
-  echo "kill9: read-only folder: the file changed, was set aside or no warning was given (exit $ro_code)"
+  echo "kill9: read-only folder: a saved key was lost, the file changed or was set aside, or no warning was given (exit $ro_code)"
 else
-  echo "kill9: read-only folder: saved keys read, the file untouched, one warning (the script's own store fails, exit $ro_code)"
+  echo "kill9: read-only folder: saved keys read, the file untouched, one warning; the script's own store fails as it should"
 fi
 
 if [ $lost = 0 ] && [ $aside = 0 ]; then

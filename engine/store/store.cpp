@@ -313,12 +313,12 @@ void Store::clearStrayJournals() {
 }
 
 bool Store::setAside(const std::string& why, const std::string& then) {
-    sqlite3_close(db_);
-    db_ = nullptr;
     std::error_code ec;
     fs::path aside = asidePath(path_);
     fs::rename(path_, aside, ec);
     if (ec) return false;
+    sqlite3_close(db_);
+    db_ = nullptr;
     // The journal belongs to the damaged file: keep them together.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         fs::path extra = path_;
