@@ -73,7 +73,7 @@ std::string shown(const std::string& word) {
 
 class Line {
   public:
-    Line(int number, std::string_view text) : number_(number), text_(text) {
+    explicit Line(std::string_view text) : text_(text) {
         if (text.size() > kLongestLine)
             fail("the line is longer than " + std::to_string(kLongestLine) + " bytes");
         auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -155,7 +155,6 @@ class Line {
     }
 
   private:
-    int number_;
     std::string_view text_;
     std::vector<std::string> words_;
     std::vector<size_t> starts_;
@@ -173,7 +172,7 @@ std::string insideFolder(const Line& l, const std::string& name, const char* fol
 }
 
 Command parseLine(int number, std::string_view text) {
-    Line l(number, text);
+    Line l(text);
     Command c;
     c.line = number;
     c.verb = l.word("command");
