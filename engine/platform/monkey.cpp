@@ -96,11 +96,14 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
     const RunOptions& run = h.options();
     w.comment(log::format("monkey: seed %llu, %d events%s%s", static_cast<unsigned long long>(o.seed),
                           o.events, o.startClass.empty() ? "" : ", from ", o.startClass.c_str()));
+    // The game's own options shape the run too.
+    std::string extra;
+    for (const auto& [name, value] : run.extra) extra += " --" + name + " " + value;
     w.comment(log::format(
-        "replay on a fresh data folder: whirligo --headless --seed %llu --window %dx%d --online %s "
+        "replay on a fresh data folder: whirligo --headless --seed %llu --window %dx%d --online %s%s "
         "--data NEW_FOLDER --script THIS_FILE",
         static_cast<unsigned long long>(o.seed), static_cast<int>(run.windowSize.width),
-        static_cast<int>(run.windowSize.height), run.online ? "yes" : "no"));
+        static_cast<int>(run.windowSize.height), run.online ? "yes" : "no", extra.c_str()));
 
     std::map<std::string, size_t, std::less<>> visitOf;
     auto noteScene = [&](double seconds) {
