@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png plist script wav store)
+[ ${#targets[@]} -gt 0 ] || targets=(png plist script wav store ads)
 ./scripts/setup.sh fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 6 ] && jobs=6

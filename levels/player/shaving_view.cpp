@@ -478,7 +478,7 @@ void Shaving_View::takeBandageOff(int k) {
     glows_[k]->hide_hint();
     std::vector<std::string> frames(kBandageFrames.begin(), kBandageFrames.end());
     bandage->runAction(act::sequence(act::animate(frames, kBandageFrame),
-                                     act::callFunc([this, bandage] { park(bandage); })));
+                                     act::callFunc([bandage] { park(bandage); })));
     particles_->parti_main(bandage->position(), kBandageSparkle);
     setToucheOff(kBandageGate);
     if (!allMarked(bandages_)) return;

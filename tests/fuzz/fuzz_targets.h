@@ -21,6 +21,7 @@
 #include "engine/gfx/png_file.h"
 #include "engine/platform/headless.h"
 #include "engine/store/store.h"
+#include "host/ad_answer.h"
 
 namespace wgfuzz {
 
@@ -106,13 +107,24 @@ inline int store(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The advertising configuration answer joins this table once the engine has its reader.
+// The advertising configuration answer, as the server's body arrives.
+inline int ads(const uint8_t* data, size_t size) {
+    const std::string_view body = bytesOf(data, size);
+    if (auto config = readAdAnswer(body)) {
+        for (const auto* sequence :
+             {&config->bannerAdSequence, &config->intertialAdSequence, &config->rewardAdSequence})
+            if (*sequence && (*sequence)->size() > kMaxAdSequence) abort();
+    }
+    leadingInt(body);
+    return 0;
+}
+
 struct Target {
     const char* name;
     int (*run)(const uint8_t*, size_t);
 };
 inline constexpr Target kTargets[] = {
-    {"png", png}, {"plist", plist}, {"script", script}, {"wav", wav}, {"store", store},
+    {"png", png}, {"plist", plist}, {"script", script}, {"wav", wav}, {"store", store}, {"ads", ads},
 };
 
 // Warnings are the readers' normal answer to bad bytes: they are not printed a million times.
