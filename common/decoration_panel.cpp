@@ -365,6 +365,7 @@ void DecorationPanel::flyIn(int item, eng::Vec2 world) {
     done_[c] = true;
     if (nodes_.playLayer) {
         auto copy = eng::Sprite::create(picture);
+        copy->setName(kFlyInCopyName);
         copy->setPosition(scenePoint(world));
         if (table_.flyIn.globalZ != 0) copy->setGlobalZOrder(table_.flyIn.globalZ);
         copy->setScale(0);

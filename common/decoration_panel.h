@@ -214,6 +214,8 @@ class DecorationPanel : public eng::Node {
     static constexpr float kPressSeconds = 0.2f;
     static constexpr float kPulseSeconds = 0.2f;
     static constexpr int kVoiceLines = 6;
+    // The name of a fly-in copy while it is on the play layer.
+    static constexpr const char* kFlyInCopyName = "flyInCopy";
 
   private:
     void buildLists();
