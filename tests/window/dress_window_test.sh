@@ -24,7 +24,7 @@ click() { xdotool mousemove --window "$wid" "$1" $((1136 - $2)) click 1; }
 
 "$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
 app=$!
-wid=$(timeout 10 xdotool search --sync --name '^Whirligo$' | head -n1)
+wid=$(find_window)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
 # Splash and home screen, then the play button; ten open levels show the list's third page, where
 # level 10 stands top right. A slow machine runs fewer frames than real time asks for, so each

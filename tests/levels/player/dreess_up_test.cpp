@@ -101,7 +101,7 @@ class DressUpTest : public GameFixture {
     void dressAll(int item = 8) {
         for (int c = 0; c < Dreess_Up::kCategories; ++c) ASSERT_NO_FATAL_FAILURE(dress(c, item));
     }
-    int savedUnlock() const { return eng::Store::open(dataDir())->intFor(kUnlockKey); }
+    int savedUnlock() const { return savedInt(kUnlockKey); }
     fs::path photoFile() const { return fs::path(dataDir()) / Dreess_Up::kPhotoFile; }
     eng::PicturePtr photo() const {
         const std::string path = photoFile().string();
