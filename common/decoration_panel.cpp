@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -161,6 +162,24 @@ eng::ScrollView* DecorationPanel::buildColumn(const DecorationColumn& column, en
     restScales_.assign(n, {fit.widthFactor(), fit.heightFactor()});
     if (table_.pulseAtStart && !buttons_.empty()) pulse(buttons_[0]);
     return column_;
+}
+
+void DecorationPanel::showInColumn(int category, float seconds) {
+    if (!column_ || category < 0 || category >= static_cast<int>(buttons_.size())) return;
+    const float lowest = column_->minContainerOffset().y;
+    if (lowest >= 0) return;  // the whole column is in view
+    const eng::Rect box = buttons_[category]->boundingBox();
+    const float viewHeight = column_->viewSize().height;
+    eng::Vec2 offset = column_->contentOffset();
+    // The container's bottom sits at offset.y: content from -offset.y up is in view.
+    if (box.maxY() > viewHeight - offset.y) offset.y = viewHeight - box.maxY();
+    if (box.minY() < -offset.y) offset.y = -box.minY();
+    offset.y = std::clamp(offset.y, lowest, 0.0f);
+    if (offset == column_->contentOffset()) return;
+    if (seconds > 0)
+        column_->setContentOffsetInDuration(offset, seconds);
+    else
+        column_->setContentOffset(offset);
 }
 
 eng::Vec2 DecorationPanel::scenePoint(eng::Vec2 world) const {
@@ -346,6 +365,7 @@ void DecorationPanel::flyIn(int item, eng::Vec2 world) {
     done_[c] = true;
     if (nodes_.playLayer) {
         auto copy = eng::Sprite::create(picture);
+        copy->setName(kFlyInCopyName);
         copy->setPosition(scenePoint(world));
         if (table_.flyIn.globalZ != 0) copy->setGlobalZOrder(table_.flyIn.globalZ);
         copy->setScale(0);

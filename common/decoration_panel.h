@@ -148,6 +148,9 @@ class DecorationPanel : public eng::Node {
     // Builds the column of category buttons into `parent` (a category panel or the scene layer);
     // the scene places it and slides it in.
     eng::ScrollView* buildColumn(const DecorationColumn& column, eng::Node* parent, int z = 0);
+    // Scrolls the column in `seconds` (0: at once) just far enough that the category's button
+    // stands whole in view, for a column taller than its view.
+    void showInColumn(int category, float seconds);
 
     // ---- Touches (world points) ----
     void beginTouch(eng::Vec2 world);
@@ -211,6 +214,8 @@ class DecorationPanel : public eng::Node {
     static constexpr float kPressSeconds = 0.2f;
     static constexpr float kPulseSeconds = 0.2f;
     static constexpr int kVoiceLines = 6;
+    // The name of a fly-in copy while it is on the play layer.
+    static constexpr const char* kFlyInCopyName = "flyInCopy";
 
   private:
     void buildLists();

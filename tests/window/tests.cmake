@@ -29,3 +29,10 @@ if(TARGET whirligo)
   set_tests_properties(window_trophy_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()
+
+if(TARGET whirligo)
+  add_test(NAME window_dress_up_level
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/dress_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/dress-window-test)
+  set_tests_properties(window_dress_up_level PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+endif()
