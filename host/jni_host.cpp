@@ -71,35 +71,24 @@ std::string takeException(JNIEnv* env) {
 
 // ---- Signatures ----
 
-enum class Kind { Boolean, Int, Float, String, Void, Unsupported };
+enum class Kind { Boolean, String, Void, Unsupported };
 
 struct Signature {
     std::vector<Kind> params;
     Kind result = Kind::Unsupported;
 };
 
-// The kinds the host table uses; anything else marks the signature unsupported.
+// The kinds the host table uses (string arguments; no answer or a boolean one); anything else
+// marks the signature unsupported.
 Signature parseSignature(const std::string& signature) {
-    Signature out;
     static const std::string kString = "Ljava/lang/String;";
-    size_t i = 1;
+    Signature out;
     if (signature.empty() || signature[0] != '(') return out;
+    size_t i = 1;
     while (i < signature.size() && signature[i] != ')') {
-        switch (signature[i]) {
-            case 'Z':
-                out.params.push_back(Kind::Boolean), ++i;
-                break;
-            case 'I':
-                out.params.push_back(Kind::Int), ++i;
-                break;
-            case 'F':
-                out.params.push_back(Kind::Float), ++i;
-                break;
-            default:
-                if (signature.compare(i, kString.size(), kString) != 0) return {};
-                out.params.push_back(Kind::String);
-                i += kString.size();
-        }
+        if (signature.compare(i, kString.size(), kString) != 0) return {};
+        out.params.push_back(Kind::String);
+        i += kString.size();
     }
     if (i + 2 != signature.size()) return {};
     switch (signature[i + 1]) {
@@ -296,37 +285,18 @@ nlohmann::json JniBridge::call(const HostMethod& method, const nlohmann::json& a
     }
     std::vector<jvalue> values(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        const nlohmann::json& a = list[i];
-        const Kind kind = signature.params[i];
-        const bool fits =
-            (kind == Kind::String && a.is_string()) || (kind == Kind::Boolean && a.is_boolean()) ||
-            (kind == Kind::Int && a.is_number_integer()) || (kind == Kind::Float && a.is_number());
-        if (!fits) {
-            eng::log::warn("host: argument %zu of %s is not of its type: %s", i + 1, method.name,
-                           a.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        if (!list[i].is_string()) {
+            eng::log::warn("host: argument %zu of %s is not a string: %s", i + 1, method.name,
+                           list[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
             env->PopLocalFrame(nullptr);
             return failedAnswer(signature.result);
         }
-        switch (kind) {
-            case Kind::String:
-                values[i].l = javaString(env, a.get<std::string>());
-                break;
-            case Kind::Boolean:
-                values[i].z = a.get<bool>() ? JNI_TRUE : JNI_FALSE;
-                break;
-            case Kind::Int:
-                values[i].i = a.get<jint>();
-                break;
-            case Kind::Float:
-                values[i].f = a.get<jfloat>();
-                break;
-            default:
-                break;
-        }
+        values[i].l = javaString(env, list[i].get<std::string>());
+        if (env->ExceptionCheck()) break;  // out of memory: the call is not made
     }
 
     nlohmann::json answer = nullptr;
-    if (!env->ExceptionCheck()) {  // a string that could not be made
+    if (!env->ExceptionCheck()) {
         if (signature.result == Kind::Boolean) {
             answer = env->CallStaticBooleanMethodA(class_, id, values.data()) == JNI_TRUE;
         } else {

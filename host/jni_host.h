@@ -38,9 +38,8 @@ class JniBridge {
     JniBridge(const JniBridge&) = delete;
     JniBridge& operator=(const JniBridge&) = delete;
 
-    // Calls a static method of the host class with the arguments its signature asks for (strings,
-    // booleans, ints, floats). The answer: a bool for "Z" methods (false when the call failed),
-    // null for the others.
+    // Calls a static method of the host class with the string arguments its signature asks for.
+    // The answer: a bool for "Z" methods (false when the call failed), null for the others.
     nlohmann::json call(const HostMethod& method, const nlohmann::json& args);
     // How many entry points the host class took (a class may declare only some of them).
     int registeredEntryPoints() const { return registered_; }
