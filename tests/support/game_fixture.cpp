@@ -21,8 +21,13 @@ void GameFixture::SetUp() {
     options_.dataDir = dataDir_;
     if (const char* assets = std::getenv("WG_ASSETS")) options_.assetsDir = assets;
     options_.seed = 1;
-    runner_ = std::make_unique<eng::Headless>(options_,
-                                              [] { return std::make_unique<GameApplication>(gameHosts()); });
+    runner_ = makeRunner();
+}
+
+std::unique_ptr<eng::Headless> GameFixture::makeRunner() {
+    return std::make_unique<eng::Headless>(options_, [hosts = hosts_] {
+        return std::make_unique<GameApplication>(hosts ? hosts() : gameHosts());
+    });
 }
 
 void GameFixture::TearDown() {
@@ -38,8 +43,7 @@ void GameFixture::presetStore(const std::function<void(eng::Store&)>& fill) {
 }
 
 bool GameFixture::launch() {
-    runner_ = std::make_unique<eng::Headless>(options_,
-                                              [] { return std::make_unique<GameApplication>(gameHosts()); });
+    runner_ = makeRunner();
     const bool ok = runner_->launch();
     EXPECT_TRUE(ok) << runner_->error();
     return ok;

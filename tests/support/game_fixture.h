@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_application.h"
 #include "engine/audio/audio.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
@@ -37,6 +38,8 @@ class GameFixture : public ::testing::Test {
 
     // The options of the next launch (window size, online, seed); change them before launching.
     eng::RunOptions& options() { return options_; }
+    // The hosts of the next launch (default: the recording host and stand-in networks of gameHosts()).
+    void useHosts(std::function<GameApplication::Hosts()> hosts) { hosts_ = std::move(hosts); }
     // Writes saved state before the launch, as an earlier run would have left it.
     void presetStore(const std::function<void(eng::Store&)>& fill);
 
@@ -114,7 +117,10 @@ class GameFixture : public ::testing::Test {
     eng::Node* findNamed(const std::string& name) const;
 
   private:
+    std::unique_ptr<eng::Headless> makeRunner();
+
     eng::RunOptions options_;
+    std::function<GameApplication::Hosts()> hosts_;
     std::string dataDir_;
     std::unique_ptr<eng::Headless> runner_;
     eng::Vec2 lastTouch_;

@@ -1,0 +1,165 @@
+// The whole game on the JNI host, against a real JVM: the host's callbacks come from a Java thread
+// of the host's own and take effect on the game's main thread; the home screen and the settings
+// panel reach the Java activity.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/globals.h"
+#include "common/setting_panel.h"
+#include "engine/core/stage.h"
+#include "engine/ui/menu.h"
+#include "host/ad_network.h"
+#include "host/comman_bridge.h"
+#include "host/jni_host.h"
+#include "tests/host/jni/java_host.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/test_scenes.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class JniGame : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        std::string whyNot;
+        if (!testVm(&whyNot)) GTEST_SKIP() << "no Java VM: " << whyNot;
+        takeJvmMessages();
+        bridge_ = JniBridge::open(testVm(), CommanBridge::settings().hostClass);
+        ASSERT_NE(bridge_, nullptr);
+        recorder_ = std::make_unique<JavaRecorder>();
+        useHosts([this] { return jniGameHosts(*bridge_); });
+        options().extra["ads"] = "none";  // the linked networks have nothing: the host's get their turn
+    }
+    void TearDown() override {
+        GameFixture::TearDown();  // the run and its host go before the bridge
+        recorder_.reset();
+        bridge_.reset();
+        expectJvmQuiet();
+    }
+    // What the activity was asked since the last look.
+    Strings newCalls() {
+        const Strings all = recorder_->calls();
+        Strings fresh(all.begin() + static_cast<long>(seen_), all.end());
+        seen_ = all.size();
+        return fresh;
+    }
+
+    std::unique_ptr<JniBridge> bridge_;
+    std::unique_ptr<JavaRecorder> recorder_;
+    size_t seen_ = 0;
+};
+
+TEST_F(JniGame, VolumeAndShareCallbacksFromTheHostsThreadReachTheGame) {
+    ASSERT_TRUE(startScene("Main_Scrren"));
+    advance(0.1);
+    ASSERT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+
+    EXPECT_EQ(callFromHostThread("volumeOff"), "");
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f) << "the audio engine is the main thread's";
+    frames(1);
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0);
+
+    EXPECT_EQ(callFromHostThread("volumeOn"), "");
+    frames(1);
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+
+    globals().isShareRunning = true;
+    EXPECT_EQ(callFromHostThread("saveShareCallback"), "");
+    EXPECT_FALSE(globals().isShareRunning) << "the share flag is atomic: cleared at once";
+}
+
+TEST_F(JniGame, BannerCallbacksFromTheHostsThreadMoveTheMediationOn) {
+    ASSERT_TRUE(startScene("Main_Scrren"));
+    AdNetwork* ads = AdNetwork::getInstance();
+    newCalls();
+    ads->showBannerAds();
+    EXPECT_EQ(newCalls(), (Strings{"loadBanner APPLOVIN"}));
+
+    callFromHostThread("failedToLoadBanner");
+    EXPECT_TRUE(newCalls().empty());
+    frames(1);
+    EXPECT_EQ(newCalls(), (Strings{"loadBanner STARTAPP"}));
+
+    callFromHostThread("resetviewscale", 113.6f);  // a tenth of the window's 1136 pixels
+    frames(1);
+    EXPECT_NEAR(store().floatFor("AdScaleRatio"), 0.9f, 1e-6);
+    advance(1.05);
+    EXPECT_NEAR(scene()->scaleY(), 0.9f, 1e-4);
+
+    callFromHostThread("resetviewscale1");
+    frames(1);
+    EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), 1.0f);
+    advance(1.05);
+    EXPECT_NEAR(scene()->scaleY(), 1.0f, 1e-4);
+}
+
+// The close counts from when the main thread takes it, not from when the host reported it.
+TEST_F(JniGame, AnInterstitialsCloseFromTheHostsThreadRestartsTheInterval) {
+    ASSERT_TRUE(startScene("Main_Scrren"));
+    AdNetwork* ads = AdNetwork::getInstance();
+    double clock = 100;
+    ads->setClock([&clock] { return clock; });
+    recorder_->answer("appLovinFills", true);
+    ads->showFullAd();
+    EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
+
+    clock = 120;
+    callFromHostThread("whenCloseFullAd");
+    clock = 125;
+    frames(1);
+    clock = 149;  // 24 s after the close was taken, 49 s after the interstitial showed
+    ads->showFullAd();
+    EXPECT_TRUE(newCalls().empty());
+    clock = 150;
+    ads->showFullAd();
+    EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
+}
+
+TEST_F(JniGame, TheHostsNetworksGetTheirKeysFromTheGame) {
+    ASSERT_TRUE(startScene("Main_Scrren"));
+    EXPECT_EQ(callFromHostThread("initScaleVal"), AdNetwork::settings().appLovinSdkKey);
+    EXPECT_EQ(callFromHostThread("initStartApp"), AdNetwork::settings().startAppId);
+    EXPECT_EQ(AdNetwork::settings().appLovinSdkKey.size(), 86u);
+}
+
+TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
+    ASSERT_TRUE(launch());
+    advance(3.15);
+    ASSERT_EQ(sceneClass(), "Main_Scrren");
+    newCalls();
+    back();
+    EXPECT_EQ(newCalls(), (Strings{"showExitDialog"}));
+
+    // The picture goes to a folder whose name needs more than JNI's modified UTF-8.
+    const std::string folder = dataDir() + "/Bilder Ünï 😀/";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(runner().start("Panel_Test_Scene"));
+    eng::Stage::instance().setWritablePath(folder);
+    advance(1.1);
+    SettingPanel* panel = sceneLayer<SceneFrame>()->settingPanel();
+    tapNode(panel->button(1));
+    advance(0.85);
+    newCalls();
+    tapNode(panel->button(4));
+    const std::string path = folder + "Saved_Image.png";
+    EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    const std::u16string expected = std::u16string(dataDir().begin(), dataDir().end()) +  // ASCII
+                                    u"/Bilder Ünï 😀/Saved_Image.png";
+    EXPECT_TRUE(recorder_->lastPath() == expected);
+
+    advance(1.0);
+    tapNode(panel->button(4));
+    advance(0.1);
+    EXPECT_TRUE(newCalls().empty()) << "no second share before the host is done";
+    callFromHostThread("saveShareCallback");
+    tapNode(panel->button(4));
+    EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
+}
+
+}  // namespace
