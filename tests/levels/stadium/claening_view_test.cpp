@@ -39,15 +39,9 @@ bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
 }
 
-class ClaeningViewTest : public GameFixture {
+// The level's moves, for a scene started directly or reached from the level list.
+class ClaeningViewPlay : public GameFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        ASSERT_TRUE(startScene("Claening_View"));
-        layer_ = sceneLayer<Claening_View>();
-        ASSERT_NE(layer_, nullptr);
-    }
-
     eng::Node* named(const std::string& name) const {
         eng::Node* found = findNamed(name);
         EXPECT_NE(found, nullptr) << name;
@@ -97,6 +91,37 @@ class ClaeningViewTest : public GameFixture {
 
     Claening_View* layer_ = nullptr;
 };
+
+class ClaeningViewTest : public ClaeningViewPlay {
+  protected:
+    void SetUp() override {
+        ClaeningViewPlay::SetUp();
+        ASSERT_TRUE(startScene("Claening_View"));
+        layer_ = sceneLayer<Claening_View>();
+        ASSERT_NE(layer_, nullptr);
+    }
+};
+
+using LevelFour = ClaeningViewPlay;
+
+TEST_F(LevelFour, PlayedFromTheLevelListItUnlocksLevelFive) {
+    presetStore([](eng::Store& s) {
+        s.setBool("isGameLaunchFirstTime", true);
+        s.setInt("Which_Phase_Done_4", 1);
+    });
+    launchToLevelList();
+    tapNode(findPicture("Level_Main_4.png"));
+    advance(1.0);
+    ASSERT_EQ(sceneClass(), "Claening_View");
+    layer_ = sceneLayer<Claening_View>();
+    ASSERT_NE(layer_, nullptr);
+    untilRubbish();
+    for (int i = 1; i <= Claening_View::kPieces; ++i) bin(i);
+    advance(2);
+    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    EXPECT_TRUE(layer_->settingPanel()->isOpen());
+}
 
 TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 4);

@@ -9,6 +9,7 @@
 #include "engine/core/node.h"
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
+#include "engine/ui/menu.h"
 #include "levels/stadium/light_repair.h"
 #include "tests/support/game_fixture.h"
 
@@ -31,15 +32,9 @@ bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
 }
 
-class LightRepairTest : public GameFixture {
+// The level's moves, for a scene started directly or reached from the level list.
+class LightRepairPlay : public GameFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        ASSERT_TRUE(startScene("Light_Repair"));
-        layer_ = sceneLayer<Light_Repair>();
-        ASSERT_NE(layer_, nullptr);
-    }
-
     eng::Node* named(const std::string& name) const {
         eng::Node* found = findNamed(name);
         EXPECT_NE(found, nullptr) << name;
@@ -79,6 +74,47 @@ class LightRepairTest : public GameFixture {
 
     Light_Repair* layer_ = nullptr;
 };
+
+class LightRepairTest : public LightRepairPlay {
+  protected:
+    void SetUp() override {
+        LightRepairPlay::SetUp();
+        ASSERT_TRUE(startScene("Light_Repair"));
+        layer_ = sceneLayer<Light_Repair>();
+        ASSERT_NE(layer_, nullptr);
+    }
+};
+
+using LevelThree = LightRepairPlay;
+
+TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
+    presetStore([](eng::Store& s) {
+        s.setBool("isGameLaunchFirstTime", true);
+        s.setInt("Which_Phase_Done_3", 1);
+    });
+    launchToLevelList();
+    tapNode(findPicture("Level_Main_3.png"));
+    advance(1.0);
+    ASSERT_EQ(sceneClass(), "Light_Repair");
+    layer_ = sceneLayer<Light_Repair>();
+    ASSERT_NE(layer_, nullptr);
+    untilLampsWanted();
+    fitAll();
+    tapAt(kSwitch);
+    advance(2);
+    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(effectCount("cheer.mp3"), 1);
+    EXPECT_TRUE(layer_->settingPanel()->isOpen());
+
+    // On through the panel's level button to the list, where level 4 now opens.
+    advance(1.0);
+    tapNode(layer_->settingPanel()->button(2));
+    advance(0.6 + 3.1 + 1.1);
+    ASSERT_EQ(sceneClass(), "LevelScreen");
+    tapNode(findPicture("Level_Main_4.png"));
+    advance(1.0);
+    EXPECT_EQ(sceneClass(), "Claening_View");
+}
 
 TEST_F(LightRepairTest, PlayThroughRepairsSixLampsAndUnlocksLevelFour) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 3);
