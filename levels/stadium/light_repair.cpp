@@ -105,6 +105,7 @@ void Light_Repair::dumpExtra(nlohmann::json& out) const {
     out["step"] = static_cast<int>(step_);
     out["drag_mode"] = static_cast<int>(drag_);
     out["chosen_lamp"] = chosen_;
+    out["repaired_lamp"] = repairing_;
     out["repaired_count"] = repaired_;
 }
 

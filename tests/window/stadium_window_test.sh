@@ -20,9 +20,9 @@ SWITCH="309 871"
 BRUSH="568 150"
 DUST1="73 362"  # the finger below the first dust patch, the brush on it
 
-# Runs the window with levels 3 and 4 open; each round clicks the play button, the level's button
-# and the level's own move, so a slow machine (a sanitized build) gets there in a later round.
-# Every point does nothing on the screens it is not meant for (the level list acts on a touch's start).
+# Runs the window with levels 3 and 4 open; rounds of clicks on the play button and the level's
+# button, so a slow machine (a sanitized build) gets there in a later round, then the level's move.
+# Each point does nothing on the screens it is not meant for (the level list acts on a touch's start).
 play_level() {
   local name=$1 level=$2 move=$3 data="$work/data-$1"
   printf 'store isGameLaunchFirstTime bool true\nstore Which_Phase_Done_3 int 1\nstore Which_Phase_Done_4 int 1\n' \
@@ -37,7 +37,11 @@ play_level() {
     xdotool mousemove --window "$wid" $PLAY click 1
     sleep 1
     xdotool mousemove --window "$wid" $level click 1
-    sleep 1.5
+    sleep 1
+  done
+  # Only then the level's own move: on the home screen the brush's place is the title's, whose tap
+  # would lock the play button for 3 s.
+  for _ in $(seq 3); do
     $move
     sleep 0.5
   done
