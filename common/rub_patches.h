@@ -25,6 +25,11 @@
 //   // touch moved:  if (dust_.rub(tool_->boundingBox()) == RubPatches::Rub::Cleared) nextPhase();
 //   // touch ended:  dust_.hideHints();
 //   // onExit:       dust_.stopSound();   // the back key leaves no scrubbing behind
+//
+// A scene with several tools keeps one set per tool, each with its own sound, all on the same gate
+// node and hint layers. A tool that rubs with a contact point away from the picture passes that
+// point's box to `rub`. A looping or long sound (`Sound::loop`, a long `gap`) is stopped with
+// `stopSound` when the tool is let go or its set is clean.
 
 #include <vector>
 

@@ -28,6 +28,10 @@ if(TARGET whirligo)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/trophy_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/trophy-window-test)
   set_tests_properties(window_trophy_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+  add_test(NAME window_stadium_levels
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/stadium_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/stadium-window-test)
+  set_tests_properties(window_stadium_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()
 
 if(TARGET whirligo)

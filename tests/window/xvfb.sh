@@ -40,3 +40,42 @@ find_window() {
   done
   echo "$id"
 }
+
+# The 640 x 1136 device fits the 1280-row screen unscaled: window pixel = (x, 1136 - y).
+click() { xdotool mousemove --window "$wid" "$1" $((1136 - $2)) click 1; }
+
+# `open_level LEVEL BUTTON_X BUTTON_Y DIR`: seeds the saved state in DIR/data with the levels up to
+# LEVEL open, starts the game's window on it (setting $app and $wid) and walks as a player to the
+# level: the play button, then the level's button on the level list. A slow machine runs fewer
+# frames than real time asks for, so every click is repeated for a while (repeats land where they do
+# nothing). Then the test makes the level's moves and calls `close_game DIR`.
+open_level() {
+  local level=$1 x=$2 y=$3 dir=$4
+  mkdir -p "$dir"
+  {
+    echo "store isGameLaunchFirstTime bool true"
+    for n in $(seq 2 "$level"); do echo "store Which_Phase_Done_$n int 1"; done
+  } >"$dir/seed.wgs"
+  if ! "$prog" --headless --data "$dir/data" --script "$dir/seed.wgs" >"$dir/seed.log" 2>&1; then
+    echo "FAIL: could not seed the saved state"; cat "$dir/seed.log"; exit 1
+  fi
+  "$prog" --window 640x1136 --data "$dir/data" --dump-on-exit "$dir/dump.json" >"$dir/out.log" 2>&1 &
+  app=$!
+  wid=$(find_window)
+  if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$dir/out.log"; exit 1; fi
+  # Splash and home screen, then the play button.
+  sleep 6.5
+  for _ in $(seq 8); do click 303 531; sleep 1; done
+  for _ in $(seq 5); do click "$x" "$y"; sleep 1; done
+}
+
+# Ends the game through SIGTERM (SDL turns it into a window close, which writes DIR/dump.json) and
+# fails on a bad exit status.
+close_game() {
+  local dir=$1 rc
+  kill -TERM "$app"
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  wait "$app"; rc=$?
+  app=
+  if [ "$rc" -ne 0 ]; then echo "FAIL: $dir: exit status $rc"; cat "$dir/out.log"; exit 1; fi
+}
