@@ -52,4 +52,14 @@ Vec2 designPointToWorld(Vec2 design) {
     return mapper() ? mapper()(design) : design;
 }
 
+Vec2 worldToDesignPoint(Vec2 world) {
+    // The game's mapper is an offset and a scale: recover it from three points and invert it.
+    constexpr float kUnit = 100;
+    Vec2 o = designPointToWorld({0, 0});
+    Vec2 ex = (designPointToWorld({kUnit, 0}) - o) / kUnit;
+    Vec2 ey = (designPointToWorld({0, kUnit}) - o) / kUnit;
+    Affine m{ex.x, ex.y, ey.x, ey.y, o.x, o.y};
+    return m.inverse().apply(world);
+}
+
 }  // namespace eng

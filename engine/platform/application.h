@@ -57,5 +57,7 @@ RunOptions& runOptions();
 // the default is the identity.
 void setDesignPointMapper(std::function<Vec2(Vec2)> mapper);
 Vec2 designPointToWorld(Vec2 design);
+// World points of the running scene back to design points (the inverse of the mapper).
+Vec2 worldToDesignPoint(Vec2 world);
 
 }  // namespace eng

@@ -121,6 +121,19 @@ void Headless::close() {
 }
 
 bool Headless::launch() {
+    return launchWith({});
+}
+
+bool Headless::relaunch(Size window, uint64_t seed) {
+    std::vector<std::pair<std::string, StoreValue>> kept;
+    if (options_.dataDir.empty())
+        for (const auto& [key, value] : Store::shared().entries()) kept.emplace_back(key, value);
+    options_.windowSize = window;
+    options_.seed = seed;
+    return launchWith(kept);
+}
+
+bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>& keys) {
     close();
     error_.clear();
     queue_.clear();
@@ -130,6 +143,7 @@ bool Headless::launch() {
     wall_ = 0;
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
+    for (const auto& [key, value] : keys) Store::shared().set(key, value);
 
     app_ = factory_ ? factory_() : nullptr;
     if (!app_) {
@@ -270,13 +284,7 @@ bool Headless::shot(const std::string& file, std::string* error) {
 }
 
 Vec2 Headless::worldToDesign(Vec2 world) const {
-    // The game's mapper is an offset and a scale: recover it from three points and invert it.
-    constexpr float kUnit = 100;
-    Vec2 o = designPointToWorld({0, 0});
-    Vec2 ex = (designPointToWorld({kUnit, 0}) - o) / kUnit;
-    Vec2 ey = (designPointToWorld({0, kUnit}) - o) / kUnit;
-    Affine m{ex.x, ex.y, ey.x, ey.y, o.x, o.y};
-    return m.inverse().apply(world);
+    return worldToDesignPoint(world);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
+#include "engine/store/store.h"
 
 namespace eng {
 
@@ -68,6 +69,9 @@ class Headless {
     const std::string& error() const { return error_; }
     // Ends the run: scenes, then the application, then the services (the store is closed).
     void close();
+    // Launches again with this window size and seed on the same data folder; a store kept in
+    // memory keeps its keys across.
+    bool relaunch(Size window, uint64_t seed);
     Application* application() const { return app_.get(); }
     const RunOptions& options() const { return options_; }
 
@@ -118,6 +122,7 @@ class Headless {
         Vec2 world;
     };
     void deliver();
+    bool launchWith(const std::vector<std::pair<std::string, StoreValue>>& keys);
 
     RunOptions options_;
     ApplicationFactory factory_;

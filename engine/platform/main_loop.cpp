@@ -20,6 +20,7 @@
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/monkey.h"
+#include "engine/platform/recorder.h"
 #include "engine/platform/script_writer.h"
 #include "engine/platform/window.h"
 #include "engine/store/store.h"
@@ -32,6 +33,7 @@ std::string usageText() {
     std::string text =
         "usage:\n"
         "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
+        "           [--record FILE]\n"
         "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
         "           [--dump-on-exit FILE] --script FILE\n"
         "  whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT]\n"
@@ -40,7 +42,9 @@ std::string usageText() {
         "The monkey runs in a fresh folder inside --data (or the temporary folder). It starts from the\n"
         "saved state in FILE and after the runner script SCRIPT, if given, from a new scene of CLASS,\n"
         "and on a failure writes a runner script that replays it beside the folder it keeps.\n"
-        "shot and dump write below the current folder; expect file looks below the data folder.\n";
+        "shot and dump write below the current folder; expect file looks below the data folder.\n"
+        "--record writes the play in the window as a runner script that replays it headless; F12 in the\n"
+        "window writes a dump and a screenshot of the frame into the data folder and marks it there.\n";
     if (!declaredRunOptions().empty()) text += "options of the game, with any of the above:\n";
     for (const RunOptionInfo& o : declaredRunOptions()) {
         text += "  --" + o.name + " " + o.value + "\n      " + o.help + "\n";
@@ -137,6 +141,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
                                   : out.monkeyStart) = v;
         } else if (arg == "--list-scenes") {
             out.listScenes = true;
+        } else if (arg == "--record") {
+            if (!value(v) || v.empty()) return fail("--record needs a file");
+            out.record = v;
         } else if (arg == "--dump-on-exit") {
             if (!value(v) || v.empty()) return fail("--dump-on-exit needs a file");
             out.dumpOnExit = v;
@@ -151,6 +158,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
     if (!out.monkey && (!out.monkeyStore.empty() || !out.monkeyPrepare.empty() || !out.monkeyStart.empty()))
         return fail("--store, --prepare and --start are for --monkey");
     if (!out.script.empty() && out.monkey) return fail("--script and --monkey cannot run together");
+    if (!out.record.empty() && (headless || !out.script.empty() || out.monkey))
+        return fail("--record is for play in the window");
     if (headless && out.script.empty() && !out.monkey)
         return fail("--headless needs --script FILE or --monkey N");
     out.run.headless = headless || !out.script.empty() || out.monkey.has_value();
@@ -359,7 +368,16 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     runOptions() = cl.run;
     if (cl.monkey) return runMonkeyMode(cl, std::move(factory));
     if (cl.run.headless) return runScriptFile(cl, std::move(factory));
-    WindowResult w = runWindow(cl.run, std::move(factory), [&] { return dumpOnExit(cl); });
+    Recorder recorder;
+    if (!cl.record.empty() && !recorder.open(cl.record, &error)) {
+        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
+        return 2;
+    }
+    WindowResult w = runWindow(
+        cl.run, std::move(factory), [&] { return dumpOnExit(cl); }, &recorder);
+    if (!cl.record.empty())
+        std::printf("whirligo: recorded in %s; replay: whirligo --headless --data FOLDER --script %s\n",
+                    cl.record.c_str(), cl.record.c_str());
     if (w.noDisplay) return 1;
     closingLine(w.frames, w.wallSeconds);
     return w.ok ? 0 : 1;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's entry: reads the command line and runs the game in a window or headless.
 //
-//   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]
+//   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE] [--record FILE]
 //   whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]
 //            [--dump-on-exit FILE] --script FILE
 //   whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT] [--start CLASS]
@@ -29,6 +29,7 @@ struct CommandLine {
     std::string monkeyStart;    // --start CLASS: the scene the monkey starts from
     bool listScenes = false;    // --list-scenes
     std::string dumpOnExit;     // --dump-on-exit FILE
+    std::string record;         // --record FILE: the window's play as a runner script
     bool help = false;
 };
 

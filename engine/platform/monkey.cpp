@@ -100,10 +100,10 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
     std::string extra;
     for (const auto& [name, value] : run.extra) extra += " --" + name + " " + value;
     w.comment(log::format(
-        "replay on a fresh data folder: whirligo --headless --seed %llu --window %dx%d --online %s%s "
-        "--data NEW_FOLDER --script THIS_FILE",
-        static_cast<unsigned long long>(o.seed), static_cast<int>(run.windowSize.width),
-        static_cast<int>(run.windowSize.height), run.online ? "yes" : "no", extra.c_str()));
+        "replay on a fresh data folder: whirligo --headless --online %s%s --data NEW_FOLDER --script "
+        "THIS_FILE",
+        run.online ? "yes" : "no", extra.c_str()));
+    w.launch(run.windowSize, run.seed);
 
     std::map<std::string, size_t, std::less<>> visitOf;
     auto noteScene = [&](double seconds) {

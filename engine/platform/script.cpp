@@ -25,6 +25,7 @@ constexpr double kLongestDrag = 600;
 // Far beyond any command: a longer line or word is refused before it is split or copied.
 constexpr size_t kLongestLine = 4096;
 constexpr size_t kLongestWord = 1024;
+constexpr uint64_t kLargestWindow = 16384;
 
 // A point as written: two numbers, or the centre of a node showing a picture.
 struct Point {
@@ -39,6 +40,8 @@ struct Command {
     std::vector<Point> points;
     double seconds = 0;
     std::string a, b, c;  // names, types, values and files
+    Size size;            // launch
+    uint64_t seed = 0;
 };
 
 struct ScriptError {
@@ -112,6 +115,18 @@ class Line {
         double v = 0;
         if (!parseNumber(w, v))
             fail("expected a number (" + std::string(what) + "), found '" + shown(w) + "'");
+        ++next_;
+        return v;
+    }
+    // A whole number from `low` to `high`, digits only.
+    uint64_t whole(const char* what, uint64_t low, uint64_t high) {
+        if (done()) fail("missing " + std::string(what));
+        const std::string& w = words_[next_];
+        uint64_t v = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc() || end != w.data() + w.size() || v < low || v > high)
+            fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not '" + shown(w) + "'");
         ++next_;
         return v;
     }
@@ -193,6 +208,10 @@ Command parseLine(int number, std::string_view text) {
     } else if (v == "back" || v == "background" || v == "foreground") {
     } else if (v == "start") {
         c.a = l.word("scene class");
+    } else if (v == "launch") {
+        c.size = {static_cast<float>(l.whole("window width", 1, kLargestWindow)),
+                  static_cast<float>(l.whole("window height", 1, kLargestWindow))};
+        c.seed = l.whole("seed", 0, UINT64_MAX);
     } else if (v == "store") {
         c.a = l.word("key name");
         c.b = l.word("type (bool, int, float or string)");
@@ -363,6 +382,8 @@ int Headless::runScript(const std::string& text, std::string* message) {
             foreground();
         } else if (v == "start") {
             if (!start(c.a)) return report(2, c.line, "no scene class '" + shown(c.a) + "'");
+        } else if (v == "launch") {
+            if (!relaunch(c.size, c.seed)) return report(2, c.line, error());
         } else if (v == "store") {
             StoreType type;
             StoreValue value;

@@ -94,6 +94,19 @@ void ScriptWriter::start(std::string_view sceneClass) {
     line("start " + std::string(sceneClass));
 }
 
+void ScriptWriter::launch(Size window, uint64_t seed) {
+    line("launch " + std::to_string(static_cast<int>(window.width)) + " " +
+         std::to_string(static_cast<int>(window.height)) + " " + std::to_string(seed));
+}
+
+void ScriptWriter::shot(std::string_view file) {
+    line("shot " + std::string(file));
+}
+
+void ScriptWriter::dump(std::string_view file) {
+    line("dump " + std::string(file));
+}
+
 bool ScriptWriter::store(std::string_view key, const StoreValue& value) {
     StoreType type = storeTypeOf(value);
     std::string text;

@@ -4,8 +4,10 @@
 // with the same seed on a fresh data folder gives the same frames, touches and keys again.
 //
 // - Points are written with every digit a float needs, and waits as a number of frames.
-// - Consecutive waits are written as one.
+// - Consecutive waits are written as one, unless the text is taken in between (a recording written
+//   as it goes).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,10 @@ class ScriptWriter {
     void background();
     void foreground();
     void start(std::string_view sceneClass);
+    // The game starts again with this window size and seed, on the saved state as it then stands.
+    void launch(Size window, uint64_t seed);
+    void shot(std::string_view file);
+    void dump(std::string_view file);
     // False (and a comment instead) for a key or value a script line cannot hold: a key with
     // spaces, a string that is empty, has a line break or spaces at its ends.
     bool store(std::string_view key, const StoreValue& value);

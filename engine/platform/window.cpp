@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "engine/audio/mixer_audio.h"
@@ -13,9 +14,12 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
+#include "engine/platform/recorder.h"
 #include "engine/store/store.h"
 
 namespace eng {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,7 +43,8 @@ bool isBackKey(SDL_Keycode k) {
 }  // namespace
 
 WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
-                       std::function<bool()> beforeClose) {
+                       std::function<bool()> beforeClose, Recorder* recorder) {
+    if (recorder && !recorder->isOpen()) recorder = nullptr;
     WindowResult result;
     if (!hasDisplay()) {
         sayNoDisplay("DISPLAY is not set");
@@ -89,6 +94,8 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         std::fprintf(stderr, "whirligo: %s\n", error.c_str());
         result.ok = false;
     } else {
+        // The saved state as the application will find it.
+        if (recorder) recorder->begin(options);
         app = factory ? factory() : nullptr;
         if (!app || !app->applicationDidFinishLaunching()) {
             std::fprintf(stderr, "whirligo: the application did not start\n");
@@ -102,9 +109,34 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     std::vector<uint32_t> pixels(static_cast<size_t>(devW) * devH);
     cairo_surface_t* frame = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, devW, devH, devW * 4);
-    bool fingerDown = false, background = false, quit = !result.ok;
+    bool fingerDown = false, background = false, quit = !result.ok, markAsked = false;
     auto worldAt = [&](int x, int y) {
         return stage.pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
+    };
+    auto touch = [&](TouchPhase phase, Vec2 world) {
+        input.dispatchTouches(phase, {{0, world}});
+        if (!recorder) return;
+        if (phase == TouchPhase::Began) recorder->down(world);
+        if (phase == TouchPhase::Moved) recorder->move(world);
+        if (phase == TouchPhase::Ended) recorder->up(world);
+    };
+    // After a step, so that the input of the same poll has reached the game as it will headless.
+    auto mark = [&] {
+        char name[64];
+        std::snprintf(name, sizeof name, "frame-%06llu", static_cast<unsigned long long>(result.frames));
+        const fs::path folder(options.dataDir);
+        const std::string dumpFile = std::string(name) + ".json", shotFile = std::string(name) + ".png";
+        std::string err;
+        bool dumped = writeJsonFile((folder / dumpFile).string(), dumpState(), &err);
+        if (!dumped) log::warn("F12: %s", err.c_str());
+        bool shot = Renderer::shared().saveFrame((folder / shotFile).string());
+        if (!shot) log::warn("F12: cannot save the screenshot %s", (folder / shotFile).c_str());
+        if (dumped || shot)
+            std::printf("whirligo: frame %llu: %s%s%s in %s\n",
+                        static_cast<unsigned long long>(result.frames), dumped ? dumpFile.c_str() : "",
+                        dumped && shot ? " and " : "", shot ? shotFile.c_str() : "", options.dataDir.c_str());
+        std::fflush(stdout);
+        if (recorder) recorder->mark(dumpFile, shotFile);
     };
 
     using clock = std::chrono::steady_clock;
@@ -122,24 +154,28 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && !fingerDown) {
                         fingerDown = true;
-                        input.dispatchTouches(TouchPhase::Began, {{0, worldAt(e.button.x, e.button.y)}});
+                        touch(TouchPhase::Began, worldAt(e.button.x, e.button.y));
                     }
                     break;
                 case SDL_MOUSEMOTION:
-                    if (fingerDown)
-                        input.dispatchTouches(TouchPhase::Moved, {{0, worldAt(e.motion.x, e.motion.y)}});
+                    if (fingerDown) touch(TouchPhase::Moved, worldAt(e.motion.x, e.motion.y));
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && fingerDown) {
                         fingerDown = false;
-                        input.dispatchTouches(TouchPhase::Ended, {{0, worldAt(e.button.x, e.button.y)}});
+                        touch(TouchPhase::Ended, worldAt(e.button.x, e.button.y));
                     }
                     break;
                 case SDL_KEYDOWN:
                     if (isBackKey(e.key.keysym.sym) && !e.key.repeat) input.dispatchKey(kKeyBack, true);
+                    if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) markAsked = true;
                     break;
                 case SDL_KEYUP:
-                    if (isBackKey(e.key.keysym.sym)) input.dispatchKey(kKeyBack, false);
+                    if (isBackKey(e.key.keysym.sym)) {
+                        input.dispatchKey(kKeyBack, false);
+                        // The game answers the key's release; the replay presses and releases at once.
+                        if (recorder) recorder->back();
+                    }
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
@@ -149,9 +185,11 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
                             input.dispatchTouches(TouchPhase::Cancelled, {{0, {}}});
                         }
                         app->applicationDidEnterBackground();
+                        if (recorder) recorder->background();
                     } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && background) {
                         background = false;
                         app->applicationWillEnterForeground();
+                        if (recorder) recorder->foreground();
                     }
                     break;
                 default:
@@ -167,8 +205,13 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
             stage.step();
             Store::shared().retryPending();
             ++result.frames;
+            if (recorder) recorder->stepped();
             nextFrame += interval;
             ++due;
+            if (markAsked) {
+                markAsked = false;
+                mark();
+            }
         }
         if (nextFrame <= now) nextFrame = now + interval;
         if (stage.quitRequested()) break;
@@ -185,6 +228,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     }
     result.wallSeconds = std::chrono::duration<double>(clock::now() - started).count();
 
+    if (recorder) recorder->finish();
     if (beforeClose && !beforeClose()) result.ok = false;
     stage.reset();
     app.reset();

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop window (SDL2): the emulated device's screen scaled to fit the display, the left mouse
 // button as one finger, Esc and Backspace as the back key, minimising as going to the background,
-// frames every 1/60 s of real time. Sound through SDL2_mixer when there is an audio device, the
-// host on the desktop (links through xdg-open).
+// frames every 1/60 s of real time. F12 writes a dump and a screenshot of the frame into the data
+// folder (frame-NNNNNN.json and .png), marked in the recording when there is one. Sound through SDL2_mixer
+// when there is an audio device, the host on the desktop (links through xdg-open).
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace eng {
 
+class Recorder;
+
 struct WindowResult {
     bool noDisplay = false;  // nothing was shown: there is no display
     bool ok = true;          // the application started and the window closed normally
@@ -20,8 +23,9 @@ struct WindowResult {
 };
 
 // Runs until the window is closed or the game asks to quit. `beforeClose` runs while the last scene
-// still stands (the dump on exit); its false makes the result not ok.
+// still stands (the dump on exit); its false makes the result not ok. An open `recorder` gets the
+// run's starting conditions and everything the player does.
 WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
-                       std::function<bool()> beforeClose = {});
+                       std::function<bool()> beforeClose = {}, Recorder* recorder = nullptr);
 
 }  // namespace eng

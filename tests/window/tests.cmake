@@ -40,3 +40,10 @@ if(TARGET whirligo)
   set_tests_properties(window_dress_up_level PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 endif()
+
+if(TARGET whirligo)
+  add_test(NAME window_record_and_replay
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/record-window-test)
+  set_tests_properties(window_record_and_replay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+endif()

@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/host.h"
 #include "engine/platform/monkey.h"
+#include "engine/platform/recorder.h"
 #include "engine/store/store.h"
 
 namespace eng {
@@ -260,6 +263,14 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
         {"up 1 1", 2, "up without a touch down"},
         {"start NoSuchScene", 2, "no scene class 'NoSuchScene'"},
         {"start HeadlessProbe\nexpect scene ProbeLayer", 0, ""},
+        {"launch 0 1136 1", 2, "window width must be a whole number from 1 to 16384, not '0'"},
+        {"launch 640 1136.5 1", 2, "window height must be a whole number"},
+        {"launch 640 1136 -3", 2, "seed must be a whole number"},
+        {"launch 640 1136 18446744073709551616", 2, "seed must be a whole number"},
+        {"launch 640 1136", 2, "missing seed"},
+        {"launch 640 1136 1 fast", 2, "unexpected 'fast'"},
+        {"store k int 7\nlaunch 320 568 18446744073709551615\nexpect key k 7\nexpect scene ProbeLayer", 0,
+         ""},
     };
     for (const Case& c : cases) {
         std::string msg;
@@ -418,6 +429,159 @@ TEST_F(HeadlessTest, TheMonkeyFailsOnAnErrorTheGameLogs) {
     log::setSink({});
     EXPECT_EQ(seen.events, events);
     EXPECT_GT(errors, 0);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Plays the part of the window: input handed to the dispatcher between steps, each also given to
+// the recorder, then what the game saw is replayed headless from the recording alone.
+class RecorderTest : public HeadlessTest {
+  protected:
+    void TearDown() override {
+        HeadlessTest::TearDown();
+        fs::remove(file);
+    }
+    // The window's run: a seed and size the runner's defaults do not have, on the given saved state.
+    void play(const std::vector<std::pair<std::string, StoreValue>>& saved) {
+        h->close();
+        seen = {};
+        RunOptions o;
+        o.windowSize = {320, 568};
+        o.seed = 99;
+        o.extra["level"] = "3";
+        std::string err;
+        ASSERT_TRUE(prepareRun(o, nullptr, nullptr, &err)) << err;
+        for (auto& [k, v] : saved) Store::shared().set(k, v);
+        ASSERT_TRUE(rec.open(file.string(), &err)) << err;
+        rec.begin(o);
+        auto app = std::make_unique<ProbeApp>();
+        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        Dispatcher& d = Stage::instance().dispatcher();
+        auto steps = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                Stage::instance().step();
+                rec.stepped();
+            }
+        };
+        auto touch = [&](TouchPhase phase, Vec2 design) {
+            Vec2 world = designPointToWorld(design);
+            d.dispatchTouches(phase, {{0, world}});
+            phase == TouchPhase::Began   ? rec.down(world)
+            : phase == TouchPhase::Moved ? rec.move(world)
+                                         : rec.up(world);
+        };
+        steps(3);
+        touch(TouchPhase::Began, {100.25f, 200.5f});
+        steps(2);
+        // Two moves between the same two steps reach the game in one frame.
+        touch(TouchPhase::Moved, {110, 210});
+        touch(TouchPhase::Moved, {120.125f, 220});
+        steps(1);
+        touch(TouchPhase::Ended, {120.125f, 220});
+        steps(4);
+        d.dispatchKey(kKeyBack, true);
+        d.dispatchKey(kKeyBack, false);
+        rec.back();
+        steps(2);
+        app->applicationDidEnterBackground();
+        rec.background();
+        steps(3);
+        app->applicationWillEnterForeground();
+        rec.foreground();
+        steps(1);
+        touch(TouchPhase::Began, {300, 300});
+        steps(1);
+        // What a kill leaves: everything up to the last event, not the wait after it.
+        killed = readAll(file);
+        killedEvents = seen.events;
+        steps(5);
+        rec.finish();
+        events = seen.events;
+        background = seen.background;
+        frame = Stage::instance().frame();
+        store = Store::shared().entries();
+        Stage::instance().reset();
+        app.reset();
+        endRun();
+    }
+    // Replays a script headless from the runner's defaults: seed 1, 640 x 1136, nothing saved.
+    void replay(const std::string& script) {
+        seen = {};
+        ASSERT_TRUE(h->launch());
+        std::string msg;
+        ASSERT_EQ(run(script, &msg), 0) << msg << "\n" << script;
+    }
+
+    fs::path file = fs::temp_directory_path() / ("wg-record-" + std::to_string(::getpid()) + ".wgs");
+    Recorder rec;
+    std::string killed;
+    std::vector<Event> events, killedEvents;
+    int background = 0;
+    uint64_t frame = 0;
+    std::map<std::string, StoreValue, std::less<>> store;
+};
+
+TEST_F(RecorderTest, APlayReplaysAtTheSameFramesWithTheSameSeedWindowAndSavedState) {
+    struct Case {
+        std::vector<std::pair<std::string, StoreValue>> saved;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "# started from a fresh data folder"},
+        {{{"Which_Phase_Done_4", 1}, {"name", std::string("O'Brien two")}, {"volume", 0.25f}},
+         "# started from the saved state in"},
+    };
+    for (const Case& c : cases) {
+        play(c.saved);
+        const std::string script = readAll(file);
+        EXPECT_NE(script.find(c.says), std::string::npos) << script;
+        EXPECT_NE(script.find("--level 3"), std::string::npos) << script;
+        EXPECT_EQ(script.find("store ") != std::string::npos, !c.saved.empty()) << script;
+        ASSERT_EQ(events.size(), 7u);
+
+        replay(script);
+        EXPECT_EQ(seen.events, events) << script;
+        EXPECT_EQ(seen.background, background);
+        EXPECT_EQ(Stage::instance().frame(), frame);
+        EXPECT_EQ(Stage::instance().frameSize(), Size(320, 568));
+        EXPECT_EQ(runOptions().seed, 99u);
+        EXPECT_EQ(Store::shared().entries(), store);
+
+        replay(killed);
+        EXPECT_EQ(seen.events, killedEvents) << killed;
+    }
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedWithItsReason) {
+    const fs::path fifo = fs::temp_directory_path() / ("wg-record-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {fs::temp_directory_path().string(), "Is a directory"},
+        {"/no/such/folder/play.wgs", "No such file or directory"},
+        // Nobody reads the pipe: refused at once instead of hanging.
+        {fifo.string(), "cannot write the recording"},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        std::string err;
+        EXPECT_FALSE(r.open(c.file, &err)) << c.file;
+        EXPECT_FALSE(r.isOpen());
+        EXPECT_NE(err.find(c.file), std::string::npos) << err;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+    fs::remove(fifo);
 }
 
 }  // namespace
