@@ -35,8 +35,9 @@
 #include "shell/scene_frame.h"
 #include "tests/support/game_fixture.h"
 
-// What keeps touches out: the scene's touch gate, or an action the scene layer runs as a lock.
-enum class GateKind { TouchGate, SceneLayerLock };
+// What keeps touches out: the scene's touch gate, an action the scene layer runs as a lock, or the
+// engine's event dispatcher switched off (every listener of the game deaf).
+enum class GateKind { TouchGate, SceneLayerLock, Dispatcher };
 
 template <class Fixture>
 struct GatedStep {
@@ -137,6 +138,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
         if (!s || s->children().empty()) return false;
         eng::Node* layer = s->children().front().get();
         if (row.kind == GateKind::SceneLayerLock) return layer->numberOfRunningActions() == 0;
+        if (row.kind == GateKind::Dispatcher) return eng::Stage::instance().dispatcher().isEnabled();
         auto* gated = dynamic_cast<GatedLayer*>(layer);
         return gated && gated->touchGateOpen();
     }

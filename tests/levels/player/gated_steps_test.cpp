@@ -1,10 +1,13 @@
-// Every player-care step that keeps touches out while it plays: a touch just before its gate ends
-// changes nothing, the same touch just after it works.
+// Every player-care and dress-up step that keeps touches out while it plays: a touch just before its gate
+// ends changes nothing, the same touch just after it works.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/decoration_panel.h"
+#include "levels/player/dreess_up.h"
 #include "tests/levels/player/player_fixture.h"
 #include "tests/support/gated_steps.h"
 
@@ -81,11 +84,53 @@ std::vector<Row> shavingRows() {
     };
 }
 
+// The dress-up panels swap with the whole game deaf: a category's button brings its items in, the
+// close button takes them out again; a picked item flies to the figure meanwhile too.
+std::vector<Row> dressUpRows() {
+    auto deco = [](PlayerFixture& f) { return f.sceneLayer<Dreess_Up>()->decoration(); };
+    auto start = [](PlayerFixture& f) {
+        ASSERT_TRUE(f.startScene("Dreess_Up"));
+        f.advance(1.1);  // the category panel slides in
+    };
+    auto open = [start, deco](PlayerFixture& f) {
+        start(f);
+        f.tapNode(deco(f)->button(1));
+        f.advance(0.85);
+    };
+    return {
+        {.name = "DressPanelsSwapIn",
+         .reach = start,
+         .act = [deco](PlayerFixture& f) { f.tapNode(deco(f)->button(1)); },
+         .gate = 0.8,
+         .next = [deco](PlayerFixture& f) { f.tapNode(deco(f)->thumbnail(1, 5)); },
+         .kind = GateKind::Dispatcher},
+        {.name = "DressPanelsSwapBack",
+         .reach = open,
+         .act = [](PlayerFixture& f) { f.tapNode(f.sceneLayer<Dreess_Up>()->closeButton()); },
+         .gate = 0.8,
+         .next = [deco](PlayerFixture& f) { f.tapNode(deco(f)->button(0)); },
+         .kind = GateKind::Dispatcher},
+        {.name = "DressItemFliesIn",
+         .reach = open,
+         .act = [deco](PlayerFixture& f) { f.tapNode(deco(f)->thumbnail(1, 5)); },
+         .gate = 0.5,
+         .next = [deco](PlayerFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
+         .kind = GateKind::Dispatcher},
+    };
+}
+
+std::vector<Row> playerRows() {
+    std::vector<Row> rows;
+    for (auto part : {shavingRows, dressUpRows})
+        for (Row& r : part()) rows.push_back(std::move(r));
+    return rows;
+}
+
 TEST_P(PlayerGates, KeepsTouchesOutUntilItsGateEnds) {
     checkGatedStep();
 }
 
-INSTANTIATE_TEST_SUITE_P(Player, PlayerGates, ::testing::ValuesIn(shavingRows()),
+INSTANTIATE_TEST_SUITE_P(Player, PlayerGates, ::testing::ValuesIn(playerRows()),
                          gatedStepName<PlayerFixture>);
 
 }  // namespace
