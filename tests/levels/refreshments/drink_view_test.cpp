@@ -15,24 +15,14 @@
 #include "engine/ui/progress_timer.h"
 #include "engine/ui/scroll_view.h"
 #include "levels/refreshments/drink_view.h"
+#include "tests/levels/refreshments/refreshments_fixture.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
 
-using eng::Vec2;
+using namespace refreshments;
 using Step = Drink_View::Step;
 using Drag = Drink_View::Drag;
-
-constexpr Vec2 kCarry{0, 50};  // a carried object sits this far above the finger
-constexpr Vec2 kBowlFruit{120, 282};
-constexpr Vec2 kGrinderGlow{354, 583};
-constexpr Vec2 kButton{353, 278};
-constexpr Vec2 kJarBelowButton{375, 500};
-constexpr Vec2 kGlassGlow{568, 358};
-constexpr Vec2 kGlassServed{320, 275};
-constexpr Vec2 kProbeFromFinger{30, 225};
-constexpr Vec2 kMouthGlow[2] = {{368, 812}, {369, 804}};
-constexpr Vec2 kGlassAtMouth[2] = {{335, 634}, {336, 627}};
 
 bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
@@ -75,41 +65,17 @@ class DrinkViewTest : public GameFixture {
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    Vec2 item(Drink_View::List list, int n) const { return designCentre(layer_->list(list).items[n - 1]); }
+    Vec2 item(Drink_View::List list, int n) const { return drinkItem(*this, list, n); }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
     float percent(const char* name) const {
         return dynamic_cast<eng::ProgressTimer*>(named(name))->percentage();
     }
 
-    // Picks up what lies at `from` and brings it, in one move, over `target` (the glow's place).
     void carry(Vec2 from, Vec2 target, Vec2 offset = kCarry) {
-        down(from);
-        move(target - offset);
-        up(target - offset);
+        refreshments::carry(*this, from, target, offset);
     }
-
-    // The player's way until the step `last` is reached and its animation has settled.
     void playTo(Step last, int fruitItem = 8, int strawItem = 8) {
-        advance(2.6);  // the start lock and the panel's slide-in
-        const struct {
-            std::function<void()> act;
-            double settle;
-        } stages[] = {
-            {[&] { tapAt(item(Drink_View::Fruits, fruitItem)); }, 1.6},
-            {[&] { carry(kBowlFruit, kGrinderGlow); }, 1.1},
-            {[&] { tapAt(kButton); }, 1.6},
-            {[&] { tapAt(kButton); }, 0},
-            {[&] { carry(kJarBelowButton, kGlassGlow); }, 3.6},
-            {[&] { tapAt(item(Drink_View::Straws, strawItem)); }, 0.6},
-            {[&] { carry(kGlassServed, kMouthGlow[layer_->character() - 1], kProbeFromFinger); }, 0},
-        };
-        for (const auto& stage : stages) {
-            if (layer_->step() >= last) return;
-            const Step before = layer_->step();
-            stage.act();
-            ASSERT_NE(layer_->step(), before) << "stuck in step " << static_cast<int>(before);
-            advance(stage.settle);
-        }
+        playDrinkTo(*this, last, fruitItem, strawItem);
     }
 
     // The id of the last effect started with that file, 0 for none. Records are looked up again

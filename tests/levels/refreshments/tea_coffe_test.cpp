@@ -18,26 +18,14 @@
 #include "levels/refreshments/coffe_view.h"
 #include "levels/refreshments/making_scene.h"
 #include "levels/refreshments/tea_coffe_selection.h"
+#include "tests/levels/refreshments/refreshments_fixture.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
 
-using eng::Vec2;
+using namespace refreshments;
 using Step = MakingScene::Step;
 using Drag = MakingScene::Drag;
-
-constexpr Vec2 kCarry{0, 50};  // a carried object sits this far above the finger
-constexpr Vec2 kTeaChoice{168, 282};
-constexpr Vec2 kCoffeeChoice{487, 282};
-constexpr Vec2 kWaterJug{550, 257};
-constexpr Vec2 kMilk{550, 257};
-constexpr Vec2 kPowder{542, 301};
-constexpr Vec2 kPourGlow{237, 717};
-constexpr Vec2 kGlassBesideMachine{556, 289};
-constexpr Vec2 kMachineGlow{244, 451};
-constexpr Vec2 kSwitch{245, 267};
-constexpr Vec2 kGlassBesideTray{77, 282};
-constexpr Vec2 kCupGlow{317, 483};
 
 class MakingTest : public GameFixture {
   protected:
@@ -53,37 +41,9 @@ class MakingTest : public GameFixture {
         return found;
     }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
-    Vec2 item(int list, int n) const { return designCentre(layer_->list(list).items[n - 1]); }
-
-    void carry(Vec2 from, Vec2 target) {
-        down(from);
-        move(target - kCarry);
-        up(target - kCarry);
-    }
-
-    // The player's way until the step `last` is reached and its animation has settled.
-    void makeTo(Step last) {
-        advance(1.1);  // the start lock
-        const struct {
-            std::function<void()> act;
-            double settle;
-        } stages[] = {
-            {[&] { carry(kWaterJug, kPourGlow); }, 3.6},
-            {[&] { carry(kMilk, kPourGlow); }, 3.6},
-            {[&] { carry(kPowder, kPourGlow); }, 3.6},
-            {[&] { carry(kGlassBesideMachine, kMachineGlow); }, 0},
-            {[&] { tapAt(kSwitch); }, 2.1},
-            {[&] { tapAt(kSwitch); }, 1.6},
-            {[&] { carry(kGlassBesideTray, kCupGlow); }, 3.1},
-        };
-        for (const auto& stage : stages) {
-            if (layer_->step() >= last) return;
-            const Step before = layer_->step();
-            stage.act();
-            ASSERT_NE(layer_->step(), before) << "stuck in step " << static_cast<int>(before);
-            advance(stage.settle);
-        }
-    }
+    Vec2 item(int list, int n) const { return makingItem(*this, list, n); }
+    void carry(Vec2 from, Vec2 target) { refreshments::carry(*this, from, target); }
+    void makeTo(Step last) { refreshments::makeTo(*this, last); }
 
     // Copies of the records of every effect started with that file, in order.
     std::vector<eng::RecordingAudio::EffectRecord> effectsOf(const std::string& file) const {
