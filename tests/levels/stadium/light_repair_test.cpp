@@ -11,22 +11,17 @@
 #include "engine/store/store.h"
 #include "engine/ui/menu.h"
 #include "levels/stadium/light_repair.h"
+#include "tests/levels/stadium/stadium_fixture.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
 
-using eng::Vec2;
+using namespace stadium;
 using Step = Light_Repair::Step;
 using Drag = Light_Repair::Drag;
 
-constexpr Vec2 kSwitch{309, 265};
-constexpr Vec2 kCracked[Light_Repair::kLamps] = {{158, 973}, {481, 869}, {158, 766},
-                                                 {481, 661}, {249, 869}, {572, 765}};
 constexpr Vec2 kBoxGlow{230, 511};
 constexpr Vec2 kAway{600, 300};  // no lamp, no switch
-constexpr Vec2 kCarry{0, 50};    // a carried lamp sits this far above the finger
-constexpr double kSlack = 0.05;
-constexpr double kThunderDone = 4.0 + kSlack;  // after the first switch-on: the box is in place
 
 bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
@@ -43,7 +38,7 @@ class LightRepairPlay : public GameFixture {
     eng::Sprite* cracked(int k) const {
         return dynamic_cast<eng::Sprite*>(named("cracked_" + std::to_string(k)));
     }
-    eng::Node* newLamp(int i) const { return named("new_lamp_" + std::to_string(i)); }
+    eng::Node* newLamp(int i) const { return stadium::newLamp(*this, i); }
     // The glow of cracked lamp k's own hint layer: the lamp layers follow the main one in the play layer.
     eng::Node* lampGlow(int k) const {
         int seen = 0;
@@ -55,17 +50,10 @@ class LightRepairPlay : public GameFixture {
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
     int taps() const { return effectCount("tap button.mp3"); }
 
-    void untilLampsWanted() {
-        advance(1.1);
-        tapAt(kSwitch);
-        advance(kThunderDone);
-        ASSERT_EQ(layer_->step(), Step::ReplaceLamps);
-    }
+    void untilLampsWanted() { stadium::untilLampsWanted(*this); }
     // New lamp i from the box, in one move, over cracked lamp k, then past the gate.
     void fit(int i, int k) {
-        down(designCentre(newLamp(i)));
-        move(kCracked[k - 1] - kCarry);
-        up(kCracked[k - 1] - kCarry);
+        carryLamp(*this, i, k);
         advance(0.8);
     }
     void fitAll() {

@@ -1,0 +1,95 @@
+// Every stadium step that keeps touches out while it plays: a touch just before its gate ends
+// changes nothing, the same touch just after it works.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "common/decoration_panel.h"
+#include "engine/gfx/sprite.h"
+#include "levels/stadium/light_repair.h"
+#include "levels/stadium/stadium_decorate.h"
+#include "tests/levels/stadium/stadium_fixture.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/gated_steps.h"
+
+using namespace stadium;
+
+namespace {
+
+using Row = GatedStep<GameFixture>;
+using StadiumGates = GatedStepsTest<GameFixture>;
+
+// A lamp fitted keeps touches out while it slides into place; the last one a little longer, with
+// the switch waiting.
+std::vector<Row> repairRows() {
+    auto start = [](GameFixture& f) {
+        ASSERT_TRUE(f.startScene("Light_Repair"));
+        untilLampsWanted(f);
+    };
+    return {
+        {.name = "LampFitted",
+         .reach = start,
+         .act = [](GameFixture& f) { carryLamp(f, 1, 1); },
+         .gate = 0.5,
+         .next = [](GameFixture& f) { f.down(f.designCentre(newLamp(f, 2))); }},
+        {.name = "LastLampFitted",
+         .reach =
+             [start](GameFixture& f) {
+                 start(f);
+                 for (int k = 1; k < Light_Repair::kLamps; ++k) {
+                     carryLamp(f, k, k);
+                     f.advance(0.8);
+                 }
+             },
+         .act = [](GameFixture& f) { carryLamp(f, Light_Repair::kLamps, Light_Repair::kLamps); },
+         .gate = 0.75,
+         .next = [](GameFixture& f) { f.tapAt(kSwitch); }},
+    };
+}
+
+// The ground's decoration shuts the whole game out while its lists change places and while a
+// picked item flies in.
+std::vector<Row> decorateRows() {
+    auto deco = [](GameFixture& f) { return f.sceneLayer<Stadium_Decorate>()->decoration(); };
+    auto start = [](GameFixture& f) {
+        ASSERT_TRUE(f.startScene("Stadium_Decorate"));
+        f.advance(1.6);  // the column, then the item panel, have slid in
+    };
+    return {
+        {.name = "GroundCategoryChange",
+         .reach = start,
+         .act = [deco](GameFixture& f) { f.tapNode(deco(f)->button(1)); },
+         .gate = 0.6,
+         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
+         .kind = GateKind::Dispatcher},
+        // The second category's items fly in.
+        {.name = "GroundItemFliesIn",
+         .reach =
+             [start, deco](GameFixture& f) {
+                 start(f);
+                 f.tapNode(deco(f)->button(1));
+                 f.advance(0.7);
+             },
+         .act = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
+         .gate = 0.5,
+         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 7)); },
+         .kind = GateKind::Dispatcher},
+    };
+}
+
+std::vector<Row> stadiumRows() {
+    std::vector<Row> rows;
+    for (auto part : {repairRows, decorateRows})
+        for (Row& r : part()) rows.push_back(std::move(r));
+    return rows;
+}
+
+TEST_P(StadiumGates, KeepsTouchesOutUntilItsGateEnds) {
+    checkGatedStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stadium, StadiumGates, ::testing::ValuesIn(stadiumRows()),
+                         gatedStepName<GameFixture>);
+
+}  // namespace
