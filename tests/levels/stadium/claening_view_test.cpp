@@ -13,27 +13,16 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "levels/stadium/claening_view.h"
+#include "tests/levels/stadium/stadium_fixture.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
 
-using eng::Vec2;
+using namespace stadium;
 using Phase = Claening_View::Phase;
 
-constexpr Vec2 kBrushIn{568, 986};
-constexpr Vec2 kWiperIn{62, 965};
-constexpr Vec2 kDust[] = {{73, 824}, {395, 823}, {559, 542}};
-constexpr Vec2 kWater[] = {{244, 535}, {382, 340}, {88, 682}};
-constexpr Vec2 kPieces[Claening_View::kPieces] = {
-    {235, 116}, {82, 180}, {85, 543}, {360, 548}, {246, 700}, {167, 828}, {573, 701}, {280, 278},
-    {443, 575}, {53, 432}, {76, 73},  {495, 905}, {71, 272},  {328, 784}, {255, 419},
-};
-constexpr Vec2 kBin{518, 187};
 constexpr Vec2 kBinMouth{423, 291};
-constexpr Vec2 kCarry{0, 50};  // a carried object sits this far above the finger
 constexpr Vec2 kAway{600, 450};
-constexpr int kEventsToClean = 51;  // 255 in steps of 5
-constexpr double kSlack = 0.05;
 
 bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
@@ -60,32 +49,13 @@ class ClaeningViewPlay : public GameFixture {
     }
     int taps() const { return effectCount("tap button.mp3"); }
 
-    // Move events with the held tool over `at`, the finger wobbling by a point so each is a move.
-    void rubOver(Vec2 at, int events) {
-        for (int n = 0; n < events; ++n) move(at - kCarry + Vec2(n % 2 ? 1.0f : -1.0f, 0));
-    }
-    void cleanWith(Vec2 tool, const Vec2 (&patches)[3]) {
-        down(tool);
-        for (Vec2 p : patches) rubOver(p, kEventsToClean);
-        up(patches[2] - kCarry);
-    }
-    void untilWater() {
-        advance(1.3);
-        cleanWith(kBrushIn, kDust);
-        ASSERT_EQ(layer_->phase(), Phase::Water);
-        advance(1.1);
-    }
-    void untilRubbish() {
-        untilWater();
-        cleanWith(kWiperIn, kWater);
-        ASSERT_EQ(layer_->phase(), Phase::Rubbish);
-        advance(0.6);
-    }
+    void rubOver(Vec2 at, int events) { stadium::rubOver(*this, at, events); }
+    void cleanWith(Vec2 tool, const Vec2 (&patches)[3]) { stadium::cleanWith(*this, tool, patches); }
+    void untilWater() { stadium::untilWater(*this); }
+    void untilRubbish() { stadium::untilRubbish(*this); }
     // Piece i from its place, in one move, into the bin, then past the gate.
     void bin(int i) {
-        down(kPieces[i - 1]);
-        move(kBin - kCarry);
-        up(kBin - kCarry);
+        throwIntoBin(*this, i);
         advance(0.85);
     }
 

@@ -7,6 +7,7 @@
 
 #include "common/decoration_panel.h"
 #include "engine/gfx/sprite.h"
+#include "levels/stadium/claening_view.h"
 #include "levels/stadium/light_repair.h"
 #include "levels/stadium/stadium_decorate.h"
 #include "tests/levels/stadium/stadium_fixture.h"
@@ -48,6 +49,57 @@ std::vector<Row> repairRows() {
     };
 }
 
+// The cleaning: a set cleaned or a piece thrown away keeps touches out while the tools change or the
+// piece flies.
+std::vector<Row> cleaningRows() {
+    auto start = [](GameFixture& f) {
+        ASSERT_TRUE(f.startScene("Claening_View"));
+        f.advance(1.3);  // the start lock; the brush is in
+    };
+    return {
+        {.name = "DustCleared",
+         .reach =
+             [start](GameFixture& f) {
+                 start(f);
+                 f.down(kBrushIn);
+                 for (Vec2 p : kDust) rubOver(f, p, kEventsToClean - (p == kDust[2] ? 1 : 0));
+                 f.advance(0.8);  // the brush's sound gap
+             },
+         .act =
+             [](GameFixture& f) {
+                 rubOver(f, kDust[2], 1);
+                 f.up(kDust[2] - kCarry);
+             },
+         .gate = 1.0,
+         .next = [](GameFixture& f) { f.down(kWiperIn); }},
+        {.name = "WaterCleared",
+         .reach =
+             [](GameFixture& f) {
+                 ASSERT_TRUE(f.startScene("Claening_View"));
+                 untilWater(f);
+                 f.down(kWiperIn);
+                 for (Vec2 p : kWater) rubOver(f, p, kEventsToClean - (p == kWater[2] ? 1 : 0));
+                 f.advance(0.8);  // the wiper's sound gap
+             },
+         .act =
+             [](GameFixture& f) {
+                 rubOver(f, kWater[2], 1);
+                 f.up(kWater[2] - kCarry);
+             },
+         .gate = 0.5,
+         .next = [](GameFixture& f) { f.down(kPieces[0]); }},
+        {.name = "PieceBinned",
+         .reach =
+             [](GameFixture& f) {
+                 ASSERT_TRUE(f.startScene("Claening_View"));
+                 untilRubbish(f);
+             },
+         .act = [](GameFixture& f) { throwIntoBin(f, 1); },
+         .gate = 0.8,
+         .next = [](GameFixture& f) { f.down(kPieces[1]); }},
+    };
+}
+
 // The ground's decoration shuts the whole game out while its lists change places and while a
 // picked item flies in.
 std::vector<Row> decorateRows() {
@@ -80,7 +132,7 @@ std::vector<Row> decorateRows() {
 
 std::vector<Row> stadiumRows() {
     std::vector<Row> rows;
-    for (auto part : {repairRows, decorateRows})
+    for (auto part : {repairRows, cleaningRows, decorateRows})
         for (Row& r : part()) rows.push_back(std::move(r));
     return rows;
 }
