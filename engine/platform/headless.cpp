@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <system_error>
 
 #include "engine/audio/audio.h"
@@ -112,6 +115,8 @@ void endRun() {
 }
 
 void Headless::close() {
+    if (drawn_) cairo_surface_destroy(drawn_);
+    drawn_ = nullptr;
     if (!launched_) return;
     launched_ = false;
     // Scenes go before the application that made them.
@@ -128,6 +133,8 @@ bool Headless::launch() {
     background_ = false;
     framesRun_ = 0;
     wall_ = 0;
+    recording_ = false;
+    script_.clear();
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
 
@@ -176,10 +183,18 @@ void Headless::frame() {
     deliver();
     Stage::instance().step();
     Store::shared().retryPending();
+    if (options_.drawFrames) drawFrame();
+    if (recording_ && !replayedFrame_) ++framesSinceRecord_;
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;
     if (observer_) observer_(dt);
+}
+
+void Headless::drawFrame() {
+    int w = static_cast<int>(options_.windowSize.width), h = static_cast<int>(options_.windowSize.height);
+    if (!drawn_) drawn_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    Renderer::shared().renderToSurface(drawn_);
 }
 
 void Headless::frames(int n) {
@@ -192,7 +207,69 @@ void Headless::wait(double seconds) {
 
 // ---- Input ----
 
+// ---- Recording ----
+
+namespace {
+std::string pointText(Vec2 p) {
+    // Nine digits give the same float back.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g %.9g", p.x, p.y);
+    return buf;
+}
+}  // namespace
+
+void Headless::startRecording() {
+    recording_ = true;
+    framesSinceRecord_ = 0;
+    // The seed decides the game's random draws; the runner's --seed gives it back.
+    script_ = "# seed " + std::to_string(options_.seed) + "\n";
+    for (const auto& [key, value] : Store::shared().entries()) {
+        std::string text = std::visit(
+            [](const auto& v) -> std::string {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+                else if constexpr (std::is_same_v<T, std::string>) return v;
+                else {
+                    std::ostringstream o;
+                    o << std::setprecision(9) << v;
+                    return o.str();
+                }
+            },
+            value);
+        // A key or value the script cannot hold (spaces, line breaks) is left out.
+        if (key.find_first_of(" \t\r\n") != std::string::npos || text.find_first_of("\r\n") != std::string::npos)
+            continue;
+        script_ += "store " + key + " " + storeTypeName(storeTypeOf(value)) + " " + text + "\n";
+    }
+    // The game reads its saved state when it starts: start it again on what was just stored.
+    if (!Store::shared().entries().empty()) script_ += "relaunch\n";
+}
+
+namespace {
+// Frames as seconds that round back to the same count.
+std::string waitLine(int frames) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "wait %.6f\n", frames / 60.0);
+    return buf;
+}
+}  // namespace
+
+void Headless::record(const std::string& line) {
+    if (!recording_) return;
+    if (framesSinceRecord_ > 0) script_ += waitLine(framesSinceRecord_);
+    framesSinceRecord_ = 0;
+    script_ += line + "\n";
+}
+
+std::string Headless::recording() const {
+    if (!recording_) return {};
+    return framesSinceRecord_ > 0 ? script_ + waitLine(framesSinceRecord_) : script_;
+}
+
+// ---- Input ----
+
 void Headless::down(Vec2 design) {
+    record("down " + pointText(design));
     int id = 0;
     while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
     held_.push_back(id);
@@ -204,6 +281,7 @@ void Headless::move(Vec2 design) {
         log::warn("runner: a move without a touch down is ignored");
         return;
     }
+    record("move " + pointText(design));
     queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
 }
 
@@ -212,6 +290,7 @@ void Headless::up(Vec2 design) {
         log::warn("runner: an up without a touch down is ignored");
         return;
     }
+    record("up " + pointText(design));
     queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
     held_.pop_back();
 }
@@ -237,19 +316,24 @@ void Headless::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void Headless::back() {
+    record("back");
     queue_.push_back({Input::KeyDown, kKeyBack, {}});
     queue_.push_back({Input::KeyUp, kKeyBack, {}});
+    replayedFrame_ = true;
     frame();
+    replayedFrame_ = false;
 }
 
 void Headless::background() {
     if (background_) return;
+    record("background");
     background_ = true;
     if (app_) app_->applicationDidEnterBackground();
 }
 
 void Headless::foreground() {
     if (!background_) return;
+    record("foreground");
     background_ = false;
     if (app_) app_->applicationWillEnterForeground();
 }
@@ -257,6 +341,7 @@ void Headless::foreground() {
 bool Headless::start(const std::string& sceneClass) {
     auto scene = SceneRegistry::instance().create(sceneClass);
     if (!scene) return false;
+    record("start " + sceneClass);
     Stage::instance().runWithScene(std::move(scene));
     return true;
 }
