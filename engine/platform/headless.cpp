@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -227,8 +227,10 @@ void Headless::startRecording() {
         std::string text = std::visit(
             [](const auto& v) -> std::string {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
-                else if constexpr (std::is_same_v<T, std::string>) return v;
+                if constexpr (std::is_same_v<T, bool>)
+                    return v ? "true" : "false";
+                else if constexpr (std::is_same_v<T, std::string>)
+                    return v;
                 else {
                     std::ostringstream o;
                     o << std::setprecision(9) << v;
@@ -237,7 +239,8 @@ void Headless::startRecording() {
             },
             value);
         // A key or value the script cannot hold (spaces, line breaks) is left out.
-        if (key.find_first_of(" \t\r\n") != std::string::npos || text.find_first_of("\r\n") != std::string::npos)
+        if (key.find_first_of(" \t\r\n") != std::string::npos ||
+            text.find_first_of("\r\n") != std::string::npos)
             continue;
         script_ += "store " + key + " " + storeTypeName(storeTypeOf(value)) + " " + text + "\n";
     }

@@ -197,9 +197,10 @@ void BM_RealPlay(benchmark::State& state) {
             worstChange = std::max(worstChange, ms);
             std::printf("  %-44s %7.2f ms\n", change.c_str(), ms);
         }
-        std::printf("worst frame of the play: %.2f ms (%s); peak resident memory %.1f MB; launch to the "
-                    "home screen's first frame %.1f ms\n",
-                    tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch);
+        std::printf(
+            "worst frame of the play: %.2f ms (%s); peak resident memory %.1f MB; launch to the "
+            "home screen's first frame %.1f ms\n",
+            tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch);
         state.counters["copy_ms"] = copy;
         state.counters["worst_scene_median_x_copy"] = worstMedian;
         state.counters["worst_scene_p95_x_copy"] = worstP95;
