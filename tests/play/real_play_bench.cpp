@@ -1,7 +1,7 @@
-// Frame times of real play: every scripted play in tests/play is replayed headless with every frame
-// drawn at 640 x 1136, as the window would draw it. Per scene: the median, 95th percentile and worst
-// frame, each as a ratio to a plain copy of a 640 x 1136 frame measured in the same run; per scene
-// change (the frame that creates the next scene up to the end of its fade): the worst frame in
+// Frame times of real play (in the main thread's processor time): every scripted play in tests/play is
+// replayed headless with every frame drawn at 640 x 1136, as the window would draw it. Per scene: the median,
+// 95th percentile and worst frame, each as a ratio to a plain copy of a 640 x 1136 frame measured in the same
+// run; per scene change (the frame that creates the next scene up to the end of its fade): the worst frame in
 // milliseconds; and the peak resident memory of the whole play-through, all plays in one process
 // as one player would play them. Launch to the first drawn frame of the home screen is timed apart.
 // Goals: median at most 3 copies and p95 at most 5 in every scene; no frame over 16.7 ms;
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,15 +41,23 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// Frames are timed in the main thread's processor time: on a shared, loaded machine wall time
+// mostly measures the other processes.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The reference: one plain copy of a frame, the median of many.
 double copyMs() {
     std::vector<std::uint32_t> a(static_cast<size_t>(kWidth) * kHeight, 0x12345678u), b(a.size());
     std::vector<double> t;
     for (int i = 0; i < 200; ++i) {
-        auto t0 = Clock::now();
+        double t0 = cpuMs();
         std::memcpy(b.data(), a.data(), a.size() * 4);
         benchmark::ClobberMemory();
-        t.push_back(msSince(t0));
+        t.push_back(cpuMs() - t0);
         a[static_cast<size_t>(i)] = b[static_cast<size_t>(i) + 1];
     }
     std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
@@ -120,8 +129,9 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
     eng::Scene* last = stage.runningScene();
     std::string lastName = sceneName(last);
     std::string change;  // the scene change under way, if any
-    h.setFrameObserver([&](double seconds) {
-        double ms = seconds * 1000;
+    double frameStart = cpuMs();
+    h.setFrameObserver([&](double) {
+        double end = cpuMs(), ms = end - frameStart;
         eng::Scene* now = stage.runningScene();
         if (now != last || sceneName(now) != lastName) change = lastName + " -> " + sceneName(now);
         last = now;
@@ -138,6 +148,7 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
             tally.worstWhere = file.stem().string() + ", " + sceneName(stage.sceneToDraw());
         }
         tally.peakMb = std::max(tally.peakMb, residentMb());
+        frameStart = cpuMs();
     });
     int code = h.runScript(text.str(), error);
     h.close();
