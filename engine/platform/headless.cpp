@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <sstream>
 #include <system_error>
 
@@ -133,8 +132,7 @@ bool Headless::launch() {
     background_ = false;
     framesRun_ = 0;
     wall_ = 0;
-    recording_ = false;
-    script_.clear();
+    recorder_.reset();
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
 
@@ -184,7 +182,7 @@ void Headless::frame() {
     Stage::instance().step();
     Store::shared().retryPending();
     if (options_.drawFrames) drawFrame();
-    if (recording_ && !replayedFrame_) ++framesSinceRecord_;
+    if (recorder_ && !replayedFrame_) recorder_->frames(1);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;
@@ -205,74 +203,27 @@ void Headless::wait(double seconds) {
     if (seconds > 0) frames(static_cast<int>(std::lround(seconds * 60)));
 }
 
-// ---- Input ----
-
 // ---- Recording ----
 
-namespace {
-std::string pointText(Vec2 p) {
-    // Nine digits give the same float back.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g %.9g", p.x, p.y);
-    return buf;
-}
-}  // namespace
-
 void Headless::startRecording() {
-    recording_ = true;
-    framesSinceRecord_ = 0;
+    recorder_.emplace();
     // The seed decides the game's random draws; the runner's --seed gives it back.
-    script_ = "# seed " + std::to_string(options_.seed) + "\n";
-    for (const auto& [key, value] : Store::shared().entries()) {
-        std::string text = std::visit(
-            [](const auto& v) -> std::string {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    return v ? "true" : "false";
-                else if constexpr (std::is_same_v<T, std::string>)
-                    return v;
-                else {
-                    std::ostringstream o;
-                    o << std::setprecision(9) << v;
-                    return o.str();
-                }
-            },
-            value);
-        // A key or value the script cannot hold (spaces, line breaks) is left out.
-        if (key.find_first_of(" \t\r\n") != std::string::npos ||
-            text.find_first_of("\r\n") != std::string::npos)
-            continue;
-        script_ += "store " + key + " " + storeTypeName(storeTypeOf(value)) + " " + text + "\n";
-    }
+    recorder_->comment("seed " + std::to_string(options_.seed));
+    for (const auto& [key, value] : Store::shared().entries()) recorder_->store(key, value);
     // The game reads its saved state when it starts: start it again on what was just stored.
-    if (!Store::shared().entries().empty()) script_ += "relaunch\n";
-}
-
-namespace {
-// Frames as seconds that round back to the same count.
-std::string waitLine(int frames) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "wait %.6f\n", frames / 60.0);
-    return buf;
-}
-}  // namespace
-
-void Headless::record(const std::string& line) {
-    if (!recording_) return;
-    if (framesSinceRecord_ > 0) script_ += waitLine(framesSinceRecord_);
-    framesSinceRecord_ = 0;
-    script_ += line + "\n";
+    if (!Store::shared().entries().empty()) recorder_->relaunch();
 }
 
 std::string Headless::recording() const {
-    if (!recording_) return {};
-    return framesSinceRecord_ > 0 ? script_ + waitLine(framesSinceRecord_) : script_;
+    if (!recorder_) return {};
+    ScriptWriter copy = *recorder_;
+    return copy.text();
 }
 
 // ---- Input ----
 
 void Headless::down(Vec2 design) {
-    record("down " + pointText(design));
+    if (recorder_) recorder_->down(design);
     int id = 0;
     while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
     held_.push_back(id);
@@ -284,7 +235,7 @@ void Headless::move(Vec2 design) {
         log::warn("runner: a move without a touch down is ignored");
         return;
     }
-    record("move " + pointText(design));
+    if (recorder_) recorder_->move(design);
     queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
 }
 
@@ -293,7 +244,7 @@ void Headless::up(Vec2 design) {
         log::warn("runner: an up without a touch down is ignored");
         return;
     }
-    record("up " + pointText(design));
+    if (recorder_) recorder_->up(design);
     queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
     held_.pop_back();
 }
@@ -319,7 +270,7 @@ void Headless::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void Headless::back() {
-    record("back");
+    if (recorder_) recorder_->back();
     queue_.push_back({Input::KeyDown, kKeyBack, {}});
     queue_.push_back({Input::KeyUp, kKeyBack, {}});
     replayedFrame_ = true;
@@ -329,14 +280,14 @@ void Headless::back() {
 
 void Headless::background() {
     if (background_) return;
-    record("background");
+    if (recorder_) recorder_->background();
     background_ = true;
     if (app_) app_->applicationDidEnterBackground();
 }
 
 void Headless::foreground() {
     if (!background_) return;
-    record("foreground");
+    if (recorder_) recorder_->foreground();
     background_ = false;
     if (app_) app_->applicationWillEnterForeground();
 }
@@ -344,7 +295,7 @@ void Headless::foreground() {
 bool Headless::start(const std::string& sceneClass) {
     auto scene = SceneRegistry::instance().create(sceneClass);
     if (!scene) return false;
-    record("start " + sceneClass);
+    if (recorder_) recorder_->start(sceneClass);
     Stage::instance().runWithScene(std::move(scene));
     return true;
 }

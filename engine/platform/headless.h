@@ -25,6 +25,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
+#include "engine/platform/script_writer.h"
 
 namespace eng {
 
@@ -126,7 +127,6 @@ class Headless {
         Vec2 world;
     };
     void deliver();
-    void record(const std::string& line);
     void drawFrame();
 
     RunOptions options_;
@@ -140,10 +140,8 @@ class Headless {
     uint64_t framesRun_ = 0;
     double wall_ = 0;
     std::function<void(double)> observer_;
-    bool recording_ = false;
-    bool replayedFrame_ = false;  // a frame that the recorded command runs itself on replay
-    int framesSinceRecord_ = 0;
-    std::string script_;
+    std::optional<ScriptWriter> recorder_;
+    bool replayedFrame_ = false;        // a frame that the recorded command runs itself on replay
     cairo_surface_t* drawn_ = nullptr;  // the frame drawn when every frame is drawn
 };
 

@@ -94,6 +94,10 @@ void ScriptWriter::start(std::string_view sceneClass) {
     line("start " + std::string(sceneClass));
 }
 
+void ScriptWriter::relaunch() {
+    line("relaunch");
+}
+
 bool ScriptWriter::store(std::string_view key, const StoreValue& value) {
     StoreType type = storeTypeOf(value);
     std::string text;

@@ -29,6 +29,7 @@ class ScriptWriter {
     void background();
     void foreground();
     void start(std::string_view sceneClass);
+    void relaunch();
     // False (and a comment instead) for a key or value a script line cannot hold: a key with
     // spaces, a string that is empty, has a line break or spaces at its ends.
     bool store(std::string_view key, const StoreValue& value);
