@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -33,13 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 640, kHeight = 1136;
-
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 // Frames are timed in the main thread's processor time: on a shared, loaded machine wall time
 // mostly measures the other processes.
@@ -162,13 +156,13 @@ double launchToHomeMs() {
     fs::remove_all(data);
     eng::RunOptions o = optionsFor("", data);
     o.drawFrames = false;
-    auto t0 = Clock::now();
+    double t0 = cpuMs();
     eng::Headless h(o, [] { return std::make_unique<GameApplication>(gameHosts()); });
     h.launch();
     for (int i = 0; i < 600 && sceneName(eng::Stage::instance().runningScene()) != "Main_Scrren"; ++i)
         h.frame();
     cairo_surface_t* s = eng::Renderer::shared().renderFrame(kWidth, kHeight);
-    double ms = msSince(t0);
+    double ms = cpuMs() - t0;
     cairo_surface_destroy(s);
     h.close();
     fs::remove_all(data);
