@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/gfx/picture_pack.h"
 #include "tools/artgen_shapes.h"
 #include "tools/manifest.h"
 
@@ -1013,13 +1014,8 @@ bool writePicture(const Entry& e, const fs::path& out, std::string& error, std::
     bool ok = painter.paint(cr, row.width, row.height);
     caption = painter.caption();
     cairo_destroy(cr);
-    if (ok) {
-        cairo_status_t st = cairo_surface_write_to_png(s, out.c_str());
-        if (st != CAIRO_STATUS_SUCCESS) {
-            error = std::string("cannot write PNG: ") + cairo_status_to_string(st);
-            ok = false;
-        }
-    }
+    // Written as the engine reads it: the visible pixels and where they sit.
+    if (ok) ok = eng::pack::writePacked(s, out.string(), &error);
     cairo_surface_destroy(s);
     return ok;
 }
@@ -1395,15 +1391,25 @@ int compose(int argc, char** argv) {
             std::fprintf(stderr, "artgen: bad item '%s'\n", item.c_str());
             continue;
         }
-        cairo_surface_t* pic = cairo_image_surface_create_from_png((dir / item.substr(0, at)).c_str());
+        fs::path file = dir / item.substr(0, at);
+        cairo_surface_t* pic = cairo_image_surface_create_from_png(file.c_str());
         if (cairo_surface_status(pic) != CAIRO_STATUS_SUCCESS) {
             std::fprintf(stderr, "artgen: cannot read %s\n", item.substr(0, at).c_str());
         } else {
             double w = cairo_image_surface_get_width(pic), h = cairo_image_surface_get_height(pic);
+            double left = 0, top = 0;
+            // A packed picture is placed by its full size, its kept pixels where they sat.
+            std::ifstream in(file, std::ios::binary);
+            std::string head(96, '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            if (auto info = eng::pack::readInfo(reinterpret_cast<const unsigned char*>(head.data()),
+                                                static_cast<size_t>(in.gcount()))) {
+                w = info->width, h = info->height, left = info->kept.left, top = info->kept.top;
+            }
             cairo_save(cr);
             cairo_translate(cr, x, 1136 - y);
             cairo_scale(cr, scale, scale);
-            cairo_set_source_surface(cr, pic, -w / 2, -h / 2);
+            cairo_set_source_surface(cr, pic, left - w / 2, top - h / 2);
             cairo_paint(cr);
             cairo_restore(cr);
         }
@@ -1517,6 +1523,19 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t) pool.emplace_back(worker);
     for (auto& t : pool) t.join();
+
+    // Pictures dropped into the pack by hand are packed like the generated ones.
+    int supplied = 0;
+    for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".png") continue;
+        bool changed = false;
+        std::string why;
+        if (!eng::pack::packFile(it->path().string(), &changed, &why))
+            std::fprintf(stderr, "artgen: cannot pack %s: %s\n", it->path().c_str(), why.c_str());
+        supplied += changed;
+    }
+    if (supplied && !quiet) std::printf("artgen: %d supplied pictures packed\n", supplied);
 
     std::map<std::string, std::string> captions;
     {

@@ -41,18 +41,18 @@ class Node;
 
 // A checked reference to a node that may be gone: `get()` is null once the node is destroyed.
 class NodeHandle {
-public:
+  public:
     NodeHandle() = default;
     explicit NodeHandle(const Node* node);
     Node* get() const;
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     std::weak_ptr<Node*> alive_;
 };
 
 class Node {
-public:
+  public:
     Node();
     virtual ~Node();
     Node(const Node&) = delete;
@@ -116,7 +116,10 @@ public:
     // The x scale (as the engine's scale getter; the game only asks it of uniformly scaled nodes).
     float scale() const { return scaleX_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
 
@@ -154,7 +157,9 @@ public:
     Vec2 convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
     // The same, measured from the anchor point.
     Vec2 convertToNodeSpaceAR(Vec2 world) const { return convertToNodeSpace(world) - anchorPointInPoints(); }
-    Vec2 convertToWorldSpaceAR(Vec2 local) const { return convertToWorldSpace(local + anchorPointInPoints()); }
+    Vec2 convertToWorldSpaceAR(Vec2 local) const {
+        return convertToWorldSpace(local + anchorPointInPoints());
+    }
     // The axis-aligned box of the transformed content rectangle, in the parent's space.
     Rect boundingBox() const;
     // The same box in world points.
@@ -193,6 +198,9 @@ public:
     virtual void onExit();
     // Draws this node's own content in its own space (children are drawn by the renderer).
     virtual void drawSelf(DrawContext&) const {}
+    // Where, in device pixels, drawing the node now would hide everything below it (nothing by
+    // default); the renderer then skips what lies under it.
+    virtual Rect opaqueCover(const DrawContext&) const { return {}; }
     // Non-null: children are clipped to this rectangle of the node's own space.
     virtual bool clipsChildren(Rect* localClip) const { return false; }
     // The picture file a sprite or button shows ("" for others).
@@ -211,7 +219,7 @@ public:
     std::shared_ptr<Node*>& aliveToken() const { return alive_; }
     void setRunningRecursive(bool running);
 
-private:
+  private:
     void attachChild(std::unique_ptr<Node> child, int localZ, int tag);
     std::unique_ptr<Node> detachChild(Node* child);
     void purgeDeadActions();
@@ -248,7 +256,7 @@ private:
 
 // A full-screen node; its position is its bottom-left corner and it scales around its centre.
 class Layer : public Node {
-public:
+  public:
     Layer();
     static std::unique_ptr<Layer> create() { return std::make_unique<Layer>(); }
     const char* className() const override { return "Layer"; }
@@ -256,7 +264,7 @@ public:
 
 // The root of one screen. Its own scale (around its centre) applies to everything in it.
 class Scene : public Node {
-public:
+  public:
     Scene();
     static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
     const char* className() const override { return "Scene"; }
@@ -271,14 +279,14 @@ nlohmann::json dumpNode(const Node& node);
 // One entry of a scene in drawing order.
 struct DrawItem {
     Node* node;
-    Affine world;      // node space to world points
-    float opacity;     // 0..1, multiplied down the tree
-    int clip;          // index into the clip list, or -1
+    Affine world;   // node space to world points
+    float opacity;  // 0..1, multiplied down the tree
+    int clip;       // index into the clip list, or -1
 };
 struct ClipRegion {
     Affine world;  // clip rectangle's space to world points
     Rect rect;
-    int parent;    // enclosing clip, or -1
+    int parent;  // enclosing clip, or -1
 };
 
 // Every node of the tree under `root` in drawing order (back to front), honouring local and global

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace eng::blit {
 namespace {
@@ -229,6 +230,22 @@ void stamp(cairo_t* cr, cairo_surface_t* mask, const Affine& maskToDevice, Color
         u32 m = b.alpha(u, v);
         return m == 255 ? premul : (m ? scale(premul, m) : 0u);
     });
+}
+
+void copy(cairo_t* cr, cairo_surface_t* src, int x, int y) {
+    Target t = targetOf(cr);
+    cairo_surface_flush(src);
+    const unsigned char* s = cairo_image_surface_get_data(src);
+    int ss = cairo_image_surface_get_stride(src), sw = cairo_image_surface_get_width(src),
+        sh = cairo_image_surface_get_height(src);
+    int x0 = std::max(0, x), x1 = std::min(t.width, x + sw), y0 = std::max(0, y),
+        y1 = std::min(t.height, y + sh);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int yy = y0; yy < y1; ++yy)
+        std::memcpy(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride + static_cast<std::ptrdiff_t>(x0) * 4,
+                    s + static_cast<std::ptrdiff_t>(yy - y) * ss + static_cast<std::ptrdiff_t>(x0 - x) * 4,
+                    static_cast<std::size_t>(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
 void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {

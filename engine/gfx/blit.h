@@ -24,6 +24,10 @@ void picture(cairo_t* cr, cairo_surface_t* src, const Affine& srcToDevice, float
 // The same with the source's alpha as a mask for a solid colour (straight, 0..1, alpha included).
 void stamp(cairo_t* cr, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color, Op op);
 
+// An opaque picture copied unchanged (no blending, no filtering) with its top-left at device pixel
+// (x, y), clipped to the target.
+void copy(cairo_t* cr, cairo_surface_t* src, int x, int y);
+
 // A coverage map (A8 surface) at whole pixels, its top-left at device pixel (x, y), in a colour.
 void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op op);
 

@@ -40,19 +40,49 @@ blit::Op DrawContext::blitOp() const {
     }
 }
 
-void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, float alpha,
-                              cairo_surface_t* surface, blit::TurnedCache* cache) {
-    if (!surface) surface = picture.surface();
-    float a = opacity_ * alpha;
-    if (!surface || a <= 0) return;
-    // A singular transform (scale 0) draws nothing; cairo would refuse it.
-    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+Affine DrawContext::keptToDevice(const Picture& picture, bool flipX, bool flipY) const {
     float w = static_cast<float>(picture.width()), h = static_cast<float>(picture.height());
     Affine m = nodeToDevice_;
     if (flipX) m = m * Affine{-1, 0, 0, 1, w, 0};
     if (flipY) m = m * Affine{1, 0, 0, -1, 0, h};
     // The file's rows run top-down; node space runs bottom-up.
-    m = m * Affine{1, 0, 0, -1, static_cast<float>(picture.trimLeft()), h - picture.trimTop()};
+    return m * Affine{1, 0, 0, -1, static_cast<float>(picture.trimLeft()), h - picture.trimTop()};
+}
+
+namespace {
+// A transform that moves pixels by whole pixels and nothing else: the picture can be copied.
+bool wholePixelShift(const Affine& m) {
+    constexpr float kTolerance = 1e-3f;
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < kTolerance; };
+    return std::fabs(m.a - 1) < 1e-5f && std::fabs(m.d - 1) < 1e-5f && m.b == 0 && m.c == 0 && whole(m.tx) &&
+           whole(m.ty) && std::fabs(m.tx) < 1e7f && std::fabs(m.ty) < 1e7f;
+}
+}  // namespace
+
+Rect DrawContext::opaqueCover(const Picture& picture, bool flipX, bool flipY) const {
+    if (!picture.opaque() || !picture.surface() || blend_ != BlendMode::Normal || drawnOpacity(opacity_) < 1)
+        return {};
+    Affine m = keptToDevice(picture, flipX, flipY);
+    if (!wholePixelShift(m)) return {};
+    return {std::round(m.tx), std::round(m.ty), static_cast<float>(picture.trimWidth()),
+            static_cast<float>(picture.trimHeight())};
+}
+
+void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, float alpha,
+                              cairo_surface_t* surface, blit::TurnedCache* cache) {
+    if (!surface) surface = picture.surface();
+    float a = drawnOpacity(opacity_ * alpha);
+    if (!surface || a <= 0) return;
+    // A singular transform (scale 0) draws nothing; cairo would refuse it.
+    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    Affine m = keptToDevice(picture, flipX, flipY);
+
+    // Nothing below an opaque picture shows through it: copy its rows.
+    if (a >= 1 && picture.opaque() && blend_ == BlendMode::Normal && wholePixelShift(m) &&
+        blit::canDrawDirect(cr_)) {
+        blit::copy(cr_, surface, static_cast<int>(std::lround(m.tx)), static_cast<int>(std::lround(m.ty)));
+        return;
+    }
 
     // Cairo's general path is slow for turned pictures; straight and scaled ones it does well.
     bool turned = std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f;

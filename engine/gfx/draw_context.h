@@ -45,16 +45,27 @@ class DrawContext {
     // `cache` keeps a turned drawing between frames (sprites pass their own).
     void drawPicture(const Picture& picture, bool flipX = false, bool flipY = false, float alpha = 1,
                      cairo_surface_t* surface = nullptr, blit::TurnedCache* cache = nullptr);
+    // Where in device pixels the picture, drawn now as drawPicture would, hides whatever is below
+    // (an opaque picture at full opacity, straight and unscaled, blending normally); empty if nowhere.
+    Rect opaqueCover(const Picture& picture, bool flipX = false, bool flipY = false) const;
     // A rectangle of node space in a colour (alpha multiplied by the node's opacity).
     void fillRect(const Rect& rect, Color4F color);
 
   private:
+    // The picture's kept pixels to device pixels.
+    Affine keptToDevice(const Picture& picture, bool flipX, bool flipY) const;
+
     cairo_t* cr_;
     Affine worldToDevice_;
     Affine nodeToDevice_;
     float opacity_ = 1;
     BlendMode blend_ = BlendMode::Normal;
 };
+
+// An opacity of 254 (the mark of a placed object or a finished step) or 255 is drawn as opaque.
+inline float drawnOpacity(float opacity) {
+    return opacity * 255 >= 253.5f ? 1.0f : opacity;
+}
 
 // A copy of the picture's kept pixels multiplied by a colour (tinted sprites); the caller owns it.
 cairo_surface_t* tintedSurface(const Picture& picture, Color3B tint);

@@ -24,6 +24,17 @@ const std::uint32_t* row(cairo_surface_t* s, int y) {
         cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
+bool allOpaque(cairo_surface_t* s) {
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* r = row(s, y);
+        std::uint32_t all = 0xff000000u;
+        for (int x = 0; x < w; ++x) all &= r[x];
+        if ((all >> 24) != 0xff) return false;
+    }
+    return w > 0 && h > 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Picture> Picture::fromSurface(cairo_surface_t* surface, std::string name, bool trim) {
@@ -36,33 +47,45 @@ std::shared_ptr<Picture> Picture::fromSurface(cairo_surface_t* surface, std::str
     p->width_ = w;
     p->height_ = h;
 
-    int left = w, right = -1, top = h, bottom = -1;
-    if (trim) {
-        for (int y = 0; y < h; ++y) {
-            const std::uint32_t* r = row(surface, y);
-            int first = -1, last = -1;
-            for (int x = 0; x < w; ++x) {
-                if (r[x] >> 24) {
-                    first = x;
-                    break;
-                }
-            }
-            if (first < 0) continue;
-            for (int x = w - 1; x >= first; --x) {
-                if (r[x] >> 24) {
-                    last = x;
-                    break;
-                }
-            }
-            if (first < left) left = first;
-            if (last > right) right = last;
-            if (top == h) top = y;
-            bottom = y;
-        }
-    } else {
-        left = 0, right = w - 1, top = 0, bottom = h - 1;
-    }
+    pack::Box box = trim ? pack::visibleBox(surface) : pack::Box{0, 0, w, h};
+    return keep(std::move(p), surface, box);
+}
 
+std::shared_ptr<Picture> Picture::fromPacked(cairo_surface_t* surface, std::string name,
+                                             const pack::Info& info, bool trim) {
+    surface = toArgb(surface);
+    cairo_surface_flush(surface);
+    std::shared_ptr<Picture> p(new Picture());
+    p->name_ = std::move(name);
+    p->width_ = info.width;
+    p->height_ = info.height;
+    if (trim) {
+        if (info.kept.width == 0) {
+            cairo_surface_destroy(surface);
+            return p;
+        }
+        p->trimLeft_ = info.kept.left;
+        p->trimTop_ = info.kept.top;
+        p->trimWidth_ = info.kept.width;
+        p->trimHeight_ = info.kept.height;
+        p->surface_ = surface;
+        p->opaque_ = allOpaque(surface);
+        return p;
+    }
+    // Whole, as the file was before packing.
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height);
+    cairo_t* cr = cairo_create(whole);
+    cairo_set_source_surface(cr, surface, info.kept.left, info.kept.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return keep(std::move(p), whole, {0, 0, info.width, info.height});
+}
+
+std::shared_ptr<Picture> Picture::keep(std::shared_ptr<Picture> p, cairo_surface_t* surface,
+                                       const pack::Box& box) {
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int left = box.left, top = box.top, right = box.left + box.width - 1, bottom = box.top + box.height - 1;
     if (right < left || bottom < top) {  // nothing visible: keep no pixels at all
         cairo_surface_destroy(surface);
         return p;
@@ -74,6 +97,7 @@ std::shared_ptr<Picture> Picture::fromSurface(cairo_surface_t* surface, std::str
     p->trimHeight_ = th;
     if (tw == w && th == h) {
         p->surface_ = surface;
+        p->opaque_ = allOpaque(surface);
         return p;
     }
     cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
@@ -86,6 +110,7 @@ std::shared_ptr<Picture> Picture::fromSurface(cairo_surface_t* surface, std::str
     cairo_surface_mark_dirty(kept);
     cairo_surface_destroy(surface);
     p->surface_ = kept;
+    p->opaque_ = allOpaque(kept);
     return p;
 }
 

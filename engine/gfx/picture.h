@@ -8,9 +8,12 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "engine/gfx/picture_pack.h"
 
 namespace eng {
 
@@ -18,6 +21,10 @@ class Picture {
   public:
     // Takes ownership of an image surface; converts it to ARGB32 and, if asked, trims it.
     static std::shared_ptr<Picture> fromSurface(cairo_surface_t* surface, std::string name, bool trim = true);
+    // Takes ownership of the kept pixels of a packed file; the same picture as its original
+    // trimmed, or the whole original when `trim` is off.
+    static std::shared_ptr<Picture> fromPacked(cairo_surface_t* surface, std::string name,
+                                               const pack::Info& info, bool trim = true);
     // The stand-in for a picture that could not be read: 64 x 64, magenta with a cross.
     static std::shared_ptr<Picture> placeholder(std::string name);
 
@@ -39,6 +46,11 @@ class Picture {
     int trimWidth() const { return trimWidth_; }
     int trimHeight() const { return trimHeight_; }
     cairo_surface_t* surface() const { return surface_; }
+    // Every kept pixel is fully opaque: drawn at full opacity it hides what is below, so it may
+    // be copied rather than blended.
+    bool opaque() const { return opaque_; }
+    // Bytes of pixels kept in memory.
+    std::size_t bytes() const { return static_cast<std::size_t>(trimWidth_) * trimHeight_ * 4; }
 
     // Premultiplied 0xAARRGGBB at (x, y) from the bottom-left; 0 outside the picture.
     std::uint32_t pixel(int x, int y) const;
@@ -46,11 +58,15 @@ class Picture {
 
   private:
     Picture() = default;
+    // Keeps the box of the ARGB32 surface (the whole surface if it is all of it).
+    static std::shared_ptr<Picture> keep(std::shared_ptr<Picture> p, cairo_surface_t* surface,
+                                         const pack::Box& box);
 
     std::string name_;
     bool placeholder_ = false;
     int width_ = 0, height_ = 0;
     int trimLeft_ = 0, trimTop_ = 0, trimWidth_ = 0, trimHeight_ = 0;
+    bool opaque_ = false;
     cairo_surface_t* surface_ = nullptr;
 };
 

@@ -25,6 +25,11 @@ Affine Renderer::worldToSurface(int width, int height) {
 
 void Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld, const Affine& worldToDevice,
                         BlendMode blend, bool includeRootHidden) {
+    draw(cr, root, rootToWorld, worldToDevice, blend, includeRootHidden, false);
+}
+
+void Renderer::draw(cairo_t* cr, Node& root, const Affine& rootToWorld, const Affine& worldToDevice,
+                    BlendMode blend, bool includeRootHidden, bool clearFirst) {
     bool rootHidden = includeRootHidden && !root.isVisible();
     if (rootHidden) root.setVisible(true);
     collectDrawList(root, rootToWorld, items_, &clips_);
@@ -32,8 +37,35 @@ void Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld, cons
 
     DrawContext ctx(cr, worldToDevice);
     ctx.setBlend(blend);
+    // What lies under the last picture that hides the whole target is never seen: start there.
+    size_t first = 0;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        Rect whole(0, 0, static_cast<float>(cairo_image_surface_get_width(target)),
+                   static_cast<float>(cairo_image_surface_get_height(target)));
+        for (size_t i = items_.size(); i-- > 0;) {
+            const DrawItem& item = items_[i];
+            if (item.clip >= 0 || item.opacity <= 0) continue;
+            ctx.setNode(item.world, item.opacity);
+            Rect c = item.node->opaqueCover(ctx);
+            if (c.minX() <= whole.minX() && c.minY() <= whole.minY() && c.maxX() >= whole.maxX() &&
+                c.maxY() >= whole.maxY() && c.size.width > 0) {
+                first = i;
+                clearFirst = false;
+                break;
+            }
+        }
+    }
+    if (clearFirst) {
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     int currentClip = -1;
-    for (const DrawItem& item : items_) {
+    for (size_t i = first; i < items_.size(); ++i) {
+        const DrawItem& item = items_[i];
         if (item.opacity <= 0) continue;
         if (item.clip != currentClip) {
             cairo_reset_clip(cr);
@@ -57,12 +89,15 @@ void Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld, cons
 void Renderer::renderToSurface(cairo_surface_t* surface) {
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     Stage& st = Stage::instance();
-    if (Scene* scene = st.sceneToDraw()) drawTree(cr, *scene, Affine::identity(), worldToSurface(w, h));
+    if (Scene* scene = st.sceneToDraw()) {
+        draw(cr, *scene, Affine::identity(), worldToSurface(w, h), BlendMode::Normal, false, true);
+    } else {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     float fade = st.fadeAmount();
     if (fade > 0) {
         Color3B c = st.fadeColor();

@@ -35,6 +35,11 @@ class Renderer {
     static Affine worldToSurface(int width, int height);
 
   private:
+    // drawTree; with `clearFirst`, the target is first painted black where no opaque picture
+    // covers it all.
+    void draw(cairo_t* cr, Node& root, const Affine& rootToWorld, const Affine& worldToDevice,
+              BlendMode blend, bool includeRootHidden, bool clearFirst);
+
     std::vector<DrawItem> items_;
     std::vector<ClipRegion> clips_;
 };

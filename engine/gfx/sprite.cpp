@@ -63,3 +63,12 @@ void Sprite::drawSelf(DrawContext& ctx) const {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+Rect Sprite::opaqueCover(const DrawContext& ctx) const {
+    // A tint keeps the alpha: a tinted opaque picture hides as much.
+    return picture_ ? ctx.opaqueCover(*picture_, flipX_, flipY_) : Rect();
+}
+
+}  // namespace eng

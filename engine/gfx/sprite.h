@@ -37,6 +37,7 @@ class Sprite : public Node, public PictureTarget {
     bool isFlippedY() const { return flipY_; }
 
     void drawSelf(DrawContext& ctx) const override;
+    Rect opaqueCover(const DrawContext& ctx) const override;
 
   private:
     PicturePtr picture_;

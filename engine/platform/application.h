@@ -30,6 +30,8 @@ struct RunOptions {
     std::string assetsDir;       // the asset folder
     uint64_t seed = 1;
     bool online = false;  // what the host answers when asked for a network connection
+    // Headless: draw every frame as the window would (to measure drawing), not only on `shot`.
+    bool drawFrames = false;
     // Values of the options the game declared (`declareRunOption`), by name without the dashes.
     std::map<std::string, std::string> extra;
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "engine/audio/audio.h"
@@ -112,6 +114,8 @@ void endRun() {
 }
 
 void Headless::close() {
+    if (drawn_) cairo_surface_destroy(drawn_);
+    drawn_ = nullptr;
     if (!launched_) return;
     launched_ = false;
     // Scenes go before the application that made them.
@@ -141,6 +145,7 @@ bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>&
     background_ = false;
     framesRun_ = 0;
     wall_ = 0;
+    recorder_.reset();
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
     for (const auto& [key, value] : keys) Store::shared().set(key, value);
@@ -190,10 +195,18 @@ void Headless::frame() {
     deliver();
     Stage::instance().step();
     Store::shared().retryPending();
+    if (options_.drawFrames) drawFrame();
+    if (recorder_ && !replayedFrame_) recorder_->frames(1);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;
     if (observer_) observer_(dt);
+}
+
+void Headless::drawFrame() {
+    int w = static_cast<int>(options_.windowSize.width), h = static_cast<int>(options_.windowSize.height);
+    if (!drawn_) drawn_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    Renderer::shared().renderToSurface(drawn_);
 }
 
 void Headless::frames(int n) {
@@ -204,9 +217,27 @@ void Headless::wait(double seconds) {
     if (seconds > 0) frames(static_cast<int>(std::lround(seconds * 60)));
 }
 
+// ---- Recording ----
+
+void Headless::startRecording() {
+    recorder_.emplace();
+    // The seed decides the game's random draws; the runner's --seed gives it back.
+    recorder_->comment("seed " + std::to_string(options_.seed));
+    for (const auto& [key, value] : Store::shared().entries()) recorder_->store(key, value);
+    // The game reads its saved state when it starts: start it again on what was just stored.
+    if (!Store::shared().entries().empty()) recorder_->relaunch();
+}
+
+std::string Headless::recording() const {
+    if (!recorder_) return {};
+    ScriptWriter copy = *recorder_;
+    return copy.text();
+}
+
 // ---- Input ----
 
 void Headless::down(Vec2 design) {
+    if (recorder_) recorder_->down(design);
     int id = 0;
     while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
     held_.push_back(id);
@@ -218,6 +249,7 @@ void Headless::move(Vec2 design) {
         log::warn("runner: a move without a touch down is ignored");
         return;
     }
+    if (recorder_) recorder_->move(design);
     queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
 }
 
@@ -226,6 +258,7 @@ void Headless::up(Vec2 design) {
         log::warn("runner: an up without a touch down is ignored");
         return;
     }
+    if (recorder_) recorder_->up(design);
     queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
     held_.pop_back();
 }
@@ -251,19 +284,24 @@ void Headless::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void Headless::back() {
+    if (recorder_) recorder_->back();
     queue_.push_back({Input::KeyDown, kKeyBack, {}});
     queue_.push_back({Input::KeyUp, kKeyBack, {}});
+    replayedFrame_ = true;
     frame();
+    replayedFrame_ = false;
 }
 
 void Headless::background() {
     if (background_) return;
+    if (recorder_) recorder_->background();
     background_ = true;
     if (app_) app_->applicationDidEnterBackground();
 }
 
 void Headless::foreground() {
     if (!background_) return;
+    if (recorder_) recorder_->foreground();
     background_ = false;
     if (app_) app_->applicationWillEnterForeground();
 }
@@ -271,6 +309,7 @@ void Headless::foreground() {
 bool Headless::start(const std::string& sceneClass) {
     auto scene = SceneRegistry::instance().create(sceneClass);
     if (!scene) return false;
+    if (recorder_) recorder_->start(sceneClass);
     Stage::instance().runWithScene(std::move(scene));
     return true;
 }

@@ -11,6 +11,7 @@
 // - One finger at a time is enough for the game; a `down` while another touch is held starts a
 //   second touch, and `move`/`up` act on the touch that went down last.
 
+#include <cairo.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
 #include "engine/store/store.h"
+#include "engine/platform/script_writer.h"
 
 namespace eng {
 
@@ -109,10 +111,17 @@ class Headless {
     // `message` gets "line N: ..." for 1 and 2.
     int runScript(const std::string& text, std::string* message);
 
+    // From now on, what the run is given (touches, keys, scene starts, the frames between them)
+    // is written down as a runner script that plays it again: the saved state as it stands, a
+    // relaunch on it, then the input. Scripted plays are recorded from tests this way.
+    void startRecording();
+    std::string recording() const;
+
     // Frames run since launch, and the wall time they took.
     uint64_t framesRun() const { return framesRun_; }
     double wallSeconds() const { return wall_; }
-    // Called after each frame with its wall time in seconds (the monkey's watchdog).
+    // Called after each frame with its wall time in seconds, drawing included when every frame is
+    // drawn (the monkey's watchdog, the frame-time benchmarks).
     void setFrameObserver(std::function<void(double)> fn) { observer_ = std::move(fn); }
 
   private:
@@ -123,6 +132,7 @@ class Headless {
     };
     void deliver();
     bool launchWith(const std::vector<std::pair<std::string, StoreValue>>& keys);
+    void drawFrame();
 
     RunOptions options_;
     ApplicationFactory factory_;
@@ -135,6 +145,9 @@ class Headless {
     uint64_t framesRun_ = 0;
     double wall_ = 0;
     std::function<void(double)> observer_;
+    std::optional<ScriptWriter> recorder_;
+    bool replayedFrame_ = false;        // a frame that the recorded command runs itself on replay
+    cairo_surface_t* drawn_ = nullptr;  // the frame drawn when every frame is drawn
 };
 
 }  // namespace eng

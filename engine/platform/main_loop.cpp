@@ -35,7 +35,7 @@ std::string usageText() {
         "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
         "           [--record FILE]\n"
         "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
-        "           [--dump-on-exit FILE] --script FILE\n"
+        "           [--dump-on-exit FILE] [--draw-frames] --script FILE\n"
         "  whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT]\n"
         "           [--start CLASS]\n"
         "  whirligo --list-scenes\n"
@@ -97,6 +97,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
         std::string v;
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--draw-frames") {
+            out.run.drawFrames = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--window") {

@@ -205,7 +205,7 @@ Command parseLine(int number, std::string_view text) {
             c.seconds = l.number("seconds");
             if (c.seconds < 0 || c.seconds > kLongestDrag) l.fail("drag needs a time from 0 to 600 seconds");
         }
-    } else if (v == "back" || v == "background" || v == "foreground") {
+    } else if (v == "back" || v == "background" || v == "foreground" || v == "relaunch") {
     } else if (v == "start") {
         c.a = l.word("scene class");
     } else if (v == "launch") {
@@ -380,6 +380,10 @@ int Headless::runScript(const std::string& text, std::string* message) {
             background();
         } else if (v == "foreground") {
             foreground();
+        } else if (v == "relaunch") {
+            // The same as a launch line with this run's own window and seed.
+            if (!relaunch(options_.windowSize, options_.seed))
+                return report(2, c.line, "the relaunch failed: " + error_);
         } else if (v == "start") {
             if (!start(c.a)) return report(2, c.line, "no scene class '" + shown(c.a) + "'");
         } else if (v == "launch") {

@@ -107,6 +107,10 @@ void ScriptWriter::dump(std::string_view file) {
     line("dump " + std::string(file));
 }
 
+void ScriptWriter::relaunch() {
+    line("relaunch");
+}
+
 bool ScriptWriter::store(std::string_view key, const StoreValue& value) {
     StoreType type = storeTypeOf(value);
     std::string text;

@@ -35,6 +35,7 @@ class ScriptWriter {
     void launch(Size window, uint64_t seed);
     void shot(std::string_view file);
     void dump(std::string_view file);
+    void relaunch();
     // False (and a comment instead) for a key or value a script line cannot hold: a key with
     // spaces, a string that is empty, has a line break or spaces at its ends.
     bool store(std::string_view key, const StoreValue& value);

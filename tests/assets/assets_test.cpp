@@ -14,6 +14,7 @@
 
 #include "app/screen_fit.h"
 #include "engine/fx/particle_emitter.h"
+#include "engine/gfx/picture_pack.h"
 #include "engine/gfx/pictures.h"
 #include "tests/assets/name_collector.h"
 #include "tools/manifest.h"
@@ -141,6 +142,11 @@ std::string pngProblem(const fs::path& path, int& width, int& height) {
     width = be32(16);
     height = be32(20);
     if (bytes.compare(bytes.size() - 8, 4, "IEND") != 0) return "truncated (no IEND)";
+    // The pack keeps only the visible pixels; the full size is in the packing.
+    auto info = eng::pack::readInfo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!info) return "not packed";
+    width = info->width;
+    height = info->height;
     return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/game_application.h"
@@ -31,6 +32,16 @@ std::unique_ptr<eng::Headless> GameFixture::makeRunner() {
 }
 
 void GameFixture::TearDown() {
+    // WG_RECORD_PLAYS=DIR writes each passing test's input as a runner script (the scripted plays
+    // of the frame-time benchmark are recorded from the level tests this way).
+    const char* plays = std::getenv("WG_RECORD_PLAYS");
+    if (plays && *plays && runner_ && !runner_->recording().empty() && !HasFailure()) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::ofstream(fs::path(plays) / (name + ".wgs")) << runner_->recording();
+    }
     runner_.reset();
     std::error_code ec;
     if (!dataDir_.empty()) fs::remove_all(dataDir_, ec);
@@ -46,6 +57,7 @@ bool GameFixture::launch() {
     runner_ = makeRunner();
     const bool ok = runner_->launch();
     EXPECT_TRUE(ok) << runner_->error();
+    if (const char* plays = std::getenv("WG_RECORD_PLAYS"); ok && plays && *plays) runner_->startRecording();
     return ok;
 }
 

@@ -172,5 +172,29 @@ TEST_F(PicturesTest, SpriteSizeAnchorAndPictureChanges) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// Over its budget the cache lets go of the pictures nothing shows, the longest unused first, and
+// keeps those in use however large they are.
+TEST_F(PicturesTest, OverItsBudgetTheCacheLetsUnusedPicturesGoOldestFirst) {
+    const std::size_t kOne = 10 * 10 * 4;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        writePicture(name, 10, 10, [](int, int) { return Pixel{1, 2, 3, 255}; });
+    const std::size_t before = Pictures::budget();
+    Pictures::setBudget(3 * kOne);
+    auto shown = Sprite::create("a.png");
+    const Picture* b = Pictures::get("b.png").get();
+    const Picture* c = Pictures::get("c.png").get();
+    Pictures::get("b.png");  // b is used again after c
+    EXPECT_EQ(Pictures::cachedBytes(), 3 * kOne);
+    Pictures::get("d.png");
+    EXPECT_EQ(Pictures::cachedBytes(), 3 * kOne);
+    EXPECT_EQ(Pictures::get("b.png").get(), b) << "used more lately than c";
+    EXPECT_EQ(shown->picture().get(), Pictures::get("a.png").get()) << "in use: kept";
+    EXPECT_NE(Pictures::get("c.png").get(), c) << "read again";
+
+    Pictures::setBudget(0);
+    EXPECT_EQ(Pictures::cachedBytes(), kOne) << "only what a sprite shows";
+    Pictures::setBudget(before);
+}
+
 }  // namespace
 }  // namespace eng

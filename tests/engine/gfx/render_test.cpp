@@ -233,5 +233,45 @@ TEST_F(RenderTest, TurnedPicturesMatchCairosOwnDrawing) {
     }
 }
 
+// An opaque picture hides what is below it: at opacity 255 or 254 (the mark of a finished step)
+// its pixels land unchanged; below that, and for pictures that are not opaque, it blends. A picture
+// that hides only part of the frame leaves the rest cleared to black.
+TEST_F(RenderTest, OpaquePicturesHideWhatIsBelowAndOthersBlend) {
+    writePicture("sky.png", 40, 40, [](int x, int y) { return Pixel{0, 4 * x, 6 * y, 255}; });
+    writePicture("veil.png", 10, 10, [](int, int) { return Pixel{255, 255, 255, 128}; });
+    writePicture("tile.png", 20, 20, [](int, int) { return Pixel{0, 200, 0, 255}; });
+    scene->addChild(LayerColor::create({255, 0, 0, 255}, 40, 40), -1);
+    auto* sky = scene->addChild(Sprite::create("sky.png"));
+    sky->setPosition(20, 20);
+    auto* veil = scene->addChild(Sprite::create("veil.png"), 1);
+    veil->setPosition(35, 35);
+    struct Case {
+        int opacity;
+        bool hides;
+    };
+    for (Case c : {Case{255, true}, Case{254, true}, Case{253, false}}) {
+        SCOPED_TRACE(c.opacity);
+        sky->setOpacity(static_cast<std::uint8_t>(c.opacity));
+        render();
+        Pixel p = at(10.5f, 10.5f);  // sky pixel (10, 28 from the top)
+        if (c.hides) {
+            EXPECT_TRUE(near(p, 0, 40, 168, 0)) << p.r << " " << p.g << " " << p.b;
+        } else {
+            EXPECT_GT(p.r, 0) << "the red below shows through";
+        }
+        EXPECT_TRUE(near(at(35, 35), 128, 128 + 140 / 2, 128 + 24 / 2, 2))
+            << "the veil blends: " << at(35, 35).r << " " << at(35, 35).g << " " << at(35, 35).b;
+    }
+    sky->setVisible(false);
+    scene->children().front()->setVisible(false);
+    auto* tile = scene->addChild(Sprite::create("tile.png"));
+    tile->setPosition(10, 10);
+    render();
+    EXPECT_TRUE(near(at(5, 5), 0, 200, 0, 0));
+    Pixel outside = at(30, 15);
+    EXPECT_TRUE(near(outside, 0, 0, 0, 0));
+    EXPECT_EQ(outside.a, 255) << "cleared where the tile does not reach";
+}
+
 }  // namespace
 }  // namespace eng
