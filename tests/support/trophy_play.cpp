@@ -4,7 +4,6 @@
 
 #include "common/decoration_panel.h"
 #include "common/parking.h"
-#include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "engine/platform/headless.h"
 #include "levels/trophy/trophy_cleaner.h"
@@ -18,22 +17,10 @@ constexpr double kAfterCategory = 0.85;
 // A layer wears off in 51 events; a few more allow for a neighbour taking the first ones.
 constexpr int kMostRubs = 60;
 
-template <class T>
-T* runningLayer() {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
-    if (!scene || scene->children().empty()) return nullptr;
-    return dynamic_cast<T*>(scene->children().front().get());
-}
-
 }  // namespace
 
-void TrophyPlay::tapNode(const eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    runner_.tap(runner_.worldToDesign(node->worldBoundingBox().center()));
-}
-
 Trophy_Decorate* TrophyPlay::decorate() const {
-    return runningLayer<Trophy_Decorate>();
+    return running<Trophy_Decorate>();
 }
 
 void TrophyPlay::pickItem(int item) {
@@ -71,7 +58,7 @@ void TrophyPlay::tapNext() {
 // ---- Level 11 ----
 
 Trophy_Cleaner* TrophyPlay::cleaner() const {
-    return runningLayer<Trophy_Cleaner>();
+    return running<Trophy_Cleaner>();
 }
 
 eng::Vec2 TrophyPlay::fingerOn(int tool, int layer) const {

@@ -11,17 +11,14 @@
 #include <array>
 
 #include "engine/core/geometry.h"
+#include "tests/support/level_play.h"
 
-namespace eng {
-class Headless;
-class Node;
-}  // namespace eng
 class Trophy_Cleaner;
 class Trophy_Decorate;
 
-class TrophyPlay {
+class TrophyPlay : public LevelPlay {
   public:
-    explicit TrophyPlay(eng::Headless& runner) : runner_(runner) {}
+    using LevelPlay::LevelPlay;
 
     // ---- Level 11, Trophy_Cleaner ----
     // Seconds from the scene's start until its buttons are in and touches are taken.
@@ -53,9 +50,4 @@ class TrophyPlay {
     void tapNext();
 
     Trophy_Decorate* decorate() const;
-
-  private:
-    void tapNode(const eng::Node* node);
-
-    eng::Headless& runner_;
 };

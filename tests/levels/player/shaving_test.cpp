@@ -57,30 +57,27 @@ class ShavingPlayThrough : public ShavingTest, public ::testing::WithParamInterf
 
 TEST_P(ShavingPlayThrough, FinishesWithTouchesAlone) {
     const int player = GetParam();
-    startShaving(player);
-    EXPECT_EQ(globals().which_phase, kLevel);
-    shaveToLotion(player);
-    rubCheckpoints(6);
-    ASSERT_EQ(step(), Step::Lotion);
-    down(icon(7));
-    showerMoves(52);
-    up({420, 480});
-    ASSERT_EQ(step(), Step::Towel);
-    dryDrops();
-    ASSERT_EQ(step(), Step::Looks);
-    EXPECT_EQ(view()->towelCount(), 15);
-    // The side panel waits half a second, then slides in while the touch gate stays shut.
-    const eng::Node* side = findPicture(kSidePanel);
-    advance(0.45);
-    EXPECT_EQ(side->position(), kSidePanelOut);
-    EXPECT_FALSE(view()->touchGateOpen());
-    advance(0.85);
-    EXPECT_EQ(side->position(), kSidePanelIn);
-    EXPECT_TRUE(view()->touchGateOpen());
+    ASSERT_TRUE(startScene("Shaving_Selection"));
+    double chosen = 0;
+    play().shave(player, 8, [&](int moment) {
+        if (moment == PlayerPlay::kShavingStarted) {
+            EXPECT_EQ(globals().which_phase, kLevel);
+            return;
+        }
+        EXPECT_EQ(view()->towelCount(), 15);
+        // The side panel waits half a second, then slides in while the touch gate stays shut.
+        const eng::Node* side = findPicture(kSidePanel);
+        advance(0.45);
+        EXPECT_EQ(side->position(), kSidePanelOut);
+        EXPECT_FALSE(view()->touchGateOpen());
+        advance(0.85);
+        EXPECT_EQ(side->position(), kSidePanelIn);
+        EXPECT_TRUE(view()->touchGateOpen());
 
-    EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 0);
-    const double chosen = now();
-    tapLook(8);
+        EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 0);
+        chosen = now();
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(view()->chosenLook(), 8);
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
     EXPECT_EQ(view()->background()->opacity(), kDone);

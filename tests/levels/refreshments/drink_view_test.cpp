@@ -114,10 +114,8 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     EXPECT_TRUE(parked(named("jar"))) << "the grinder has left the table";
 
     const Vec2 glowAt = kMouthGlow[character - 1];
-    down(kGlassServed);
-    EXPECT_EQ(glow()->position(), glowAt) << "the glow waits at this cricketer's mouth";
-    move(glowAt - kProbeFromFinger);
-    up(glowAt - kProbeFromFinger);
+    RefreshmentsPlay(runner()).serveJuice(
+        [&] { EXPECT_EQ(glow()->position(), glowAt) << "the glow waits at this cricketer's mouth"; });
     ASSERT_EQ(layer_->step(), Step::Done);
     EXPECT_EQ(named("glass")->position(), kGlassAtMouth[character - 1]);
     const double drunk = now();

@@ -11,6 +11,7 @@
 #include "levels/refreshments/salad_view.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/refreshments_play.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ using eng::Vec2;
 using Step = Salad_View::Step;
 
 constexpr const char* kUnlockKey = "Which_Phase_Done_8";
-constexpr double kPanelIn = 2.6;    // the food panel has slid in (and the start lock is over)
-constexpr double kNextGate = 3.35;  // the panel is out and back, touches are taken again
+using refreshments::salad::kNextGate;
+using refreshments::salad::kPanelIn;
 constexpr Vec2 kShown{32, 60};
 constexpr Vec2 kLeft{-300, 60};
 constexpr Vec2 kUnused{-300, 30};
@@ -36,14 +37,8 @@ class SaladViewTest : public GameFixture {
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     // Items 6 to 8 are in view when a list is shown (it shows its top).
-    void pick(int item) {
-        tapNode(deco().thumbnail(deco().currentCategory(), item));
-        advance(0.05);
-    }
-    void next() {
-        tapNode(scene_->nextButton());
-        advance(kNextGate);
-    }
+    void pick(int item) { RefreshmentsPlay(runner()).saladPick(item); }
+    void next() { RefreshmentsPlay(runner()).saladNext(); }
     static std::string topping(int n) { return "Salad_Use_4_" + std::to_string(n) + ".png"; }
 
     Salad_View* scene_ = nullptr;
@@ -62,23 +57,22 @@ TEST_F(SaladViewTest, PlayedFromTheLevelListItUnlocksLevelEight) {
     EXPECT_EQ(globals().which_phase, 7);
     EXPECT_NE(findPicture("Food_View_Char_" + std::to_string(scene_->character()) + ".png"), nullptr);
 
-    advance(kPanelIn);
-    EXPECT_EQ(scene_->foodPanel()->position(), (Vec2{88, 678}));
-    pick(8);
-    EXPECT_EQ(scene_->part(0)->pictureName(), "Salad_Use_1_8.png");
-    EXPECT_TRUE(scene_->part(0)->isVisible());
-    next();
-    pick(7);
-    EXPECT_EQ(scene_->part(1)->pictureName(), "Salad_Use_2_7.png");
-    EXPECT_TRUE(scene_->part(1)->isVisible());
-    next();
+    const char* parts[] = {"Salad_Use_1_8.png", "Salad_Use_2_7.png"};
     const int toppings[] = {6, 7, 6, 8, 7};
-    for (int i = 0; i < 5; ++i) {
-        pick(toppings[i]);
-        EXPECT_EQ(scene_->topping(i)->pictureName(), topping(toppings[i]));
-        EXPECT_TRUE(scene_->topping(i)->isVisible());
-        EXPECT_EQ(savedInt(kUnlockKey), i == 4 ? 1 : 0) << i;
-    }
+    RefreshmentsPlay(runner()).makeSalad([&](int picks) {
+        if (picks == 0) {
+            EXPECT_EQ(scene_->foodPanel()->position(), (Vec2{88, 678}));
+        } else if (picks <= 2) {
+            EXPECT_EQ(scene_->part(picks - 1)->pictureName(), parts[picks - 1]);
+            EXPECT_TRUE(scene_->part(picks - 1)->isVisible());
+        } else {
+            const int i = picks - 3;
+            EXPECT_EQ(scene_->topping(i)->pictureName(), topping(toppings[i]));
+            EXPECT_TRUE(scene_->topping(i)->isVisible());
+            EXPECT_EQ(savedInt(kUnlockKey), i == 4 ? 1 : 0) << i;
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     advance(0.5);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(scene_->settingPanel()->isOpen());

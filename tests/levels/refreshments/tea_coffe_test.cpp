@@ -126,28 +126,29 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
     tapNode(findPicture("Level_Main_8.png"));
     advance(1.1);
     ASSERT_EQ(sceneClass(), "Tea_Coffe_Selection");
-    advance(1.1);
-    tapAt(coffee ? kCoffeeChoice : kTeaChoice);
-    advance(0.6);
-    ASSERT_EQ(sceneClass(), coffee ? "Coffe_View" : "Tea_View");
-    layer_ = sceneLayer<MakingScene>();
-    ASSERT_NE(layer_, nullptr);
-
-    makeTo(Step::CupDesign);
-    ASSERT_EQ(layer_->step(), Step::CupDesign);
-    EXPECT_FLOAT_EQ(named("drink_surface")->scaleX(), 1);
-    EXPECT_FLOAT_EQ(dynamic_cast<eng::ProgressTimer*>(named("glass_fill"))->percentage(), 0);
-    EXPECT_EQ(layer_->sidePanel()->position(), Vec2(88, 730));
-    if (coffee) {
-        auto* view = sceneLayer<Coffe_View>();
-        tapAt(item(0, 7));
-        EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png");
-        EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 0) << "a topping is not the end";
-        tapNode(view->nextButton());
-        advance(3.4);
-        EXPECT_EQ(layer_->listIndex(), 1);
-    }
-    tapAt(item(coffee ? 1 : 0, 6));
+    RefreshmentsPlay(runner()).makeDrink(coffee, [&](int moment) {
+        switch (moment) {
+            case RefreshmentsPlay::kDrinkChosen:
+                layer_ = sceneLayer<MakingScene>();
+                ASSERT_NE(layer_, nullptr);
+                break;
+            case RefreshmentsPlay::kCupDesignShown:
+                ASSERT_EQ(layer_->step(), Step::CupDesign);
+                EXPECT_FLOAT_EQ(named("drink_surface")->scaleX(), 1);
+                EXPECT_FLOAT_EQ(dynamic_cast<eng::ProgressTimer*>(named("glass_fill"))->percentage(), 0);
+                EXPECT_EQ(layer_->sidePanel()->position(), Vec2(88, 730));
+                break;
+            case RefreshmentsPlay::kToppingOn:
+                EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png");
+                EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 0)
+                    << "a topping is not the end";
+                break;
+            case RefreshmentsPlay::kCupListShown:
+                EXPECT_EQ(layer_->listIndex(), 1);
+                break;
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(named("cup_back")->pictureName(), "TC_Use_2_6_Back.png");
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_6_Front.png");
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 1) << "stored and flushed at once";

@@ -14,13 +14,14 @@
 #include "levels/stadium/stadium_decorate.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/stadium_play.h"
 
 namespace {
 
 using eng::Vec2;
 
 constexpr const char* kUnlockKey = "Which_Phase_Done_6";
-constexpr double kPanelsIn = 1.6;  // the column, then the item panel, have slid in
+constexpr double kPanelsIn = StadiumPlay::kPanelsIn;
 
 bool listening() {
     return eng::Stage::instance().dispatcher().isEnabled();
@@ -38,14 +39,8 @@ class StadiumDecorateTest : public GameFixture {
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     // Items 6 to 8 are in view when a list comes in (it shows its top).
-    void pick(int item) {
-        tapNode(deco().thumbnail(deco().currentCategory(), item));
-        advance(0.05);
-    }
-    void chooseCategory(int category) {
-        tapNode(deco().button(category));
-        advance(0.7);  // the lists change places; the game listens again after 0.6 s
-    }
+    void pick(int item) { StadiumPlay(runner()).pickGroundItem(item); }
+    void chooseCategory(int category) { StadiumPlay(runner()).chooseGroundCategory(category); }
     std::string ground(int category) const { return deco().targetOf(category)->pictureName(); }
     static std::string item(int category, int n) {
         return "GV_item_use_" + std::to_string(category + 1) + "_" + std::to_string(n) + ".png";
@@ -66,16 +61,17 @@ TEST_F(StadiumDecorateTest, PlayedFromTheLevelListItUnlocksLevelSix) {
     attach();
     EXPECT_EQ(globals().which_phase, 5);
 
-    advance(kPanelsIn);
-    EXPECT_EQ(scene_->itemPanel()->position(), (Vec2{562, 520}));
-    EXPECT_EQ(deco().column()->position(), (Vec2{5, 100}));
-    for (int c = 0; c < 7; ++c) {
-        if (c > 0) chooseCategory(c);
-        pick(8 - c % 3);
-        advance(0.6);  // a copy that flies in lands
+    StadiumPlay(runner()).decorateGround([&](int items) {
+        if (items == 0) {
+            EXPECT_EQ(scene_->itemPanel()->position(), (Vec2{562, 520}));
+            EXPECT_EQ(deco().column()->position(), (Vec2{5, 100}));
+            return;
+        }
+        const int c = items - 1;
         EXPECT_EQ(ground(c), item(c, 8 - c % 3));
         EXPECT_EQ(savedInt(kUnlockKey), c == 6 ? 1 : 0) << c;
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     advance(0.5);  // the celebration and the settings panel come half a second after the last item
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(scene_->settingPanel()->isOpen());

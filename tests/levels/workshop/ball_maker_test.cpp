@@ -35,20 +35,13 @@ TEST_F(BallMaker, PlaysThroughFromTheLevelListToLevelTwoOpen) {
     advance(0.6);  // the fade into the level
     ASSERT_EQ(sceneClass(), "Ball_Maker");
     EXPECT_EQ(globals().which_phase, 1);
-    advance(kStartLock + kSlack);
 
-    playPartOne();
-    ASSERT_NE(part(kPartTwo), nullptr);
-    EXPECT_EQ(part(kPartOne), nullptr);
-    playPartTwo();
-    ASSERT_NE(part(kPartThree), nullptr);
-    EXPECT_EQ(part(kPartTwo), nullptr);
-    playPartThree();
-    ASSERT_NE(part(kPartFour), nullptr);
-    EXPECT_EQ(part(kPartThree), nullptr);
-
-    dropStick();
-    advance(9.3 + kSlack);
+    // Each part has handed over to the next.
+    play().makeBalls([&](int done) {
+        ASSERT_NE(part(kPartOne + done), nullptr) << "after part " << done;
+        EXPECT_EQ(part(kPartOne + done - 1), nullptr) << "after part " << done;
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 0);
     advance(3.5);
