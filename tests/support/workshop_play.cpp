@@ -171,13 +171,21 @@ void WorkshopPlay::paintBat() {
     auto* painting = running<Bat_Maker_Three>();
     ASSERT_NE(painting, nullptr);
     wait(2.1);  // the start lock; the panel has slid in
-    DecorationPanel& deco = *painting->decoration();
-    tapNode(deco.thumbnail(0, 8));
+    pickPaint(8);
+    choosePaintList(1);
+    pickPaint(10);
+    wait(0.55);
+}
+
+void WorkshopPlay::pickPaint(int item) {
+    DecorationPanel& deco = *running<Bat_Maker_Three>()->decoration();
+    tapNode(deco.thumbnail(deco.currentCategory(), item));
     wait(0.05);
-    tapNode(deco.button(1));
+}
+
+void WorkshopPlay::choosePaintList(int category) {
+    tapNode(running<Bat_Maker_Three>()->decoration()->button(category));
     wait(0.7);  // the lists change places; the touch gate opens after 0.6 s
-    tapNode(deco.thumbnail(1, 10));
-    wait(0.6);
 }
 
 void WorkshopPlay::makeBat() {

@@ -151,4 +151,8 @@ class WorkshopPlay : public LevelPlay {
     void playTo(workshop::shaping::Step step);
     // The painting, from its start: a blade colour, then the handle's list and a handle colour.
     void paintBat();
+    // Thumbnail `item` of the shown list (items 7 to 10 are in view when a list comes in).
+    void pickPaint(int item);
+    // The button of `category`, until the lists have changed places and touches are taken.
+    void choosePaintList(int category);
 };

@@ -12,6 +12,7 @@
 #include "engine/ui/scroll_view.h"
 #include "levels/workshop/bat_maker_three.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/workshop_play.h"
 
 namespace {
 
@@ -26,14 +27,8 @@ class BatMakerThreeTest : public GameFixture {
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     // Items 7 to 10 are in view when a list comes in (it shows its top).
-    void pick(int item) {
-        tapNode(deco().thumbnail(deco().currentCategory(), item));
-        advance(0.05);
-    }
-    void chooseButton(int category) {
-        tapNode(deco().button(category));
-        advance(0.7);  // the lists change places; the touch gate opens after 0.6 s
-    }
+    void pick(int item) { WorkshopPlay(runner()).pickPaint(item); }
+    void chooseButton(int category) { WorkshopPlay(runner()).choosePaintList(category); }
     std::string paint(int category) const { return deco().targetOf(category)->pictureName(); }
 
     Bat_Maker_Three* scene_ = nullptr;
