@@ -5,14 +5,27 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "common/decoration_panel.h"
 #include "engine/gfx/sprite.h"
 #include "engine/platform/headless.h"
+#include "engine/ui/scroll_view.h"
+#include "levels/player/dreess_up.h"
 #include "levels/player/shaving_view.h"
 
 using namespace shaving;
 using eng::Vec2;
 
 namespace {
+eng::Rect worldRect(const eng::Node* node, eng::Size size) {
+    Vec2 lo = node->convertToWorldSpace({0, 0});
+    Vec2 hi = node->convertToWorldSpace({size.width, size.height});
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+DecorationPanel& clothes() {
+    return *LevelPlay::running<Dreess_Up>()->decoration();
+}
+
 Step stepNow() {
     return LevelPlay::running<Shaving_View>()->step();
 }
@@ -141,4 +154,55 @@ void PlayerPlay::shave(int player, int look, const std::function<void(int moment
     ASSERT_TRUE(waitUntil([&] { return side->position() == kSidePanelIn && view->touchGateOpen(); }, 3.0))
         << "the side panel of looks never came in";
     tapLook(look);
+}
+
+// ---- Level 10 ----
+
+bool PlayerPlay::wholeInColumn(const eng::Node* node) const {
+    eng::ScrollView* column = clothes().column();
+    eng::Rect view = worldRect(column, column->viewSize());
+    eng::Rect box = node->worldBoundingBox();
+    return view.containsPoint({box.minX(), box.minY()}) && view.containsPoint({box.maxX(), box.maxY()});
+}
+
+void PlayerPlay::openCategory(int category) {
+    const eng::Node* button = clothes().button(category);
+    ASSERT_TRUE(wholeInColumn(button)) << "button " << category + 1 << " is out of reach";
+    tapNode(button);
+    wait(0.85);  // the panels swap, the game listens again after 0.8 s
+    ASSERT_TRUE(running<Dreess_Up>()->itemPanelOpen());
+    ASSERT_EQ(clothes().currentCategory(), category);
+}
+
+void PlayerPlay::pickCloth(int item) {
+    tapNode(clothes().thumbnail(clothes().currentCategory(), item));
+    wait(0.6);  // a copy flies in for 0.5 s with the game deaf
+}
+
+void PlayerPlay::closePanel() {
+    tapNode(running<Dreess_Up>()->closeButton());
+    wait(0.85);
+}
+
+void PlayerPlay::dress(int category, int item) {
+    ASSERT_NO_FATAL_FAILURE(openCategory(category));
+    pickCloth(item);
+    ASSERT_EQ(clothes().chosenItem(), item);
+    closePanel();
+}
+
+void PlayerPlay::dressUp(const std::function<void(int categories)>& look) {
+    ASSERT_NE(running<Dreess_Up>(), nullptr);
+    wait(1.1);  // the category panel has slid in
+    const int last = Dreess_Up::kCategories - 1;
+    for (int c = 0; c < last; ++c) {
+        if (look) look(c);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(dress(c, dressItem(c)));
+    }
+    if (look) look(last);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(openCategory(last));
+    tapNode(clothes().thumbnail(last, dressItem(last)));
+    wait(0.55);  // the last piece has landed: the figure is dressed
 }

@@ -49,4 +49,22 @@ class PlayerPlay : public LevelPlay {
     void shaveToHairs();
     // Steps 1 to 6 for a cricketer: to where tool 6 is enabled.
     void shaveToLotion(int player);
+
+    // ---- Level 10 ----
+    // From the start of the scene: every category dressed in turn, the last one's pick left open;
+    // done when the photo is taken. `look(n)` is called after n categories (from 0, with the
+    // category panel in, to 9).
+    void dressUp(const std::function<void(int categories)>& look = {});
+    // The item category `category` (from 0) gets.
+    static int dressItem(int category) { return category < 9 ? 5 + category % 4 : 6; }
+    // True when the node's box stands whole in view in the column of category buttons.
+    bool wholeInColumn(const eng::Node* node) const;
+    // The category's button (it must stand whole in view), until its item panel is open.
+    void openCategory(int category);
+    // Thumbnail `item` of the open list, until its copy has landed (items 5 to 8 stand whole in a
+    // list that shows its top).
+    void pickCloth(int item);
+    void closePanel();
+    // One category: opened, an item picked, closed again.
+    void dress(int category, int item);
 };

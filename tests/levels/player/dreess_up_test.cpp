@@ -25,6 +25,7 @@
 #include "shell/game_over_scean.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/player_play.h"
 
 namespace fs = std::filesystem;
 using eng::Vec2;
@@ -41,12 +42,6 @@ constexpr int kClothesOrder[] = {3, 1, 4, 2, 5, 8, 6, 7, 9};
 
 bool dispatcherOn() {
     return eng::Stage::instance().dispatcher().isEnabled();
-}
-
-eng::Rect worldRect(const eng::Node* node, eng::Size size) {
-    Vec2 lo = node->convertToWorldSpace({0, 0});
-    Vec2 hi = node->convertToWorldSpace({size.width, size.height});
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 // Premultiplied channels as a saved picture holds them.
@@ -70,34 +65,13 @@ class DressUpTest : public GameFixture {
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     eng::Node* button(int category) const { return deco().button(category); }
-    bool wholeInColumn(const eng::Node* node) const {
-        eng::ScrollView* column = deco().column();
-        eng::Rect view = worldRect(column, column->viewSize());
-        eng::Rect box = node->worldBoundingBox();
-        return view.containsPoint({box.minX(), box.minY()}) && view.containsPoint({box.maxX(), box.maxY()});
-    }
-    void openCategory(int category) {
-        ASSERT_TRUE(wholeInColumn(button(category))) << "button " << category + 1 << " is out of reach";
-        tapNode(button(category));
-        advance(0.85);  // the panels swap, the game listens again after 0.8 s
-        ASSERT_TRUE(scene_->itemPanelOpen());
-        ASSERT_EQ(deco().currentCategory(), category);
-    }
+    PlayerPlay play() { return PlayerPlay(runner()); }
+    bool wholeInColumn(const eng::Node* node) { return play().wholeInColumn(node); }
+    void openCategory(int category) { play().openCategory(category); }
     // Items 5 to 8 stand whole in a list that shows its top.
-    void pick(int item) {
-        tapNode(deco().thumbnail(deco().currentCategory(), item));
-        advance(0.6);  // a copy flies in for 0.5 s with the game deaf
-    }
-    void closePanel() {
-        tapNode(scene_->closeButton());
-        advance(0.85);
-    }
-    void dress(int category, int item) {
-        ASSERT_NO_FATAL_FAILURE(openCategory(category));
-        pick(item);
-        ASSERT_EQ(deco().chosenItem(), item);
-        closePanel();
-    }
+    void pick(int item) { play().pickCloth(item); }
+    void closePanel() { play().closePanel(); }
+    void dress(int category, int item) { play().dress(category, item); }
     void dressAll(int item = 8) {
         for (int c = 0; c < Dreess_Up::kCategories; ++c) ASSERT_NO_FATAL_FAILURE(dress(c, item));
     }
@@ -154,18 +128,19 @@ TEST_F(DressUpTest, FromTheLevelListToTheUnlockOfLevelEleven) {
     tapAt(*level);
     advance(0.6);
     ASSERT_EQ(sceneClass(), "Dreess_Up");
-    ASSERT_NO_FATAL_FAILURE(enter());
-    EXPECT_EQ(globals().which_phase, 10);
-    EXPECT_EQ(scene_->categoryPanel()->position(), (Vec2{78, 540}));
-    EXPECT_FALSE(scene_->itemPanelOpen());
-
-    for (int c = 0; c < Dreess_Up::kCategories - 1; ++c) ASSERT_NO_FATAL_FAILURE(dress(c, 5 + c % 4));
-    EXPECT_EQ(savedUnlock(), 0);
-    EXPECT_FALSE(fs::exists(photoFile()));
-
-    ASSERT_NO_FATAL_FAILURE(openCategory(9));
-    tapNode(deco().thumbnail(9, 6));
-    advance(0.55);  // the shirt has landed: the figure is dressed
+    scene_ = sceneLayer<Dreess_Up>();
+    ASSERT_NE(scene_, nullptr);
+    play().dressUp([&](int categories) {
+        if (categories == 0) {
+            EXPECT_EQ(globals().which_phase, 10);
+            EXPECT_EQ(scene_->categoryPanel()->position(), (Vec2{78, 540}));
+            EXPECT_FALSE(scene_->itemPanelOpen());
+        } else if (categories == Dreess_Up::kCategories - 1) {
+            EXPECT_EQ(savedUnlock(), 0);
+            EXPECT_FALSE(fs::exists(photoFile()));
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(scene_->target(9)->pictureName(), "DV_item_use_10_6.png");
     EXPECT_EQ(savedUnlock(), 1);
     EXPECT_TRUE(fs::exists(photoFile()));
