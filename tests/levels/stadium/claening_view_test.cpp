@@ -54,10 +54,7 @@ class ClaeningViewPlay : public GameFixture {
     void untilWater() { stadium::untilWater(*this); }
     void untilRubbish() { stadium::untilRubbish(*this); }
     // Piece i from its place, in one move, into the bin, then past the gate.
-    void bin(int i) {
-        throwIntoBin(*this, i);
-        advance(0.85);
-    }
+    void bin(int i) { StadiumPlay(runner()).bin(i); }
 
     Claening_View* layer_ = nullptr;
 };
@@ -85,8 +82,8 @@ TEST_F(LevelFour, PlayedFromTheLevelListItUnlocksLevelFive) {
     ASSERT_EQ(sceneClass(), "Claening_View");
     layer_ = sceneLayer<Claening_View>();
     ASSERT_NE(layer_, nullptr);
-    untilRubbish();
-    for (int i = 1; i <= Claening_View::kPieces; ++i) bin(i);
+    StadiumPlay(runner()).cleanStadium();
+    ASSERT_FALSE(HasFatalFailure());
     advance(2);
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);

@@ -52,13 +52,8 @@ class LightRepairPlay : public GameFixture {
 
     void untilLampsWanted() { stadium::untilLampsWanted(*this); }
     // New lamp i from the box, in one move, over cracked lamp k, then past the gate.
-    void fit(int i, int k) {
-        carryLamp(*this, i, k);
-        advance(0.8);
-    }
-    void fitAll() {
-        for (int k = 1; k <= Light_Repair::kLamps; ++k) fit(k, k);
-    }
+    void fit(int i, int k) { StadiumPlay(runner()).fitLamp(i, k); }
+    void fitAll() { StadiumPlay(runner()).fitAllLamps(); }
 
     Light_Repair* layer_ = nullptr;
 };
@@ -86,9 +81,8 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
     ASSERT_EQ(sceneClass(), "Light_Repair");
     layer_ = sceneLayer<Light_Repair>();
     ASSERT_NE(layer_, nullptr);
-    untilLampsWanted();
-    fitAll();
-    tapAt(kSwitch);
+    StadiumPlay(runner()).repairLights();
+    ASSERT_FALSE(HasFatalFailure());
     advance(2);
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
