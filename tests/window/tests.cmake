@@ -5,45 +5,20 @@ add_test(NAME window_click_and_back
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:window_probe> ${CMAKE_BINARY_DIR}/window-test)
 set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
 
-if(TARGET whirligo)
-  add_test(NAME window_game_play_button
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/game_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/game-window-test)
-  set_tests_properties(window_game_play_button PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90 RUN_SERIAL TRUE
+# One window test of the game: its script drives the real game binary under Xvfb, one at a time.
+function(wg_game_window_test name script dir timeout)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script} $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/${dir})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${timeout} RUN_SERIAL TRUE
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-  add_test(NAME window_decoration_levels
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/decoration_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/decoration-window-test)
-  set_tests_properties(window_decoration_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-endif()
+endfunction()
 
 if(TARGET whirligo)
-  add_test(NAME window_refreshments
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/refreshments_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/refreshments-window-test)
-  set_tests_properties(window_refreshments PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-endif()
-
-if(TARGET whirligo)
-  add_test(NAME window_trophy_levels
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trophy_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/trophy-window-test)
-  set_tests_properties(window_trophy_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-  add_test(NAME window_stadium_levels
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/stadium_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/stadium-window-test)
-  set_tests_properties(window_stadium_levels PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-endif()
-
-if(TARGET whirligo)
-  add_test(NAME window_dress_up_level
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/dress_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/dress-window-test)
-  set_tests_properties(window_dress_up_level PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
-endif()
-
-if(TARGET whirligo)
-  add_test(NAME window_record_and_replay
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_window_test.sh $<TARGET_FILE:whirligo> ${CMAKE_BINARY_DIR}/record-window-test)
-  set_tests_properties(window_record_and_replay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+  wg_game_window_test(window_game_play_button game_window_test.sh game-window-test 90)
+  wg_game_window_test(window_decoration_levels decoration_window_test.sh decoration-window-test 120)
+  wg_game_window_test(window_refreshments refreshments_window_test.sh refreshments-window-test 240)
+  wg_game_window_test(window_trophy_levels trophy_window_test.sh trophy-window-test 120)
+  wg_game_window_test(window_stadium_levels stadium_window_test.sh stadium-window-test 150)
+  wg_game_window_test(window_dress_up_level dress_window_test.sh dress-window-test 120)
+  wg_game_window_test(window_record_and_replay record_window_test.sh record-window-test 150)
 endif()
