@@ -43,6 +43,16 @@ class StandInView : public eng::Node {
     const char* className() const override { return "StandInAd"; }
     void dumpExtra(nlohmann::json& j) const override { j["label"] = label_; }
 
+    bool drawState(eng::DrawState& state) const override {
+        for (char ch : label_) state.add(static_cast<int>(ch));
+        state.add(fill_.r);
+        state.add(fill_.g);
+        state.add(fill_.b);
+        state.add(fill_.a);
+        state.add(textSize_);
+        return true;
+    }
+
     void drawSelf(eng::DrawContext& ctx) const override {
         const eng::Size size = contentSize();
         ctx.fillRect({{0, 0}, size}, fill_);

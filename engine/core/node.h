@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,30 @@ constexpr int kNoTag = -1;
 constexpr unsigned kRepeatForever = 0xFFFFFFFFu;
 
 class Node;
+
+// What a node's own drawing depends on, gathered by the renderer to tell which pixels of the frame
+// changed since the frame before: everything the drawing reads besides the node's transform,
+// opacity and clip (which the renderer adds itself), and where in node space it can land.
+struct DrawState {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    // The rectangle of node space the drawing stays within (the content rectangle unless the
+    // node says otherwise).
+    Rect bounds;
+    // Instead of one rectangle, several small ones (particles scattered over the screen).
+    std::vector<Rect>* pieces = nullptr;
+    // For a node whose pixels are drawn into (a render target): their version. When only the
+    // version moves, the renderer asks the node where its pixels changed.
+    std::uint64_t version = 0;
+
+    void add(std::uint64_t v) {
+        hash ^= v + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+        hash *= 0x100000001b3ull;
+    }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
+    void add(bool v) { add(static_cast<std::uint64_t>(v ? 1 : 2)); }
+};
 
 // A checked reference to a node that may be gone: `get()` is null once the node is destroyed.
 class NodeHandle {
@@ -198,6 +223,13 @@ class Node {
     virtual void onExit();
     // Draws this node's own content in its own space (children are drawn by the renderer).
     virtual void drawSelf(DrawContext&) const {}
+    // A node that draws says here what its drawing depends on (see DrawState) and returns true;
+    // false: it draws nothing now. Every node that draws must keep this in step with drawSelf, or
+    // the window keeps showing an older drawing of it.
+    virtual bool drawState(DrawState&) const { return false; }
+    // For a node with a version (see DrawState): where in node space its pixels changed since
+    // that version; false when it cannot tell (then all of it counts as changed).
+    virtual bool changedSince(std::uint64_t, Rect&) const { return false; }
     // Where, in device pixels, drawing the node now would hide everything below it (nothing by
     // default); the renderer then skips what lies under it.
     virtual Rect opaqueCover(const DrawContext&) const { return {}; }

@@ -113,6 +113,48 @@ void ParticleSystem::dumpExtra(nlohmann::json& j) const {
     j["file"] = file_;
 }
 
+ParticleSystem::Placer ParticleSystem::placer() const {
+    // Free particles: shifted back by how far the system has moved since each was emitted, in
+    // the node's own points.
+    bool free = positionType_ == PositionType::Free;
+    return {free, free ? worldToNodeTransform() : Affine(), free ? convertToWorldSpace({0, 0}) : Vec2()};
+}
+
+Vec2 ParticleSystem::Placer::operator()(const Particle& p) const {
+    if (!free) return Vec2(p.x, p.y);
+    Vec2 shift = toNode.apply(Vec2(p.originX, p.originY)) - toNode.apply(now);
+    return Vec2(p.x + shift.x, p.y + shift.y);
+}
+
+bool ParticleSystem::drawState(DrawState& state) const {
+    const auto& particles = emitter_.particles();
+    if (particles.empty()) return false;
+    state.add(additive_);
+    state.add(texture_ ? texture_->serial() : 0);
+    // The texture's height to width: a particle's box must hold its turned texture.
+    float aspect = 1;
+    if (texture_ && texture_->width() > 0)
+        aspect =
+            std::max(1.0f, static_cast<float>(texture_->height()) / static_cast<float>(texture_->width()));
+    Placer place = placer();
+    for (const Particle& p : particles) {
+        if (p.color.a <= 0.004f || p.size <= 0.1f) continue;
+        Vec2 at = place(p);
+        state.add(at.x);
+        state.add(at.y);
+        state.add(p.size);
+        state.add(p.rotation);
+        state.add(p.color.r);
+        state.add(p.color.g);
+        state.add(p.color.b);
+        state.add(p.color.a);
+        // Half the diagonal of the texture's square and a little more: any turn stays inside.
+        float half = p.size * aspect * 0.75f;
+        if (state.pieces) state.pieces->push_back(Rect(at.x - half, at.y - half, 2 * half, 2 * half));
+    }
+    return true;
+}
+
 void ParticleSystem::drawSelf(DrawContext& ctx) const {
     const auto& particles = emitter_.particles();
     if (particles.empty() || ctx.opacity() <= 0) return;
@@ -124,19 +166,10 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
     ctx.setBlend(saved);
     float opacity = ctx.opacity();
     cairo_surface_t* tex = texture_ ? texture_->surface() : nullptr;
-    // Free particles: shifted back by how far the system has moved since each was emitted, in
-    // the node's own points.
-    bool free = positionType_ == PositionType::Free;
-    Affine toNode;
-    if (free) toNode = worldToNodeTransform();
-    Vec2 now = free ? convertToWorldSpace({0, 0}) : Vec2();
-    auto place = [&](const Particle& p) {
-        if (!free) return Vec2(p.x, p.y);
-        Vec2 shift = toNode.apply(Vec2(p.originX, p.originY)) - toNode.apply(now);
-        return Vec2(p.x + shift.x, p.y + shift.y);
-    };
+    Placer place = placer();
 
-    if (tex && blit::canDrawDirect(cr)) {
+    if (tex && ctx.direct()) {
+        const blit::Clip& clip = *ctx.direct();
         // Many tiny stamps: cheaper without cairo's set-up for each.
         float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
         Affine centre{1, 0, 0, 1, -tw / 2 + texture_->trimLeft(), -th / 2 + texture_->trimTop()};
@@ -154,7 +187,8 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
                     int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
                         y = static_cast<int>(std::lround(c.y - h / 2.0f));
-                    blit::coverage(cr, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
+                    blit::coverage(cr, clip, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a},
+                                   bop);
                     continue;
                 }
             }
@@ -168,7 +202,7 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
             // Place, turn, scale with rows running down, centre the texture.
             Vec2 at = place(p);
             Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
-            blit::stamp(cr, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
+            blit::stamp(cr, clip, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
         }
         return;
     }

@@ -53,8 +53,17 @@ class ParticleSystem : public Node {
 
     void dumpExtra(nlohmann::json& j) const override;
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
 
   private:
+    // Where a particle is drawn in the node's own points.
+    struct Placer {
+        bool free;
+        Affine toNode;
+        Vec2 now;
+        Vec2 operator()(const Particle& p) const;
+    };
+    Placer placer() const;
     void setDescription(ParticleDescription description, const std::string& folder);
     // The texture's shape at a whole-pixel size, made once per size.
     cairo_surface_t* coverageAt(int w, int h) const;

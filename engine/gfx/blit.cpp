@@ -73,8 +73,8 @@ Target targetOf(cairo_t* cr) {
 // Walks the device pixels that a w x h source covers; `sample(u, v)` (16.16 fixed point, texel
 // centres at whole numbers) gives the premultiplied source pixel.
 template <class Sample>
-inline __attribute__((always_inline)) void walk(cairo_t* cr, int w, int h, const Affine& toDevice, Op op,
-                                                Sample sample) {
+inline __attribute__((always_inline)) void walk(cairo_t* cr, const Clip& clip, int w, int h,
+                                                const Affine& toDevice, Op op, Sample sample) {
     // A broken transform (a node placed at NaN) draws nothing rather than anything at all.
     if (!std::isfinite(toDevice.a) || !std::isfinite(toDevice.b) || !std::isfinite(toDevice.c) ||
         !std::isfinite(toDevice.d) || !std::isfinite(toDevice.tx) || !std::isfinite(toDevice.ty))
@@ -86,14 +86,18 @@ inline __attribute__((always_inline)) void walk(cairo_t* cr, int w, int h, const
     int x1 = static_cast<int>(std::ceil(within(box.maxX(), t.width)));
     int y0 = static_cast<int>(std::floor(within(box.minY(), t.height)));
     int y1 = static_cast<int>(std::ceil(within(box.maxY(), t.height)));
-    if (x0 >= x1 || y0 >= y1) return;
+    // Rows and columns outside the clip are skipped, but every sample is still found from the
+    // box's own first column, so a pixel comes out the same whatever the clip.
+    int cy0 = std::max(y0, clip.y0), cy1 = std::min(y1, clip.y1);
+    int cx0 = std::max(x0, clip.x0), cx1 = std::min(x1, clip.x1);
+    if (cx0 >= cx1 || cy0 >= cy1) return;
     Affine inv = toDevice.inverse();
     const double kOne = 65536.0;
     long du = std::lround(inv.a * kOne), dv = std::lround(inv.b * kOne);
     // Samples farther out than one texel are transparent.
     long minU = -65536, maxU = static_cast<long>(w) * 65536, minV = -65536,
          maxV = static_cast<long>(h) * 65536;
-    for (int y = y0; y < y1; ++y) {
+    for (int y = cy0; y < cy1; ++y) {
         double px = x0 + 0.5, py = y + 0.5;
         double fu = inv.a * px + inv.c * py + inv.tx - 0.5, fv = inv.b * px + inv.d * py + inv.ty - 0.5;
         long u = std::lround(fu * kOne), v = std::lround(fv * kOne);
@@ -115,8 +119,9 @@ inline __attribute__((always_inline)) void walk(cairo_t* cr, int w, int h, const
         limit(static_cast<double>(v), static_cast<double>(dv), static_cast<double>(minV),
               static_cast<double>(maxV));
         if (hi <= lo) continue;
-        int from = x0 + std::max(0, static_cast<int>(std::floor(lo)) - 1);
-        int to = std::min(x1, x0 + static_cast<int>(std::ceil(hi)) + 1);
+        int from = std::max(cx0, x0 + std::max(0, static_cast<int>(std::floor(lo)) - 1));
+        int to = std::min(cx1, x0 + static_cast<int>(std::ceil(hi)) + 1);
+        if (from >= to) continue;
         u += du * (from - x0);
         v += dv * (from - x0);
         u32* __restrict row = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride);
@@ -126,7 +131,7 @@ inline __attribute__((always_inline)) void walk(cairo_t* cr, int w, int h, const
             if (s || op == Op::Over) combine(row[x], s, op);
         }
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), cx0, cy0, cx1 - cx0, cy1 - cy0);
 }
 
 struct Bilinear {
@@ -208,17 +213,67 @@ bool canDrawDirect(cairo_t* cr) {
     return whole;
 }
 
-void picture(cairo_t* cr, cairo_surface_t* src, const Affine& srcToDevice, float alpha, Op op) {
+Clip wholeTarget(cairo_t* cr) {
+    cairo_surface_t* t = cairo_get_target(cr);
+    if (cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_IMAGE) return {};
+    return {0, 0, cairo_image_surface_get_width(t), cairo_image_surface_get_height(t)};
+}
+
+namespace {
+
+// A picture moved by whole pixels and nothing else: every covered pixel takes one texel, which is
+// what the bilinear walk gives there too (its weights all fall on that texel).
+void shifted(cairo_t* cr, const Clip& clip, const Bilinear& b, int x, int y, u32 a, Op op) {
+    Target t = targetOf(cr);
+    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + b.w, clip.x1});
+    int y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + b.h, clip.y1});
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int yy = y0; yy < y1; ++yy) {
+        const u32* s =
+            reinterpret_cast<const u32*>(b.data + static_cast<std::ptrdiff_t>(yy - y) * b.stride) - x;
+        u32* __restrict d = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride);
+        if (op == Op::Over && a == 255) {
+            for (int xx = x0; xx < x1; ++xx) {
+                u32 p = s[xx], pa = p >> 24;
+                if (pa == 255)
+                    d[xx] = p;
+                else if (p)
+                    d[xx] = p + scale(d[xx], 255 - pa);
+            }
+        } else {
+            for (int xx = x0; xx < x1; ++xx) {
+                u32 p = a == 255 ? s[xx] : scale(s[xx], a);
+                if (p || op == Op::Over) combine(d[xx], p, op);
+            }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
+}
+
+bool wholePixels(float v) {
+    return std::isfinite(v) && v == std::round(v) && std::fabs(v) < 1e7f;
+}
+
+}  // namespace
+
+void picture(cairo_t* cr, const Clip& clip, cairo_surface_t* src, const Affine& srcToDevice, float alpha,
+             Op op) {
     Bilinear b = sourceOf(src);
     u32 a = static_cast<u32>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
     if (a == 0) return;
+    const Affine& m = srcToDevice;
+    if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && wholePixels(m.tx) && wholePixels(m.ty)) {
+        shifted(cr, clip, b, static_cast<int>(m.tx), static_cast<int>(m.ty), a, op);
+        return;
+    }
     if (a == 255)
-        walk(cr, b.w, b.h, srcToDevice, op, b);
+        walk(cr, clip, b.w, b.h, srcToDevice, op, b);
     else
-        walk(cr, b.w, b.h, srcToDevice, op, [b, a](long u, long v) { return scale(b(u, v), a); });
+        walk(cr, clip, b.w, b.h, srcToDevice, op, [b, a](long u, long v) { return scale(b(u, v), a); });
 }
 
-void stamp(cairo_t* cr, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color, Op op) {
+void stamp(cairo_t* cr, const Clip& clip, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color,
+           Op op) {
     Bilinear b = sourceOf(mask);
     auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     u32 ca = c8(color.a);
@@ -226,20 +281,20 @@ void stamp(cairo_t* cr, cairo_surface_t* mask, const Affine& maskToDevice, Color
     // The colour premultiplied by its alpha, then by the mask's alpha at each pixel.
     u32 premul =
         (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) | scale(c8(color.b), ca);
-    walk(cr, b.w, b.h, maskToDevice, op, [b, premul](long u, long v) {
+    walk(cr, clip, b.w, b.h, maskToDevice, op, [b, premul](long u, long v) {
         u32 m = b.alpha(u, v);
         return m == 255 ? premul : (m ? scale(premul, m) : 0u);
     });
 }
 
-void copy(cairo_t* cr, cairo_surface_t* src, int x, int y) {
+void copy(cairo_t* cr, const Clip& clip, cairo_surface_t* src, int x, int y) {
     Target t = targetOf(cr);
     cairo_surface_flush(src);
     const unsigned char* s = cairo_image_surface_get_data(src);
     int ss = cairo_image_surface_get_stride(src), sw = cairo_image_surface_get_width(src),
         sh = cairo_image_surface_get_height(src);
-    int x0 = std::max(0, x), x1 = std::min(t.width, x + sw), y0 = std::max(0, y),
-        y1 = std::min(t.height, y + sh);
+    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + sw, clip.x1}),
+        y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + sh, clip.y1});
     if (x0 >= x1 || y0 >= y1) return;
     for (int yy = y0; yy < y1; ++yy)
         std::memcpy(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride + static_cast<std::ptrdiff_t>(x0) * 4,
@@ -248,7 +303,7 @@ void copy(cairo_t* cr, cairo_surface_t* src, int x, int y) {
     cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
-void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
+void coverage(cairo_t* cr, const Clip& clip, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
     auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     u32 ca = c8(color.a);
     if (ca == 0) return;
@@ -259,8 +314,8 @@ void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op 
     const unsigned char* m = cairo_image_surface_get_data(a8);
     int ms = cairo_image_surface_get_stride(a8), mw = cairo_image_surface_get_width(a8),
         mh = cairo_image_surface_get_height(a8);
-    int x0 = std::max(0, x), x1 = std::min(t.width, x + mw), y0 = std::max(0, y),
-        y1 = std::min(t.height, y + mh);
+    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + mw, clip.x1}),
+        y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + mh, clip.y1});
     if (x0 >= x1 || y0 >= y1) return;
     for (int yy = y0; yy < y1; ++yy) {
         const unsigned char* mrow = m + static_cast<std::ptrdiff_t>(yy - y) * ms - x;
@@ -274,81 +329,29 @@ void coverage(cairo_t* cr, cairo_surface_t* a8, int x, int y, Color4F color, Op 
     cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
-TurnedCache::~TurnedCache() {
-    reset();
-}
-
-void TurnedCache::reset() {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    source_ = lastSource_ = nullptr;
-    fx_ = fy_ = lfx_ = lfy_ = -1;
-}
-
-void TurnedCache::draw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float alpha, Op op) {
-    if (!std::isfinite(m.tx) || !std::isfinite(m.ty) || std::fabs(m.tx) > 1e7f || std::fabs(m.ty) > 1e7f) {
-        picture(cr, src, m, alpha, op);
-        return;
-    }
-    constexpr int kSteps = 32;
-    constexpr float kMostPixels = 256 * 256;
-    float ix = std::floor(m.tx), iy = std::floor(m.ty);
-    int fx = std::min(kSteps - 1, static_cast<int>((m.tx - ix) * kSteps + 0.5f));
-    int fy = std::min(kSteps - 1, static_cast<int>((m.ty - iy) * kSteps + 0.5f));
-    bool same = surface_ && source_ == src && fx == fx_ && fy == fy_ && a_ == m.a && b_ == m.b && c_ == m.c &&
-                d_ == m.d;
-    if (!same) {
-        bool steady = lastSource_ == src && fx == lfx_ && fy == lfy_ && la_ == m.a && lb_ == m.b &&
-                      lc_ == m.c && ld_ == m.d;
-        if (!steady) {
-            lastSource_ = src;
-            la_ = m.a, lb_ = m.b, lc_ = m.c, ld_ = m.d;
-            lfx_ = fx, lfy_ = fy;
-            picture(cr, src, m, alpha, op);
-            return;
-        }
-        Affine local = m;
-        local.tx = static_cast<float>(fx) / kSteps;
-        local.ty = static_cast<float>(fy) / kSteps;
-        int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
-        Rect box = local.applyToRect(Rect(0, 0, static_cast<float>(sw), static_cast<float>(sh)));
-        int left = static_cast<int>(std::floor(box.minX())), top = static_cast<int>(std::floor(box.minY()));
-        int w = static_cast<int>(std::ceil(box.maxX())) - left,
-            h = static_cast<int>(std::ceil(box.maxY())) - top;
-        if (w <= 0 || h <= 0 || static_cast<float>(w) * h > kMostPixels) {
-            reset();
-            picture(cr, src, m, alpha, op);
-            return;
-        }
-        if (!surface_ || cairo_image_surface_get_width(surface_) != w ||
-            cairo_image_surface_get_height(surface_) != h) {
-            if (surface_) cairo_surface_destroy(surface_);
-            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+void fade(cairo_surface_t* dst, cairo_surface_t* src, Color3B color, float amount) {
+    u32 a = static_cast<u32>(std::lround(std::clamp(amount, 0.0f, 1.0f) * 255));
+    // The colour premultiplied by its share, laid over each pixel as cairo's OVER would.
+    u32 over = (a << 24) | (scale(color.r, a) << 16) | (scale(color.g, a) << 8) | scale(color.b, a);
+    cairo_surface_flush(src);
+    cairo_surface_flush(dst);
+    int w = std::min(cairo_image_surface_get_width(src), cairo_image_surface_get_width(dst));
+    int h = std::min(cairo_image_surface_get_height(src), cairo_image_surface_get_height(dst));
+    const unsigned char* sd = cairo_image_surface_get_data(src);
+    unsigned char* dd = cairo_image_surface_get_data(dst);
+    int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+    for (int y = 0; y < h; ++y) {
+        const u32* s = reinterpret_cast<const u32*>(sd + static_cast<std::ptrdiff_t>(y) * ss);
+        u32* __restrict d = reinterpret_cast<u32*>(dd + static_cast<std::ptrdiff_t>(y) * ds);
+        if (a == 255) {
+            std::fill(d, d + w, over);
+        } else if (a == 0) {
+            if (d != s) std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
         } else {
-            cairo_surface_flush(surface_);
-            unsigned char* data = cairo_image_surface_get_data(surface_);
-            std::fill(data, data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(surface_)) * h,
-                      0);
-            cairo_surface_mark_dirty(surface_);
+            for (int x = 0; x < w; ++x) d[x] = over + scale(s[x], 255 - a);
         }
-        local.tx -= left;
-        local.ty -= top;
-        cairo_t* own = cairo_create(surface_);
-        picture(own, src, local, 1, Op::Over);
-        cairo_destroy(own);
-        source_ = src;
-        a_ = m.a, b_ = m.b, c_ = m.c, d_ = m.d;
-        fx_ = fx, fy_ = fy;
-        left_ = left, top_ = top;
     }
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, op == Op::Over  ? CAIRO_OPERATOR_OVER
-                           : op == Op::Add ? CAIRO_OPERATOR_ADD
-                                           : CAIRO_OPERATOR_DEST_OUT);
-    cairo_set_source_surface(cr, surface_, ix + left_, iy + top_);
-    cairo_paint_with_alpha(cr, alpha);
-    cairo_restore(cr);
+    cairo_surface_mark_dirty(dst);
 }
 
 }  // namespace eng::blit

@@ -68,8 +68,18 @@ Rect DrawContext::opaqueCover(const Picture& picture, bool flipX, bool flipY) co
             static_cast<float>(picture.trimHeight())};
 }
 
+Rect DrawContext::keptRect(const Picture& picture, bool flipX, bool flipY) {
+    float w = static_cast<float>(picture.width()), h = static_cast<float>(picture.height());
+    float left = static_cast<float>(picture.trimLeft()), kw = static_cast<float>(picture.trimWidth()),
+          kh = static_cast<float>(picture.trimHeight());
+    float bottom = h - static_cast<float>(picture.trimTop()) - kh;
+    if (flipX) left = w - left - kw;
+    if (flipY) bottom = h - bottom - kh;
+    return {left, bottom, kw, kh};
+}
+
 void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, float alpha,
-                              cairo_surface_t* surface, blit::TurnedCache* cache) {
+                              cairo_surface_t* surface) {
     if (!surface) surface = picture.surface();
     float a = drawnOpacity(opacity_ * alpha);
     if (!surface || a <= 0) return;
@@ -78,19 +88,16 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
     Affine m = keptToDevice(picture, flipX, flipY);
 
     // Nothing below an opaque picture shows through it: copy its rows.
-    if (a >= 1 && picture.opaque() && blend_ == BlendMode::Normal && wholePixelShift(m) &&
-        blit::canDrawDirect(cr_)) {
-        blit::copy(cr_, surface, static_cast<int>(std::lround(m.tx)), static_cast<int>(std::lround(m.ty)));
+    if (a >= 1 && picture.opaque() && blend_ == BlendMode::Normal && wholePixelShift(m) && direct_) {
+        blit::copy(cr_, *direct_, surface, static_cast<int>(std::lround(m.tx)),
+                   static_cast<int>(std::lround(m.ty)));
         return;
     }
 
-    // Cairo's general path is slow for turned pictures; straight and scaled ones it does well.
-    bool turned = std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f;
-    if (turned && blit::canDrawDirect(cr_)) {
-        if (cache)
-            cache->draw(cr_, surface, m, a, blitOp());
-        else
-            blit::picture(cr_, surface, m, a, blitOp());
+    // Everything else the engine's own compositor draws too: its pixels do not depend on which part
+    // of the frame is being drawn (cairo's may, by a shade, as it picks other ways for other parts).
+    if (direct_) {
+        blit::picture(cr_, *direct_, surface, m, a, blitOp());
         return;
     }
     cairo_save(cr_);

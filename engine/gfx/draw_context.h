@@ -34,6 +34,11 @@ class DrawContext {
     // Sets cairo's matrix to the current node's space.
     void applyNodeMatrix();
 
+    // Where the engine's own compositor may draw: the pixels the renderer is painting now, or null
+    // while something only cairo knows of (a clip of a scroll view, a pie) limits the drawing.
+    const blit::Clip* direct() const { return direct_; }
+    void setDirect(const blit::Clip* clip) { direct_ = clip; }
+
     BlendMode blend() const { return blend_; }
     void setBlend(BlendMode mode) { blend_ = mode; }
     // Every draw below uses this operator unless the blend mode is Normal.
@@ -42,9 +47,10 @@ class DrawContext {
 
     // The picture over the rectangle (0, 0, width, height) of node space, at opacity x alpha.
     // `surface` replaces the picture's own pixels (a tinted copy with the same kept rectangle).
-    // `cache` keeps a turned drawing between frames (sprites pass their own).
     void drawPicture(const Picture& picture, bool flipX = false, bool flipY = false, float alpha = 1,
-                     cairo_surface_t* surface = nullptr, blit::TurnedCache* cache = nullptr);
+                     cairo_surface_t* surface = nullptr);
+    // The rectangle of node space the picture's kept pixels cover, drawn as drawPicture would.
+    static Rect keptRect(const Picture& picture, bool flipX = false, bool flipY = false);
     // Where in device pixels the picture, drawn now as drawPicture would, hides whatever is below
     // (an opaque picture at full opacity, straight and unscaled, blending normally); empty if nowhere.
     Rect opaqueCover(const Picture& picture, bool flipX = false, bool flipY = false) const;
@@ -60,6 +66,7 @@ class DrawContext {
     Affine nodeToDevice_;
     float opacity_ = 1;
     BlendMode blend_ = BlendMode::Normal;
+    const blit::Clip* direct_ = nullptr;
 };
 
 // An opacity of 254 (the mark of a placed object or a finished step) or 255 is drawn as opaque.

@@ -23,4 +23,10 @@ void LayerColor::drawSelf(DrawContext& ctx) const {
     ctx.fillRect({0, 0, s.width, s.height}, {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1});
 }
 
+bool LayerColor::drawState(DrawState& state) const {
+    Color3B c = color();
+    state.add((c.r << 16) | (c.g << 8) | c.b);
+    return true;
+}
+
 }  // namespace eng

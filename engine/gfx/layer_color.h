@@ -17,6 +17,7 @@ class LayerColor : public Layer {
 
     const char* className() const override { return "LayerColor"; }
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
 };
 
 }  // namespace eng

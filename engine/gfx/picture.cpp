@@ -1,5 +1,6 @@
 #include "engine/gfx/picture.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace eng {
@@ -36,6 +37,11 @@ bool allOpaque(cairo_surface_t* s) {
 }
 
 }  // namespace
+
+std::uint64_t Picture::nextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 std::shared_ptr<Picture> Picture::fromSurface(cairo_surface_t* surface, std::string name, bool trim) {
     std::shared_ptr<Picture> p(new Picture());

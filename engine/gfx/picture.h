@@ -34,6 +34,8 @@ class Picture {
 
     const std::string& name() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
+    // Different for every picture ever made in this run (an address may be used again).
+    std::uint64_t serial() const { return serial_; }
 
     // Full size in pixels, as in the file.
     int width() const { return width_; }
@@ -62,6 +64,9 @@ class Picture {
     static std::shared_ptr<Picture> keep(std::shared_ptr<Picture> p, cairo_surface_t* surface,
                                          const pack::Box& box);
 
+    static std::uint64_t nextSerial();
+
+    std::uint64_t serial_ = nextSerial();
     std::string name_;
     bool placeholder_ = false;
     int width_ = 0, height_ = 0;

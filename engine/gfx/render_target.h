@@ -11,9 +11,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/node.h"
 #include "engine/gfx/draw_context.h"
@@ -54,11 +56,26 @@ class RenderTarget : public Node {
     static std::string savedPath(const std::string& fileName);
 
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
+    // Where (in node space) the picture changed since `version` was its version; false when that
+    // is too long ago to tell.
+    bool changedSince(std::uint64_t version, Rect& where) const override;
 
   private:
+    // Pixels [x0, x1) x [y0, y1) from the top-left were drawn over.
+    void changed(int x0, int y0, int x1, int y1);
+
     int width_, height_;
     cairo_surface_t* surface_;
     bool drawing_ = false;
+    // Every drawing into the picture makes a new version; the last few remember where they drew.
+    struct Change {
+        std::uint64_t version;
+        int x0, y0, x1, y1;
+    };
+    std::uint64_t version_ = 1;
+    std::uint64_t oldestKnown_ = 1;
+    std::vector<Change> changes_;
 };
 
 // Draws the running scene as the window shows it into `fileName` in the writable folder (PNG),

@@ -37,7 +37,6 @@ void Sprite::setPictureName(const std::string& name) {
 }
 
 void Sprite::setPicture(PicturePtr picture) {
-    turned_.reset();
     picture_ = std::move(picture);
     name_ = picture_ ? picture_->name() : std::string();
     setContentSize(picture_
@@ -50,16 +49,26 @@ void Sprite::drawSelf(DrawContext& ctx) const {
     Color3B c = color();
     cairo_surface_t* surface = nullptr;
     if (!(c == Color3B{255, 255, 255})) {
-        if (!tinted_ || !(tintedFor_ == c) || tintedPicture_ != picture_.get()) {
+        if (!tinted_ || !(tintedFor_ == c) || tintedPicture_ != picture_->serial()) {
             if (tinted_) cairo_surface_destroy(tinted_);
             tinted_ = tintedSurface(*picture_, c);
             tintedFor_ = c;
-            tintedPicture_ = picture_.get();
-            turned_.reset();
+            tintedPicture_ = picture_->serial();
         }
         surface = tinted_;
     }
-    ctx.drawPicture(*picture_, flipX_, flipY_, 1, surface, &turned_);
+    ctx.drawPicture(*picture_, flipX_, flipY_, 1, surface);
+}
+
+bool Sprite::drawState(DrawState& state) const {
+    if (!picture_ || picture_->trimWidth() == 0) return false;
+    Color3B c = color();
+    state.add(picture_->serial());
+    state.add(flipX_);
+    state.add(flipY_);
+    state.add((c.r << 16) | (c.g << 8) | c.b);
+    state.bounds = DrawContext::keptRect(*picture_, flipX_, flipY_);
+    return true;
 }
 
 }  // namespace eng

@@ -37,6 +37,7 @@ class Sprite : public Node, public PictureTarget {
     bool isFlippedY() const { return flipY_; }
 
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
     Rect opaqueCover(const DrawContext& ctx) const override;
 
   private:
@@ -46,8 +47,7 @@ class Sprite : public Node, public PictureTarget {
     // The picture multiplied by the node's colour, made when the colour is not white.
     mutable cairo_surface_t* tinted_ = nullptr;
     mutable Color3B tintedFor_;
-    mutable const Picture* tintedPicture_ = nullptr;
-    mutable blit::TurnedCache turned_;
+    mutable std::uint64_t tintedPicture_ = 0;
 };
 
 }  // namespace eng

@@ -32,6 +32,9 @@ struct RunOptions {
     bool online = false;  // what the host answers when asked for a network connection
     // Headless: draw every frame as the window would (to measure drawing), not only on `shot`.
     bool drawFrames = false;
+    // Headless: every frame drawn is also drawn whole and compared; the first difference fails the
+    // script (a node whose drawing the renderer did not see change).
+    bool checkFrames = false;
     // Values of the options the game declared (`declareRunOption`), by name without the dashes.
     std::map<std::string, std::string> extra;
 };

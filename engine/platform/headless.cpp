@@ -114,8 +114,6 @@ void endRun() {
 }
 
 void Headless::close() {
-    if (drawn_) cairo_surface_destroy(drawn_);
-    drawn_ = nullptr;
     if (!launched_) return;
     launched_ = false;
     // Scenes go before the application that made them.
@@ -205,8 +203,11 @@ void Headless::frame() {
 
 void Headless::drawFrame() {
     int w = static_cast<int>(options_.windowSize.width), h = static_cast<int>(options_.windowSize.height);
-    if (!drawn_) drawn_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
-    Renderer::shared().renderToSurface(drawn_);
+    Renderer::shared().updateFrame(w, h);
+    std::string difference;
+    if (options_.checkFrames && frameFault_.empty() && !Renderer::shared().checkLastFrame(&difference))
+        frameFault_ = "frame " + std::to_string(framesRun_ + 1) +
+                      " was drawn unlike the same frame drawn whole: " + difference;
 }
 
 void Headless::frames(int n) {

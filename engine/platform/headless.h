@@ -25,8 +25,8 @@
 #include "engine/core/geometry.h"
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
-#include "engine/store/store.h"
 #include "engine/platform/script_writer.h"
+#include "engine/store/store.h"
 
 namespace eng {
 
@@ -120,6 +120,8 @@ class Headless {
     // Frames run since launch, and the wall time they took.
     uint64_t framesRun() const { return framesRun_; }
     double wallSeconds() const { return wall_; }
+    // With frames checked: the first frame whose drawing differed from the frame drawn whole.
+    const std::string& frameFault() const { return frameFault_; }
     // Called after each frame with its wall time in seconds, drawing included when every frame is
     // drawn (the monkey's watchdog, the frame-time benchmarks).
     void setFrameObserver(std::function<void(double)> fn) { observer_ = std::move(fn); }
@@ -146,8 +148,8 @@ class Headless {
     double wall_ = 0;
     std::function<void(double)> observer_;
     std::optional<ScriptWriter> recorder_;
-    bool replayedFrame_ = false;        // a frame that the recorded command runs itself on replay
-    cairo_surface_t* drawn_ = nullptr;  // the frame drawn when every frame is drawn
+    bool replayedFrame_ = false;  // a frame that the recorded command runs itself on replay
+    std::string frameFault_;      // the first frame drawn wrong, when frames are checked
 };
 
 }  // namespace eng

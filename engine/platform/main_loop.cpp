@@ -35,7 +35,7 @@ std::string usageText() {
         "  whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE]\n"
         "           [--record FILE]\n"
         "  whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]\n"
-        "           [--dump-on-exit FILE] [--draw-frames] --script FILE\n"
+        "           [--dump-on-exit FILE] [--draw-frames] [--check-frames] --script FILE\n"
         "  whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT]\n"
         "           [--start CLASS]\n"
         "  whirligo --list-scenes\n"
@@ -43,6 +43,8 @@ std::string usageText() {
         "saved state in FILE and after the runner script SCRIPT, if given, from a new scene of CLASS,\n"
         "and on a failure writes a runner script that replays it beside the folder it keeps.\n"
         "shot and dump write below the current folder; expect file looks below the data folder.\n"
+        "--draw-frames draws every frame as the window would; --check-frames also draws each whole and\n"
+        "fails the script at the first frame that differs from what the window would show.\n"
         "--record writes the play in the window as a runner script that replays it headless; F12 in the\n"
         "window writes a dump and a screenshot of the frame into the data folder and marks it there.\n";
     if (!declaredRunOptions().empty()) text += "options of the game, with any of the above:\n";
@@ -99,6 +101,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             headless = true;
         } else if (arg == "--draw-frames") {
             out.run.drawFrames = true;
+        } else if (arg == "--check-frames") {
+            out.run.drawFrames = out.run.checkFrames = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--window") {

@@ -3,7 +3,7 @@
 //
 //   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE] [--record FILE]
 //   whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]
-//            [--dump-on-exit FILE] [--draw-frames] --script FILE
+//            [--dump-on-exit FILE] [--draw-frames] [--check-frames] --script FILE
 //   whirligo --headless --monkey N [--seed N] [--data DIR] [--store FILE] [--prepare SCRIPT] [--start CLASS]
 //   whirligo --list-scenes
 //

@@ -422,6 +422,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
             if (!std::filesystem::exists(f, ec))
                 return report(1, c.line, "expect file " + c.a + ": not found in the writable folder");
         }
+        if (!frameFault_.empty()) return report(1, c.line, frameFault_);
     }
     return 0;
 }

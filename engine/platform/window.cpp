@@ -105,10 +105,9 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
 
     Stage& stage = Stage::instance();
     Dispatcher& input = stage.dispatcher();
-    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is.
-    std::vector<uint32_t> pixels(static_cast<size_t>(devW) * devH);
-    cairo_surface_t* frame = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, devW, devH, devW * 4);
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is,
+    // only where it changed.
+    std::vector<blit::Clip> changed;
     bool fingerDown = false, background = false, quit = !result.ok, markAsked = false;
     auto worldAt = [&](int x, int y) {
         return stage.pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
@@ -217,9 +216,14 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         if (stage.quitRequested()) break;
 
         if (due > 0) {
-            Renderer::shared().renderToSurface(frame);
-            cairo_surface_flush(frame);
-            SDL_UpdateTexture(texture, nullptr, pixels.data(), devW * 4);
+            cairo_surface_t* frame = Renderer::shared().updateFrame(devW, devH, &changed);
+            const unsigned char* data = cairo_image_surface_get_data(frame);
+            int stride = cairo_image_surface_get_stride(frame);
+            for (const blit::Clip& c : changed) {
+                SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+                SDL_UpdateTexture(texture, &r, data + static_cast<std::ptrdiff_t>(c.y0) * stride + c.x0 * 4,
+                                  stride);
+            }
             SDL_RenderClear(renderer);
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             SDL_RenderPresent(renderer);
@@ -233,7 +237,6 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     stage.reset();
     app.reset();
     endRun();
-    cairo_surface_destroy(frame);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

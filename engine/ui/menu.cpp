@@ -86,6 +86,14 @@ void MenuItemImage::drawSelf(DrawContext& ctx) const {
     if (const PicturePtr& p = shown()) ctx.drawPicture(*p);
 }
 
+bool MenuItemImage::drawState(DrawState& state) const {
+    const PicturePtr& p = shown();
+    if (!p || p->trimWidth() == 0) return false;
+    state.add(p->serial());
+    state.bounds = DrawContext::keptRect(*p);
+    return true;
+}
+
 // ---- Menu ----
 
 Menu::Menu() {

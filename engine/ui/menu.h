@@ -49,6 +49,7 @@ class MenuItemImage : public Node {
     std::string pictureName() const override;
     void dumpExtra(nlohmann::json& j) const override;
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
 
   private:
     const PicturePtr& shown() const;

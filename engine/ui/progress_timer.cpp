@@ -7,6 +7,7 @@
 
 #include "engine/gfx/draw_context.h"
 #include "engine/gfx/pictures.h"
+#include "engine/gfx/renderer.h"
 #include "engine/gfx/sprite.h"
 
 namespace eng {
@@ -73,6 +74,25 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
     if (!picture_ || percent_ <= 0) return;
     cairo_t* cr = ctx.cairo();
     Size s = contentSize();
+    const Affine& m = ctx.nodeToDevice();
+    if (type_ == Type::Bar && m.b == 0 && m.c == 0) {
+        // An upright bar keeps to whole pixels, which the engine's compositor can draw within.
+        const blit::Clip* direct = ctx.direct();
+        blit::Clip bar = roundedPixels(m, barRect());
+        if (direct)
+            bar = {std::max(bar.x0, direct->x0), std::max(bar.y0, direct->y0), std::min(bar.x1, direct->x1),
+                   std::min(bar.y1, direct->y1)};
+        if (bar.empty()) return;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, bar.x0, bar.y0, bar.x1 - bar.x0, bar.y1 - bar.y0);
+        cairo_clip(cr);
+        ctx.setDirect(direct ? &bar : nullptr);
+        ctx.drawPicture(*picture_, flipX_, flipY_);
+        ctx.setDirect(direct);
+        cairo_restore(cr);
+        return;
+    }
     cairo_save(cr);
     ctx.applyNodeMatrix();
     if (type_ == Type::Bar) {
@@ -94,8 +114,28 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         cairo_close_path(cr);
         cairo_clip(cr);
     }
+    // The bar or pie is a clip only cairo knows of.
+    const blit::Clip* direct = ctx.direct();
+    ctx.setDirect(nullptr);
     ctx.drawPicture(*picture_, flipX_, flipY_);
+    ctx.setDirect(direct);
     cairo_restore(cr);
+}
+
+bool ProgressTimer::drawState(DrawState& state) const {
+    if (!picture_ || percent_ <= 0 || picture_->trimWidth() == 0) return false;
+    state.add(picture_->serial());
+    state.add(flipX_);
+    state.add(flipY_);
+    state.add(type_ == Type::Bar);
+    state.add(midpoint_.x);
+    state.add(midpoint_.y);
+    state.add(rate_.x);
+    state.add(rate_.y);
+    state.add(reverse_);
+    state.add(percent_);
+    state.bounds = DrawContext::keptRect(*picture_, flipX_, flipY_);
+    return true;
 }
 
 }  // namespace eng

@@ -49,6 +49,7 @@ class ProgressTimer : public Node, public ProgressTarget {
 
     void dumpExtra(nlohmann::json& j) const override;
     void drawSelf(DrawContext& ctx) const override;
+    bool drawState(DrawState& state) const override;
 
   private:
     PicturePtr picture_;

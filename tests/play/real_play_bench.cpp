@@ -98,8 +98,9 @@ std::string sceneName(eng::Scene* s) {
 }
 
 struct Tally {
-    std::map<std::string, std::vector<double>> scenes;  // steady frames by the scene drawn
-    std::map<std::string, double> changes;              // worst frame by "from -> to"
+    std::map<std::string, std::vector<double>> scenes;     // steady frames by the scene drawn
+    std::map<std::string, std::vector<double>> repainted;  // share of the frame drawn again
+    std::map<std::string, double> changes;                 // worst frame by "from -> to"
     double worst = 0;
     std::string worstWhere;
     double peakMb = 0;
@@ -136,6 +137,8 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
             if (!stage.isInTransition()) change.clear();
         } else {
             tally.scenes[sceneName(stage.sceneToDraw())].push_back(ms);
+            tally.repainted[sceneName(stage.sceneToDraw())].push_back(
+                static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight));
         }
         if (ms > tally.worst) {
             tally.worst = ms;
@@ -187,14 +190,19 @@ void BM_RealPlay(benchmark::State& state) {
 
         std::printf("\nReal play, %zu plays, every frame drawn at %dx%d; a frame copy takes %.3f ms\n",
                     played.size(), kWidth, kHeight, copy);
-        std::printf("%-22s %7s %9s %9s %9s\n", "scene", "frames", "median", "p95", "worst");
+        std::printf("%-22s %7s %9s %9s %9s %10s\n", "scene", "frames", "median", "p95", "worst", "repainted");
         double worstMedian = 0, worstP95 = 0;
         for (auto& [scene, times] : tally.scenes) {
             double med = quantile(times, 0.5) / copy, p95 = quantile(times, 0.95) / copy,
                    worst = quantile(times, 1.0) / copy;
             worstMedian = std::max(worstMedian, med);
             worstP95 = std::max(worstP95, p95);
-            std::printf("%-22s %7zu %8.2fx %8.2fx %8.2fx\n", scene.c_str(), times.size(), med, p95, worst);
+            const std::vector<double>& share = tally.repainted[scene];
+            double mean = 0;
+            for (double s : share) mean += s;
+            mean = share.empty() ? 0 : mean / static_cast<double>(share.size());
+            std::printf("%-22s %7zu %8.2fx %8.2fx %8.2fx %9.1f%%\n", scene.c_str(), times.size(), med, p95,
+                        worst, 100 * mean);
         }
         std::printf("scene changes, worst frame:\n");
         double worstChange = 0;
