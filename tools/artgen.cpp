@@ -670,6 +670,10 @@ class Painter {
         auto [ox, oy] = artgen::designOrigin(int(w), int(h));
         auto at = [&, ox = ox, oy = oy](double x, double y) { return std::pair{ox + x, h - (oy + y)}; };
         double horizon = at(0, num("floor", 0.35) * artgen::kDesignHeight).second;
+        // The ground under all of it first: where sky and ground meet within a pixel, that pixel
+        // stays opaque like the rest (an opaque background is copied, not blended).
+        setColour(cr, fill2);
+        cairo_paint(cr);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, horizon);
         Rgba light = mix(fill, Rgba{1, 1, 1, 1}, 0.35);
         cairo_pattern_add_color_stop_rgb(p, 0, fill.r, fill.g, fill.b);

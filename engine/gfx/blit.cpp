@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace eng::blit {
 namespace {
@@ -221,6 +226,55 @@ Clip wholeTarget(cairo_t* cr) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Four pixels at once, with the same arithmetic (and so the same results) as `scale` and
+// `combine` give one at a time.
+inline __m128i scale4(__m128i p, __m128i f16) {  // f16: the factor in every 16-bit lane
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), f16), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), f16), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Source over destination for four premultiplied pixels.
+inline __m128i over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xff), 0xff);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xff), 0xff);
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i dlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo)), half);
+    __m128i dhi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi)), half);
+    dlo = _mm_srli_epi16(_mm_add_epi16(dlo, _mm_srli_epi16(dlo, 8)), 8);
+    dhi = _mm_srli_epi16(_mm_add_epi16(dhi, _mm_srli_epi16(dhi, 8)), 8);
+    return _mm_add_epi8(_mm_packus_epi16(dlo, dhi), s);
+}
+#endif
+
+// Source over destination along a row, the source first multiplied by `a` (0..255).
+void overRow(u32* __restrict d, const u32* s, int n, u32 a) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i f16 = _mm_set1_epi16(static_cast<short>(a));
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (a != 255) sv = scale4(sv, f16);
+        __m128i alpha = _mm_srli_epi32(sv, 24);
+        int none = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()));
+        if (none == 0xffff) continue;  // nothing to lay over
+        auto* dp = reinterpret_cast<__m128i*>(d + i);
+        int all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+        _mm_storeu_si128(dp, all == 0xffff ? sv : over4(sv, _mm_loadu_si128(dp)));
+    }
+#endif
+    for (; i < n; ++i) {
+        u32 p = a == 255 ? s[i] : scale(s[i], a);
+        combine(d[i], p, Op::Over);
+    }
+}
+
 // A picture moved by whole pixels and nothing else: every covered pixel takes one texel, which is
 // what the bilinear walk gives there too (its weights all fall on that texel).
 void shifted(cairo_t* cr, const Clip& clip, const Bilinear& b, int x, int y, u32 a, Op op) {
@@ -232,19 +286,182 @@ void shifted(cairo_t* cr, const Clip& clip, const Bilinear& b, int x, int y, u32
         const u32* s =
             reinterpret_cast<const u32*>(b.data + static_cast<std::ptrdiff_t>(yy - y) * b.stride) - x;
         u32* __restrict d = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride);
-        if (op == Op::Over && a == 255) {
-            for (int xx = x0; xx < x1; ++xx) {
-                u32 p = s[xx], pa = p >> 24;
-                if (pa == 255)
-                    d[xx] = p;
-                else if (p)
-                    d[xx] = p + scale(d[xx], 255 - pa);
-            }
+        if (op == Op::Over) {
+            overRow(d + x0, s + x0, x1 - x0, a);
         } else {
             for (int xx = x0; xx < x1; ++xx) {
                 u32 p = a == 255 ? s[xx] : scale(s[xx], a);
                 if (p || op == Op::Over) combine(d[xx], p, op);
             }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
+}
+
+// A picture moved by a fraction of a pixel and nothing else: every pixel mixes the same four
+// neighbouring texels with the same weights, found once for the whole picture.
+void slid(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m, u32 a, Op op) {
+    Target t = targetOf(cr);
+    // Texel coordinate of a pixel's centre, 16.16: u = x * 65536 + U, v = y * 65536 + V.
+    long U = std::lround(-static_cast<double>(m.tx) * 65536.0),
+         V = std::lround(-static_cast<double>(m.ty) * 65536.0);
+    long ux = U >> 16, vy = V >> 16;  // floor, negatives included
+    u32 wx = static_cast<u32>((U >> 8) & 0xff), wy = static_cast<u32>((V >> 8) & 0xff);
+    u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
+    // Pixels whose four texels hold any of the picture: texel columns -1 .. w-1, rows -1 .. h-1.
+    long x0 = std::max<long>({0, clip.x0, -1 - ux}), x1 = std::min<long>({t.width, clip.x1, b.w - ux});
+    long y0 = std::max<long>({0, clip.y0, -1 - vy}), y1 = std::min<long>({t.height, clip.y1, b.h - vy});
+    if (x0 >= x1 || y0 >= y1) return;
+    auto mix = [&](u32 t00, u32 t10, u32 t01, u32 t11) {
+        if (t00 == t10 && t00 == t01 && t00 == t11) return t00;
+        std::uint64_t sum = spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
+        return gather((sum >> 8) & 0x00ff00ff00ff00ffull);
+    };
+#if defined(__SSE2__)
+    const __m128i W00 = _mm_set1_epi16(static_cast<short>(w00)),
+                  W10 = _mm_set1_epi16(static_cast<short>(w10)),
+                  W01 = _mm_set1_epi16(static_cast<short>(w01)),
+                  W11 = _mm_set1_epi16(static_cast<short>(w11)), zero = _mm_setzero_si128(),
+                  f16 = _mm_set1_epi16(static_cast<short>(a));
+    auto mix4 = [&](const u32* r0, const u32* r1) {
+        __m128i p00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)),
+                p10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 1)),
+                p01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1)),
+                p11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 1));
+        auto half = [&](__m128i q00, __m128i q10, __m128i q01, __m128i q11) {
+            __m128i s = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(q00, W00), _mm_mullo_epi16(q10, W10)),
+                                      _mm_add_epi16(_mm_mullo_epi16(q01, W01), _mm_mullo_epi16(q11, W11)));
+            return _mm_srli_epi16(s, 8);
+        };
+        __m128i lo = half(_mm_unpacklo_epi8(p00, zero), _mm_unpacklo_epi8(p10, zero),
+                          _mm_unpacklo_epi8(p01, zero), _mm_unpacklo_epi8(p11, zero));
+        __m128i hi = half(_mm_unpackhi_epi8(p00, zero), _mm_unpackhi_epi8(p10, zero),
+                          _mm_unpackhi_epi8(p01, zero), _mm_unpackhi_epi8(p11, zero));
+        return _mm_packus_epi16(lo, hi);
+    };
+#endif
+    for (long y = y0; y < y1; ++y) {
+        long ky = y + vy;  // the upper texel row
+        const u32* r0 = ky >= 0 && ky < b.h ? reinterpret_cast<const u32*>(b.data + ky * b.stride) : nullptr;
+        const u32* r1 = ky + 1 >= 0 && ky + 1 < b.h
+                            ? reinterpret_cast<const u32*>(b.data + (ky + 1) * b.stride)
+                            : nullptr;
+        u32* __restrict d = reinterpret_cast<u32*>(t.data + y * t.stride);
+        auto texel = [&](const u32* r, long kx) { return r && kx >= 0 && kx < b.w ? r[kx] : 0u; };
+        auto one = [&](long x) {
+            long kx = x + ux;
+            u32 s = mix(texel(r0, kx), texel(r0, kx + 1), texel(r1, kx), texel(r1, kx + 1));
+            if (a != 255) s = scale(s, a);
+            if (s || op == Op::Over) combine(d[x], s, op);
+        };
+        long x = x0;
+#if defined(__SSE2__)
+        if (r0 && r1 && op == Op::Over) {
+            // Where all four texels of four pixels in a row are inside the picture.
+            for (; x < x1 && x + ux < 0; ++x) one(x);
+            for (; x + 4 <= x1 && x + ux + 5 <= b.w; x += 4) {
+                __m128i s = mix4(r0 + x + ux, r1 + x + ux);
+                if (a != 255) s = scale4(s, f16);
+                __m128i alpha = _mm_srli_epi32(s, 24);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
+                auto* dp = reinterpret_cast<__m128i*>(d + x);
+                bool all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff;
+                _mm_storeu_si128(dp, all ? s : over4(s, _mm_loadu_si128(dp)));
+            }
+        }
+#endif
+        for (; x < x1; ++x) one(x);
+    }
+    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), static_cast<int>(x0), static_cast<int>(y0),
+                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+}
+
+// A picture scaled (or mirrored) but not turned: each column of pixels has its own two texel
+// columns and weight, each row its own two texel rows and weight, found once per column and row.
+void stretched(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m, u32 a, Op op) {
+    Target t = targetOf(cr);
+    Rect box = m.applyToRect(Rect(0, 0, static_cast<float>(b.w), static_cast<float>(b.h)));
+    auto px = [](float v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+    };
+    int x0 = px(std::floor(box.minX()) - 1, std::max(0, clip.x0), std::min(t.width, clip.x1));
+    int x1 = px(std::ceil(box.maxX()) + 1, std::max(0, clip.x0), std::min(t.width, clip.x1));
+    int y0 = px(std::floor(box.minY()) - 1, std::max(0, clip.y0), std::min(t.height, clip.y1));
+    int y1 = px(std::ceil(box.maxY()) + 1, std::max(0, clip.y0), std::min(t.height, clip.y1));
+    if (x0 >= x1 || y0 >= y1) return;
+    Affine inv = m.inverse();
+    // Texel coordinates, 16.16, of each pixel centre: a function of the pixel alone.
+    auto fixed = [](double v) { return std::lround(std::clamp(v, -1e9, 1e9) * 65536.0); };
+    static thread_local std::vector<long> cols;
+    cols.resize(static_cast<size_t>(x1 - x0));
+    const long minU = -65536, maxU = static_cast<long>(b.w) * 65536, minV = -65536,
+               maxV = static_cast<long>(b.h) * 65536;
+    for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = fixed(inv.a * (x + 0.5) + inv.tx - 0.5);
+    for (int y = y0; y < y1; ++y) {
+        long v = fixed(inv.d * (y + 0.5) + inv.ty - 0.5);
+        if (v <= minV || v >= maxV) continue;
+        long ky = v >> 16;
+        u32 wy = static_cast<u32>((v >> 8) & 0xff);
+        const u32* r0 = ky >= 0 ? reinterpret_cast<const u32*>(b.data + ky * b.stride) : nullptr;
+        const u32* r1 = ky + 1 < b.h ? reinterpret_cast<const u32*>(b.data + (ky + 1) * b.stride) : nullptr;
+        u32* __restrict d = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride);
+        auto slow = [&](int x, long u) {
+            long kx = u >> 16;
+            u32 t00 = 0, t10 = 0, t01 = 0, t11 = 0;
+            if (kx >= 0) {
+                if (r0) t00 = r0[kx];
+                if (r1) t01 = r1[kx];
+            }
+            if (kx + 1 < b.w) {
+                if (r0) t10 = r0[kx + 1];
+                if (r1) t11 = r1[kx + 1];
+            }
+            u32 s;
+            if (t00 == t10 && t00 == t01 && t00 == t11) {
+                s = t00;
+            } else {
+                u32 wx = static_cast<u32>((u >> 8) & 0xff);
+                u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
+                std::uint64_t sum =
+                    spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
+                s = gather((sum >> 8) & 0x00ff00ff00ff00ffull);
+            }
+            if (a != 255) s = scale(s, a);
+            if (s || op == Op::Over) combine(d[x], s, op);
+        };
+#if defined(__SSE2__)
+        if (r0 && r1 && op == Op::Over) {
+            // The same sum as `slow`, the four texels' channels side by side.
+            const __m128i zero = _mm_setzero_si128();
+            for (int x = x0; x < x1; ++x) {
+                long u = cols[static_cast<size_t>(x - x0)];
+                if (u <= minU || u >= maxU) continue;
+                long kx = u >> 16;
+                if (kx < 0 || kx + 1 >= b.w) {
+                    slow(x, u);
+                    continue;
+                }
+                __m128i q0 =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + kx)), zero);
+                __m128i q1 =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + kx)), zero);
+                auto w = [](u32 v) { return static_cast<short>(v); };
+                u32 wx = static_cast<u32>((u >> 8) & 0xff);
+                u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
+                __m128i W0 = _mm_set_epi16(w(w10), w(w10), w(w10), w(w10), w(w00), w(w00), w(w00), w(w00));
+                __m128i W1 = _mm_set_epi16(w(w11), w(w11), w(w11), w(w11), w(w01), w(w01), w(w01), w(w01));
+                __m128i prod = _mm_add_epi16(_mm_mullo_epi16(q0, W0), _mm_mullo_epi16(q1, W1));
+                __m128i sum = _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
+                u32 s = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+                if (a != 255) s = scale(s, a);
+                combine(d[x], s, Op::Over);
+            }
+            continue;
+        }
+#endif
+        for (int x = x0; x < x1; ++x) {
+            long u = cols[static_cast<size_t>(x - x0)];
+            if (u > minU && u < maxU) slow(x, u);
         }
     }
     cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
@@ -264,6 +481,15 @@ void picture(cairo_t* cr, const Clip& clip, cairo_surface_t* src, const Affine& 
     const Affine& m = srcToDevice;
     if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && wholePixels(m.tx) && wholePixels(m.ty)) {
         shifted(cr, clip, b, static_cast<int>(m.tx), static_cast<int>(m.ty), a, op);
+        return;
+    }
+    if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && std::fabs(m.tx) < 1e7f && std::fabs(m.ty) < 1e7f) {
+        slid(cr, clip, b, m, a, op);
+        return;
+    }
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 && std::isfinite(m.a) && std::isfinite(m.d) &&
+        std::fabs(m.tx) < 1e7f && std::fabs(m.ty) < 1e7f) {
+        stretched(cr, clip, b, m, a, op);
         return;
     }
     if (a == 255)

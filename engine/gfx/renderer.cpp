@@ -507,7 +507,12 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
 bool Renderer::checkLastFrame(std::string* difference) {
     if (!lastGiven_) return true;
     int w = cairo_image_surface_get_width(lastGiven_), h = cairo_image_surface_get_height(lastGiven_);
-    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (!checked_ || cairo_image_surface_get_width(checked_) != w ||
+        cairo_image_surface_get_height(checked_) != h) {
+        if (checked_) cairo_surface_destroy(checked_);
+        checked_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    cairo_surface_t* whole = checked_;
     renderToSurface(whole);
     cairo_surface_flush(lastGiven_);
     const unsigned char* a = cairo_image_surface_get_data(lastGiven_);
@@ -517,6 +522,7 @@ bool Renderer::checkLastFrame(std::string* difference) {
     for (int y = 0; y < h && same; ++y) {
         auto* ra = reinterpret_cast<const std::uint32_t*>(a + static_cast<std::ptrdiff_t>(y) * sa);
         auto* rb = reinterpret_cast<const std::uint32_t*>(b + static_cast<std::ptrdiff_t>(y) * sb);
+        if (std::memcmp(ra, rb, static_cast<size_t>(w) * 4) == 0) continue;
         for (int x = 0; x < w; ++x) {
             if (ra[x] == rb[x]) continue;
             same = false;
@@ -534,7 +540,6 @@ bool Renderer::checkLastFrame(std::string* difference) {
             break;
         }
     }
-    cairo_surface_destroy(whole);
     return same;
 }
 

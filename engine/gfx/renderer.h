@@ -107,6 +107,7 @@ class Renderer {
     std::vector<std::uint8_t> tiles_;
     int tilesWide_ = 0, tilesHigh_ = 0;
     cairo_surface_t* lastGiven_ = nullptr;
+    cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
     long repainted_ = 0;
 };
 
