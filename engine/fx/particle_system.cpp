@@ -169,7 +169,7 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
     Placer place = placer();
 
     if (tex && ctx.direct()) {
-        const blit::Clip& clip = *ctx.direct();
+        const blit::Canvas& canvas = *ctx.direct();
         // Many tiny stamps: cheaper without cairo's set-up for each.
         float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
         Affine centre{1, 0, 0, 1, -tw / 2 + texture_->trimLeft(), -th / 2 + texture_->trimTop()};
@@ -187,8 +187,7 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
                     int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
                         y = static_cast<int>(std::lround(c.y - h / 2.0f));
-                    blit::coverage(cr, clip, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a},
-                                   bop);
+                    blit::coverage(canvas, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
                     continue;
                 }
             }
@@ -202,7 +201,7 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
             // Place, turn, scale with rows running down, centre the texture.
             Vec2 at = place(p);
             Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
-            blit::stamp(cr, clip, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
+            blit::stamp(canvas, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
         }
         return;
     }

@@ -63,28 +63,16 @@ inline void combine(u32& d, u32 s, Op op) {
     }
 }
 
-struct Target {
-    unsigned char* data;
-    int stride, width, height;
-};
-
-Target targetOf(cairo_t* cr) {
-    cairo_surface_t* t = cairo_get_target(cr);
-    cairo_surface_flush(t);
-    return {cairo_image_surface_get_data(t), cairo_image_surface_get_stride(t),
-            cairo_image_surface_get_width(t), cairo_image_surface_get_height(t)};
-}
-
 // Walks the device pixels that a w x h source covers; `sample(u, v)` (16.16 fixed point, texel
 // centres at whole numbers) gives the premultiplied source pixel.
 template <class Sample>
-inline __attribute__((always_inline)) void walk(cairo_t* cr, const Clip& clip, int w, int h,
-                                                const Affine& toDevice, Op op, Sample sample) {
+inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, const Affine& toDevice, Op op,
+                                                Sample sample) {
     // A broken transform (a node placed at NaN) draws nothing rather than anything at all.
     if (!std::isfinite(toDevice.a) || !std::isfinite(toDevice.b) || !std::isfinite(toDevice.c) ||
         !std::isfinite(toDevice.d) || !std::isfinite(toDevice.tx) || !std::isfinite(toDevice.ty))
         return;
-    Target t = targetOf(cr);
+    const Clip& clip = t.clip;
     Rect box = toDevice.applyToRect(Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
     auto within = [](float v, int size) { return std::clamp(v, 0.0f, static_cast<float>(size)); };
     int x0 = static_cast<int>(std::floor(within(box.minX(), t.width)));
@@ -136,7 +124,6 @@ inline __attribute__((always_inline)) void walk(cairo_t* cr, const Clip& clip, i
             if (s || op == Op::Over) combine(row[x], s, op);
         }
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), cx0, cy0, cx1 - cx0, cy1 - cy0);
 }
 
 struct Bilinear {
@@ -218,10 +205,21 @@ bool canDrawDirect(cairo_t* cr) {
     return whole;
 }
 
-Clip wholeTarget(cairo_t* cr) {
+Canvas canvasOf(cairo_t* cr, const Clip& clip) {
     cairo_surface_t* t = cairo_get_target(cr);
-    if (cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_IMAGE) return {};
-    return {0, 0, cairo_image_surface_get_width(t), cairo_image_surface_get_height(t)};
+    cairo_surface_flush(t);
+    Canvas c{cairo_image_surface_get_data(t), cairo_image_surface_get_stride(t),
+             cairo_image_surface_get_width(t), cairo_image_surface_get_height(t), clip};
+    c.clip = {std::max(0, clip.x0), std::max(0, clip.y0), std::min(c.width, clip.x1),
+              std::min(c.height, clip.y1)};
+    return c;
+}
+
+Canvas within(const Canvas& canvas, const Clip& clip) {
+    Canvas c = canvas;
+    c.clip = {std::max(c.clip.x0, clip.x0), std::max(c.clip.y0, clip.y0), std::min(c.clip.x1, clip.x1),
+              std::min(c.clip.y1, clip.y1)};
+    return c;
 }
 
 namespace {
@@ -277,8 +275,8 @@ void overRow(u32* __restrict d, const u32* s, int n, u32 a) {
 
 // A picture moved by whole pixels and nothing else: every covered pixel takes one texel, which is
 // what the bilinear walk gives there too (its weights all fall on that texel).
-void shifted(cairo_t* cr, const Clip& clip, const Bilinear& b, int x, int y, u32 a, Op op) {
-    Target t = targetOf(cr);
+void shifted(const Canvas& t, const Bilinear& b, int x, int y, u32 a, Op op) {
+    const Clip& clip = t.clip;
     int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + b.w, clip.x1});
     int y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + b.h, clip.y1});
     if (x0 >= x1 || y0 >= y1) return;
@@ -295,13 +293,12 @@ void shifted(cairo_t* cr, const Clip& clip, const Bilinear& b, int x, int y, u32
             }
         }
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
 // A picture moved by a fraction of a pixel and nothing else: every pixel mixes the same four
 // neighbouring texels with the same weights, found once for the whole picture.
-void slid(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m, u32 a, Op op) {
-    Target t = targetOf(cr);
+void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
+    const Clip& clip = t.clip;
     // Texel coordinate of a pixel's centre, 16.16: u = x * 65536 + U, v = y * 65536 + V.
     long U = std::lround(-static_cast<double>(m.tx) * 65536.0),
          V = std::lround(-static_cast<double>(m.ty) * 65536.0);
@@ -372,14 +369,12 @@ void slid(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m, u32
 #endif
         for (; x < x1; ++x) one(x);
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), static_cast<int>(x0), static_cast<int>(y0),
-                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
 }
 
 // A picture scaled (or mirrored) but not turned: each column of pixels has its own two texel
 // columns and weight, each row its own two texel rows and weight, found once per column and row.
-void stretched(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m, u32 a, Op op) {
-    Target t = targetOf(cr);
+void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
+    const Clip& clip = t.clip;
     Rect box = m.applyToRect(Rect(0, 0, static_cast<float>(b.w), static_cast<float>(b.h)));
     auto px = [](float v, int lo, int hi) {
         return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
@@ -464,7 +459,6 @@ void stretched(cairo_t* cr, const Clip& clip, const Bilinear& b, const Affine& m
             if (u > minU && u < maxU) slow(x, u);
         }
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
 bool wholePixels(float v) {
@@ -473,33 +467,31 @@ bool wholePixels(float v) {
 
 }  // namespace
 
-void picture(cairo_t* cr, const Clip& clip, cairo_surface_t* src, const Affine& srcToDevice, float alpha,
-             Op op) {
+void picture(const Canvas& t, cairo_surface_t* src, const Affine& srcToDevice, float alpha, Op op) {
     Bilinear b = sourceOf(src);
     u32 a = static_cast<u32>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
     if (a == 0) return;
     const Affine& m = srcToDevice;
     if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && wholePixels(m.tx) && wholePixels(m.ty)) {
-        shifted(cr, clip, b, static_cast<int>(m.tx), static_cast<int>(m.ty), a, op);
+        shifted(t, b, static_cast<int>(m.tx), static_cast<int>(m.ty), a, op);
         return;
     }
     if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && std::fabs(m.tx) < 1e7f && std::fabs(m.ty) < 1e7f) {
-        slid(cr, clip, b, m, a, op);
+        slid(t, b, m, a, op);
         return;
     }
     if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 && std::isfinite(m.a) && std::isfinite(m.d) &&
         std::fabs(m.tx) < 1e7f && std::fabs(m.ty) < 1e7f) {
-        stretched(cr, clip, b, m, a, op);
+        stretched(t, b, m, a, op);
         return;
     }
     if (a == 255)
-        walk(cr, clip, b.w, b.h, srcToDevice, op, b);
+        walk(t, b.w, b.h, srcToDevice, op, b);
     else
-        walk(cr, clip, b.w, b.h, srcToDevice, op, [b, a](long u, long v) { return scale(b(u, v), a); });
+        walk(t, b.w, b.h, srcToDevice, op, [b, a](long u, long v) { return scale(b(u, v), a); });
 }
 
-void stamp(cairo_t* cr, const Clip& clip, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color,
-           Op op) {
+void stamp(const Canvas& t, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color, Op op) {
     Bilinear b = sourceOf(mask);
     auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     u32 ca = c8(color.a);
@@ -507,14 +499,14 @@ void stamp(cairo_t* cr, const Clip& clip, cairo_surface_t* mask, const Affine& m
     // The colour premultiplied by its alpha, then by the mask's alpha at each pixel.
     u32 premul =
         (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) | scale(c8(color.b), ca);
-    walk(cr, clip, b.w, b.h, maskToDevice, op, [b, premul](long u, long v) {
+    walk(t, b.w, b.h, maskToDevice, op, [b, premul](long u, long v) {
         u32 m = b.alpha(u, v);
         return m == 255 ? premul : (m ? scale(premul, m) : 0u);
     });
 }
 
-void copy(cairo_t* cr, const Clip& clip, cairo_surface_t* src, int x, int y) {
-    Target t = targetOf(cr);
+void copy(const Canvas& t, cairo_surface_t* src, int x, int y) {
+    const Clip& clip = t.clip;
     cairo_surface_flush(src);
     const unsigned char* s = cairo_image_surface_get_data(src);
     int ss = cairo_image_surface_get_stride(src), sw = cairo_image_surface_get_width(src),
@@ -526,16 +518,15 @@ void copy(cairo_t* cr, const Clip& clip, cairo_surface_t* src, int x, int y) {
         std::memcpy(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride + static_cast<std::ptrdiff_t>(x0) * 4,
                     s + static_cast<std::ptrdiff_t>(yy - y) * ss + static_cast<std::ptrdiff_t>(x0 - x) * 4,
                     static_cast<std::size_t>(x1 - x0) * 4);
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
-void coverage(cairo_t* cr, const Clip& clip, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
+void coverage(const Canvas& t, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
     auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     u32 ca = c8(color.a);
     if (ca == 0) return;
     u32 premul =
         (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) | scale(c8(color.b), ca);
-    Target t = targetOf(cr);
+    const Clip& clip = t.clip;
     cairo_surface_flush(a8);
     const unsigned char* m = cairo_image_surface_get_data(a8);
     int ms = cairo_image_surface_get_stride(a8), mw = cairo_image_surface_get_width(a8),
@@ -552,7 +543,6 @@ void coverage(cairo_t* cr, const Clip& clip, cairo_surface_t* a8, int x, int y, 
             combine(row[xx], a == 255 ? premul : scale(premul, a), op);
         }
     }
-    cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), x0, y0, x1 - x0, y1 - y0);
 }
 
 void fade(cairo_surface_t* dst, cairo_surface_t* src, Color3B color, float amount) {
@@ -568,13 +558,22 @@ void fade(cairo_surface_t* dst, cairo_surface_t* src, Color3B color, float amoun
     int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
     for (int y = 0; y < h; ++y) {
         const u32* s = reinterpret_cast<const u32*>(sd + static_cast<std::ptrdiff_t>(y) * ss);
-        u32* __restrict d = reinterpret_cast<u32*>(dd + static_cast<std::ptrdiff_t>(y) * ds);
+        u32* d = reinterpret_cast<u32*>(dd + static_cast<std::ptrdiff_t>(y) * ds);
         if (a == 255) {
             std::fill(d, d + w, over);
         } else if (a == 0) {
             if (d != s) std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
         } else {
-            for (int x = 0; x < w; ++x) d[x] = over + scale(s[x], 255 - a);
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - a)),
+                          laid = _mm_set1_epi32(static_cast<int>(over));
+            for (; x + 4 <= w; x += 4) {
+                __m128i p = scale4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), keep);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(p, laid));
+            }
+#endif
+            for (; x < w; ++x) d[x] = over + scale(s[x], 255 - a);
         }
     }
     cairo_surface_mark_dirty(dst);

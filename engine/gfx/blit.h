@@ -18,29 +18,38 @@ struct Clip {
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
+// What the functions below draw into: the pixels of an ARGB32 image, and the part of them a drawing
+// may change.
+struct Canvas {
+    unsigned char* data = nullptr;
+    int stride = 0, width = 0, height = 0;
+    Clip clip;
+};
+
 // True when the context draws straight into an ARGB32 image surface with no clip, so that the
 // functions below may be used instead of cairo.
 bool canDrawDirect(cairo_t* cr);
-// The whole of the context's target.
-Clip wholeTarget(cairo_t* cr);
+// The context's target as a canvas limited to `clip` (its pending drawing flushed). Drawing into it
+// does not tell cairo: mark the surface dirty afterwards.
+Canvas canvasOf(cairo_t* cr, const Clip& clip);
+// The same canvas limited to less.
+Canvas within(const Canvas& canvas, const Clip& clip);
 // Switches the direct drawing off (everything through cairo), to compare the two.
 void setEnabled(bool enabled);
 
 // Composites `src` (premultiplied ARGB32) onto the context's target. `srcToDevice` maps source
 // pixel coordinates (y down from the top-left) to device pixels. `alpha` multiplies the source.
-void picture(cairo_t* cr, const Clip& clip, cairo_surface_t* src, const Affine& srcToDevice, float alpha,
-             Op op);
+void picture(const Canvas& canvas, cairo_surface_t* src, const Affine& srcToDevice, float alpha, Op op);
 
 // The same with the source's alpha as a mask for a solid colour (straight, 0..1, alpha included).
-void stamp(cairo_t* cr, const Clip& clip, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color,
-           Op op);
+void stamp(const Canvas& canvas, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color, Op op);
 
 // An opaque picture copied unchanged (no blending, no filtering) with its top-left at device pixel
 // (x, y), clipped to the target.
-void copy(cairo_t* cr, const Clip& clip, cairo_surface_t* src, int x, int y);
+void copy(const Canvas& canvas, cairo_surface_t* src, int x, int y);
 
 // A coverage map (A8 surface) at whole pixels, its top-left at device pixel (x, y), in a colour.
-void coverage(cairo_t* cr, const Clip& clip, cairo_surface_t* a8, int x, int y, Color4F color, Op op);
+void coverage(const Canvas& canvas, cairo_surface_t* a8, int x, int y, Color4F color, Op op);
 
 // A frame seen through a fade: every pixel of `src` mixed with an opaque colour (its share `amount`,
 // 0..1) into `dst`, a surface of the same size.

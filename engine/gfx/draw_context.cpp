@@ -89,7 +89,7 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
 
     // Nothing below an opaque picture shows through it: copy its rows.
     if (a >= 1 && picture.opaque() && blend_ == BlendMode::Normal && wholePixelShift(m) && direct_) {
-        blit::copy(cr_, *direct_, surface, static_cast<int>(std::lround(m.tx)),
+        blit::copy(*direct_, surface, static_cast<int>(std::lround(m.tx)),
                    static_cast<int>(std::lround(m.ty)));
         return;
     }
@@ -97,7 +97,7 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
     // Everything else the engine's own compositor draws too: its pixels do not depend on which part
     // of the frame is being drawn (cairo's may, by a shade, as it picks other ways for other parts).
     if (direct_) {
-        blit::picture(cr_, *direct_, surface, m, a, blitOp());
+        blit::picture(*direct_, surface, m, a, blitOp());
         return;
     }
     cairo_save(cr_);

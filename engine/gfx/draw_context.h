@@ -36,8 +36,8 @@ class DrawContext {
 
     // Where the engine's own compositor may draw: the pixels the renderer is painting now, or null
     // while something only cairo knows of (a clip of a scroll view, a pie) limits the drawing.
-    const blit::Clip* direct() const { return direct_; }
-    void setDirect(const blit::Clip* clip) { direct_ = clip; }
+    const blit::Canvas* direct() const { return direct_; }
+    void setDirect(const blit::Canvas* canvas) { direct_ = canvas; }
 
     BlendMode blend() const { return blend_; }
     void setBlend(BlendMode mode) { blend_ = mode; }
@@ -66,7 +66,7 @@ class DrawContext {
     Affine nodeToDevice_;
     float opacity_ = 1;
     BlendMode blend_ = BlendMode::Normal;
-    const blit::Clip* direct_ = nullptr;
+    const blit::Canvas* direct_ = nullptr;
 };
 
 // An opacity of 254 (the mark of a placed object or a finished step) or 255 is drawn as opaque.

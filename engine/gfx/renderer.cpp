@@ -195,6 +195,7 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
                      bool clearFirst) {
     if (area.empty()) return;
     bool direct = blit::canDrawDirect(cr);
+    blit::Canvas canvas = direct ? blit::canvasOf(cr, area) : blit::Canvas{};
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
@@ -233,7 +234,8 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
                 }
                 cairo_rectangle(cr, within.x0, within.y0, within.x1 - within.x0, within.y1 - within.y0);
                 cairo_clip(cr);
-                ctx.setDirect(direct ? &within : nullptr);
+                blit::Canvas inClip = direct ? blit::within(canvas, within) : blit::Canvas{};
+                ctx.setDirect(direct ? &inClip : nullptr);
                 ctx.setNode(item.world, item.opacity);
                 item.node->drawSelf(ctx);
                 cairo_restore(cr);
@@ -249,7 +251,7 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
             }
             ctx.setDirect(nullptr);
         } else {
-            ctx.setDirect(direct ? &area : nullptr);
+            ctx.setDirect(direct ? &canvas : nullptr);
         }
         ctx.setNode(item.world, item.opacity);
         item.node->drawSelf(ctx);
@@ -258,6 +260,10 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
     ctx.setDirect(nullptr);
     cairo_restore(cr);
     cairo_identity_matrix(cr);
+    // The engine's compositor wrote behind cairo's back.
+    if (direct)
+        cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), area.x0, area.y0, area.x1 - area.x0,
+                                           area.y1 - area.y0);
 }
 
 blit::Clip Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld, const Affine& worldToDevice,

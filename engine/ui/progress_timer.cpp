@@ -77,17 +77,18 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
     const Affine& m = ctx.nodeToDevice();
     if (type_ == Type::Bar && m.b == 0 && m.c == 0) {
         // An upright bar keeps to whole pixels, which the engine's compositor can draw within.
-        const blit::Clip* direct = ctx.direct();
+        const blit::Canvas* direct = ctx.direct();
         blit::Clip bar = roundedPixels(m, barRect());
         if (direct)
-            bar = {std::max(bar.x0, direct->x0), std::max(bar.y0, direct->y0), std::min(bar.x1, direct->x1),
-                   std::min(bar.y1, direct->y1)};
+            bar = {std::max(bar.x0, direct->clip.x0), std::max(bar.y0, direct->clip.y0),
+                   std::min(bar.x1, direct->clip.x1), std::min(bar.y1, direct->clip.y1)};
         if (bar.empty()) return;
+        blit::Canvas inBar = direct ? blit::within(*direct, bar) : blit::Canvas{};
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_rectangle(cr, bar.x0, bar.y0, bar.x1 - bar.x0, bar.y1 - bar.y0);
         cairo_clip(cr);
-        ctx.setDirect(direct ? &bar : nullptr);
+        ctx.setDirect(direct ? &inBar : nullptr);
         ctx.drawPicture(*picture_, flipX_, flipY_);
         ctx.setDirect(direct);
         cairo_restore(cr);
@@ -115,7 +116,7 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         cairo_clip(cr);
     }
     // The bar or pie is a clip only cairo knows of.
-    const blit::Clip* direct = ctx.direct();
+    const blit::Canvas* direct = ctx.direct();
     ctx.setDirect(nullptr);
     ctx.drawPicture(*picture_, flipX_, flipY_);
     ctx.setDirect(direct);

@@ -6,7 +6,9 @@
 // as one player would play them. Launch to the first drawn frame of the home screen is timed apart.
 // Goals: median at most 3 copies and p95 at most 5 in every scene; no frame over 16.7 ms;
 // peak memory at most 150 MB.
-// Run: build/tests/real_play_bench (the table goes to stdout; the counters sum it up).
+// Run: build/tests/real_play_bench (the table goes to stdout; the counters sum it up). With
+// WG_FRAMES_CSV=FILE every frame goes to FILE too (play, frame, scene, ms, share repainted), to find the
+// slow ones.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -104,6 +107,7 @@ struct Tally {
     double worst = 0;
     std::string worstWhere;
     double peakMb = 0;
+    std::FILE* csv = nullptr;
 };
 
 // Replays one play, drawing every frame; false with the runner's message if it did not run through.
@@ -145,6 +149,11 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
             tally.worstWhere = file.stem().string() + ", " + sceneName(stage.sceneToDraw());
         }
         tally.peakMb = std::max(tally.peakMb, residentMb());
+        if (tally.csv)
+            std::fprintf(tally.csv, "%s,%llu,%s,%.3f,%.4f\n", file.stem().c_str(),
+                         static_cast<unsigned long long>(h.framesRun()),
+                         sceneName(stage.sceneToDraw()).c_str(), ms,
+                         static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight));
         frameStart = cpuMs();
     });
     int code = h.runScript(text.str(), error);
@@ -176,6 +185,7 @@ void BM_RealPlay(benchmark::State& state) {
     for (auto _ : state) {
         double copy = copyMs();
         Tally tally;
+        if (const char* path = std::getenv("WG_FRAMES_CSV")) tally.csv = std::fopen(path, "w");
         std::vector<std::string> played;
         for (const fs::path& p : plays()) {
             std::string error;
@@ -185,6 +195,7 @@ void BM_RealPlay(benchmark::State& state) {
             }
             played.push_back(p.stem().string());
         }
+        if (tally.csv) std::fclose(tally.csv);
         copy = std::min(copy, copyMs());  // the quieter of two measurements
         double launch = launchToHomeMs();
 

@@ -1,7 +1,8 @@
 # Runner scripts as CTest tests: every *.wgs below tests/ (tests/runner, tests/levels/<group>, ...;
 # the demo on its own below) runs headless with its own fresh data folder, in the build folder.
 # A script named *.fails-N.wgs must end with exit status N and print the pattern its first
-# "# expect: " comment gives.
+# "# expect: " comment gives. The scripted plays of tests/play draw every frame, each checked against
+# the same frame drawn whole.
 if(TARGET whirligo)
   set(WG_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
   set(WG_RUNNER_DATA ${CMAKE_BINARY_DIR}/runner-data)
@@ -23,8 +24,12 @@ if(TARGET whirligo)
         COMMAND ${CMAKE_COMMAND} -DCODE=${code} -DPATTERN=${pattern} -P ${WG_RUNNER_DIR}/expect_exit.cmake --
           $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
     else()
+      set(frames)
+      if(rel MATCHES "^play/")
+        set(frames --check-frames)
+      endif()
       add_test(NAME runner_${name}
-        COMMAND $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
+        COMMAND $<TARGET_FILE:whirligo> --headless ${frames} --data ${WG_RUNNER_DATA}/${name} --script ${script})
     endif()
     set_tests_properties(runner_${name} PROPERTIES
       FIXTURES_REQUIRED runner_data ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets"
