@@ -39,6 +39,11 @@ std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height) {
     return std::make_unique<RenderTarget>(width, height);
 }
 
+std::uint64_t RenderTarget::nextVersion() {
+    static std::uint64_t next = 1;  // drawn into on the main thread only
+    return next++;
+}
+
 void RenderTarget::changed(int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_), y1 = std::min(y1, height_);
     if (x0 >= x1 || y0 >= y1) return;
@@ -48,11 +53,12 @@ void RenderTarget::changed(int x0, int y0, int x1, int y1) {
         changes_.erase(changes_.begin());
     }
     changes_.push_back({version_, x0, y0, x1, y1});
-    ++version_;
+    version_ = nextVersion();
 }
 
 bool RenderTarget::changedSince(std::uint64_t version, Rect& where) const {
-    if (version < oldestKnown_) return false;
+    // A version this target never had, or one it no longer remembers.
+    if (version < oldestKnown_ || version > version_) return false;
     int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
     for (const Change& c : changes_) {
         if (c.version < version) continue;

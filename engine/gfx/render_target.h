@@ -68,13 +68,15 @@ class RenderTarget : public Node {
     int width_, height_;
     cairo_surface_t* surface_;
     bool drawing_ = false;
-    // Every drawing into the picture makes a new version; the last few remember where they drew.
+    // Every drawing into the picture makes a new version, never used by any other target (an
+    // address may be used again); the last few remember where they drew.
     struct Change {
         std::uint64_t version;
         int x0, y0, x1, y1;
     };
-    std::uint64_t version_ = 1;
-    std::uint64_t oldestKnown_ = 1;
+    static std::uint64_t nextVersion();
+    std::uint64_t version_ = nextVersion();
+    std::uint64_t oldestKnown_ = version_;
     std::vector<Change> changes_;
 };
 

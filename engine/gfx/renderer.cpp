@@ -196,6 +196,12 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
     if (area.empty()) return;
     bool direct = blit::canDrawDirect(cr);
     blit::Canvas canvas = direct ? blit::canvasOf(cr, area) : blit::Canvas{};
+    // Cairo is told before and after that the engine's compositor writes there behind its back:
+    // before, or it may take a surface it still thinks empty for one (and lay a colour over it by
+    // plain copy); after, so that nothing it keeps of the surface goes stale.
+    if (direct)
+        cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), area.x0, area.y0, area.x1 - area.x0,
+                                           area.y1 - area.y0);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
