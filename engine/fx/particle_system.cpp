@@ -148,8 +148,8 @@ bool ParticleSystem::drawState(DrawState& state) const {
         state.add(p.color.g);
         state.add(p.color.b);
         state.add(p.color.a);
-        // Half the diagonal of the texture's square and a little more: any turn stays inside.
-        float half = p.size * aspect * 0.75f;
+        // Half the texture's longer side; turned, half the diagonal of its square and a little more.
+        float half = p.size * aspect * (p.rotation == 0 ? 0.5f : 0.75f);
         if (state.pieces) state.pieces->push_back(Rect(at.x - half, at.y - half, 2 * half, 2 * half));
     }
     return true;
@@ -187,6 +187,9 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
                 if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
                     int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
                         y = static_cast<int>(std::lround(c.y - h / 2.0f));
+                    // Most stamps miss the part of the frame being drawn.
+                    const blit::Clip& clip = canvas.clip;
+                    if (x >= clip.x1 || y >= clip.y1 || x + w <= clip.x0 || y + h <= clip.y0) continue;
                     blit::coverage(canvas, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
                     continue;
                 }
@@ -200,6 +203,14 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
             }
             // Place, turn, scale with rows running down, centre the texture.
             Vec2 at = place(p);
+            Vec2 mid = n.apply(at);
+            float reach = p.size * std::max(1.0f, th / tw) *
+                          (std::fabs(n.a) + std::fabs(n.b) + std::fabs(n.c) + std::fabs(n.d));
+            const blit::Clip& clip = canvas.clip;
+            if (mid.x - reach >= static_cast<float>(clip.x1) ||
+                mid.x + reach <= static_cast<float>(clip.x0) ||
+                mid.y - reach >= static_cast<float>(clip.y1) || mid.y + reach <= static_cast<float>(clip.y0))
+                continue;
             Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
             blit::stamp(canvas, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
         }

@@ -521,7 +521,7 @@ void copy(const Canvas& t, cairo_surface_t* src, int x, int y) {
 }
 
 void coverage(const Canvas& t, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
-    auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    auto c8 = [](float v) { return static_cast<u32>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
     u32 ca = c8(color.a);
     if (ca == 0) return;
     u32 premul =

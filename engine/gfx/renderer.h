@@ -58,7 +58,7 @@ class Renderer {
     static Affine worldToSurface(int width, int height);
 
     // Square tiles the changed parts of a frame are rounded out to, in pixels.
-    static constexpr int kTile = 16;
+    static constexpr int kTile = 8;
 
   private:
     // What one node drew in a frame.

@@ -22,7 +22,7 @@ namespace {
 
 using testing::Pixel;
 
-constexpr int kSize = 128;  // eight tiles a side
+constexpr int kSize = 128;
 
 // The first pixel where two frames differ, or "" when they are the same.
 std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
