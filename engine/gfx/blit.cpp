@@ -1,6 +1,7 @@
 #include "engine/gfx/blit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -371,8 +372,9 @@ void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
     }
 }
 
-// A picture scaled (or mirrored) but not turned: each column of pixels has its own two texel
-// columns and weight, each row its own two texel rows and weight, found once per column and row.
+// A picture scaled (or mirrored) but not turned, in two passes per row of pixels: the two texel
+// rows the row falls between are mixed once for every texel column it needs, then each pixel mixes
+// the two mixed texels either side of it. Each pixel's colour depends on its place alone.
 void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
     const Clip& clip = t.clip;
     Rect box = m.applyToRect(Rect(0, 0, static_cast<float>(b.w), static_cast<float>(b.h)));
@@ -387,11 +389,29 @@ void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op
     Affine inv = m.inverse();
     // Texel coordinates, 16.16, of each pixel centre: a function of the pixel alone.
     auto fixed = [](double v) { return std::lround(std::clamp(v, -1e9, 1e9) * 65536.0); };
-    static thread_local std::vector<long> cols;
-    cols.resize(static_cast<size_t>(x1 - x0));
     const long minU = -65536, maxU = static_cast<long>(b.w) * 65536, minV = -65536,
                maxV = static_cast<long>(b.h) * 65536;
-    for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = fixed(inv.a * (x + 0.5) + inv.tx - 0.5);
+    // Per column: the left texel column (kx) and the weight of the right one; columns that see
+    // nothing of the picture are left out.
+    struct Column {
+        int x;
+        long kx;
+        u32 wx;
+    };
+    static thread_local std::vector<Column> cols;
+    static thread_local std::vector<u32> mixed;
+    cols.clear();
+    long kmin = LONG_MAX, kmax = LONG_MIN;
+    for (int x = x0; x < x1; ++x) {
+        long u = fixed(inv.a * (x + 0.5) + inv.tx - 0.5);
+        if (u <= minU || u >= maxU) continue;
+        long kx = u >> 16;
+        cols.push_back({x, kx, static_cast<u32>((u >> 8) & 0xff)});
+        kmin = std::min(kmin, kx);
+        kmax = std::max(kmax, kx + 1);
+    }
+    if (cols.empty()) return;
+    mixed.resize(static_cast<size_t>(kmax - kmin + 1));
     for (int y = y0; y < y1; ++y) {
         long v = fixed(inv.d * (y + 0.5) + inv.ty - 0.5);
         if (v <= minV || v >= maxV) continue;
@@ -399,64 +419,73 @@ void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op
         u32 wy = static_cast<u32>((v >> 8) & 0xff);
         const u32* r0 = ky >= 0 ? reinterpret_cast<const u32*>(b.data + ky * b.stride) : nullptr;
         const u32* r1 = ky + 1 < b.h ? reinterpret_cast<const u32*>(b.data + (ky + 1) * b.stride) : nullptr;
-        u32* __restrict d = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride);
-        auto slow = [&](int x, long u) {
-            long kx = u >> 16;
-            u32 t00 = 0, t10 = 0, t01 = 0, t11 = 0;
-            if (kx >= 0) {
-                if (r0) t00 = r0[kx];
-                if (r1) t01 = r1[kx];
-            }
-            if (kx + 1 < b.w) {
-                if (r0) t10 = r0[kx + 1];
-                if (r1) t11 = r1[kx + 1];
-            }
-            u32 s;
-            if (t00 == t10 && t00 == t01 && t00 == t11) {
-                s = t00;
-            } else {
-                u32 wx = static_cast<u32>((u >> 8) & 0xff);
-                u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
-                std::uint64_t sum =
-                    spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
-                s = gather((sum >> 8) & 0x00ff00ff00ff00ffull);
-            }
-            if (a != 255) s = scale(s, a);
-            if (s || op == Op::Over) combine(d[x], s, op);
-        };
+        // The two rows mixed, texel column by texel column (outside the picture: transparent).
+        long from = std::max(kmin, 0L), to = std::min(kmax, static_cast<long>(b.w) - 1);
+        u32* mix = mixed.data() - kmin;
+        for (long k = kmin; k < from; ++k) mix[k] = 0;
+        for (long k = std::max(from, to + 1); k <= kmax; ++k) mix[k] = 0;
+        long k = from;
 #if defined(__SSE2__)
-        if (r0 && r1 && op == Op::Over) {
-            // The same sum as `slow`, the four texels' channels side by side.
-            const __m128i zero = _mm_setzero_si128();
-            for (int x = x0; x < x1; ++x) {
-                long u = cols[static_cast<size_t>(x - x0)];
-                if (u <= minU || u >= maxU) continue;
-                long kx = u >> 16;
-                if (kx < 0 || kx + 1 >= b.w) {
-                    slow(x, u);
-                    continue;
-                }
-                __m128i q0 =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + kx)), zero);
-                __m128i q1 =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + kx)), zero);
-                auto w = [](u32 v) { return static_cast<short>(v); };
-                u32 wx = static_cast<u32>((u >> 8) & 0xff);
-                u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
-                __m128i W0 = _mm_set_epi16(w(w10), w(w10), w(w10), w(w10), w(w00), w(w00), w(w00), w(w00));
-                __m128i W1 = _mm_set_epi16(w(w11), w(w11), w(w11), w(w11), w(w01), w(w01), w(w01), w(w01));
-                __m128i prod = _mm_add_epi16(_mm_mullo_epi16(q0, W0), _mm_mullo_epi16(q1, W1));
-                __m128i sum = _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
-                u32 s = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
-                if (a != 255) s = scale(s, a);
-                combine(d[x], s, Op::Over);
+        if (r0 && r1) {
+            const __m128i zero = _mm_setzero_si128(), w1 = _mm_set1_epi16(static_cast<short>(wy)),
+                          w0 = _mm_set1_epi16(static_cast<short>(256 - wy));
+            for (; k + 4 <= to + 1; k += 4) {
+                __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k));
+                __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k));
+                __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), w0),
+                                                          _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), w1)),
+                                            8);
+                __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p0, zero), w0),
+                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(p1, zero), w1)),
+                                            8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + k), _mm_packus_epi16(lo, hi));
             }
-            continue;
         }
 #endif
-        for (int x = x0; x < x1; ++x) {
-            long u = cols[static_cast<size_t>(x - x0)];
-            if (u > minU && u < maxU) slow(x, u);
+        for (; k <= to; ++k) mix[k] = lerp(r0 ? r0[k] : 0u, r1 ? r1[k] : 0u, wy);
+        u32* __restrict d = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride);
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (op == Op::Over) {
+            // Four neighbouring columns at once where they are neighbouring pixels too.
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256),
+                          f16 = _mm_set1_epi16(static_cast<short>(a));
+            for (; i + 4 <= cols.size() && cols[i + 3].x == cols[i].x + 3; i += 4) {
+                const Column* c = &cols[i];
+                __m128i left = _mm_set_epi32(static_cast<int>(mix[c[3].kx]), static_cast<int>(mix[c[2].kx]),
+                                             static_cast<int>(mix[c[1].kx]), static_cast<int>(mix[c[0].kx]));
+                __m128i right =
+                    _mm_set_epi32(static_cast<int>(mix[c[3].kx + 1]), static_cast<int>(mix[c[2].kx + 1]),
+                                  static_cast<int>(mix[c[1].kx + 1]), static_cast<int>(mix[c[0].kx + 1]));
+                auto w = [](u32 v) { return static_cast<short>(v); };
+                __m128i wlo = _mm_set_epi16(w(c[1].wx), w(c[1].wx), w(c[1].wx), w(c[1].wx), w(c[0].wx),
+                                            w(c[0].wx), w(c[0].wx), w(c[0].wx));
+                __m128i whi = _mm_set_epi16(w(c[3].wx), w(c[3].wx), w(c[3].wx), w(c[3].wx), w(c[2].wx),
+                                            w(c[2].wx), w(c[2].wx), w(c[2].wx));
+                __m128i lo = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(left, zero), _mm_sub_epi16(full, wlo)),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(right, zero), wlo)),
+                    8);
+                __m128i hi = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(full, whi)),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), whi)),
+                    8);
+                __m128i sv = _mm_packus_epi16(lo, hi);
+                if (a != 255) sv = scale4(sv, f16);
+                __m128i alpha = _mm_srli_epi32(sv, 24);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
+                auto* dp = reinterpret_cast<__m128i*>(d + c[0].x);
+                bool all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff;
+                _mm_storeu_si128(dp, all ? sv : over4(sv, _mm_loadu_si128(dp)));
+            }
+        }
+#endif
+        for (; i < cols.size(); ++i) {
+            const Column& c = cols[i];
+            u32 left = mix[c.kx], right = mix[c.kx + 1];
+            u32 s = left == right ? left : lerp(left, right, c.wx);
+            if (a != 255) s = scale(s, a);
+            if (s || op == Op::Over) combine(d[c.x], s, op);
         }
     }
 }
