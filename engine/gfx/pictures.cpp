@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -125,8 +125,8 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
         [job, decoded, name, path]() -> std::shared_ptr<Picture> {
             job->wait();
             if (!decoded->picture)
-                log::warnOnce("picture:" + name, "picture \"" + name + "\" is " + decoded->why + " at " + path +
-                                                     "; drawing a placeholder");
+                log::warnOnce("picture:" + name, "picture \"" + name + "\" is " + decoded->why + " at " +
+                                                     path + "; drawing a placeholder");
             return std::move(decoded->picture);
         },
         true);
@@ -228,6 +228,10 @@ void Pictures::settled(const std::string& name, const PicturePtr& picture) {
     it->second.bytes = picture->bytes();
 }
 
+bool Pictures::isCached(const std::string& name) {
+    return cache().pictures.count(name) > 0;
+}
+
 void Pictures::clear() {
     forgetAll(cache());
 }
@@ -246,14 +250,16 @@ cairo_surface_t* asReadBack(cairo_surface_t* source) {
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     const unsigned char* from = cairo_image_surface_get_data(source);
     unsigned char* to = cairo_image_surface_get_data(out);
-    const int fromStride = cairo_image_surface_get_stride(source), toStride = cairo_image_surface_get_stride(out);
+    const int fromStride = cairo_image_surface_get_stride(source),
+              toStride = cairo_image_surface_get_stride(out);
     auto again = [](std::uint32_t c, std::uint32_t a) {
         std::uint32_t straight = ((c * 255 + a / 2) / a) & 0xff;
         std::uint32_t t = a * straight + 0x80;
         return ((t >> 8) + t) >> 8;
     };
     for (int y = 0; y < h; ++y) {
-        auto* src = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
+        auto* src =
+            reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
         auto* dst = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
         for (int x = 0; x < w; ++x) {
             std::uint32_t p = src[x], a = p >> 24;
@@ -306,11 +312,12 @@ void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& pat
     auto decoded = std::make_shared<Decoded>();
     auto shown = std::make_shared<std::weak_ptr<const Picture>>();
     const bool trim = c.trim;
-    Workers::JobPtr picturing = workers.post(
-        [decoded, copy, path, trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
-        [shown, path] {
-            if (auto p = shown->lock()) Pictures::settled(path, p);
-        });
+    Workers::JobPtr picturing =
+        workers.post([decoded, copy, path,
+                      trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
+                     [shown, path] {
+                         if (auto p = shown->lock()) Pictures::settled(path, p);
+                     });
     auto picture = Picture::pending(
         path, w, h,
         [picturing, decoded]() -> std::shared_ptr<Picture> {
@@ -332,7 +339,8 @@ void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& pat
         },
         [written, path, done] {
             Cache& cc = cache();
-            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second->finished()) cc.saving.erase(it);
+            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second->finished())
+                cc.saving.erase(it);
             if (!written->ok) log::warn("cannot save %s: %s", path.c_str(), written->why.c_str());
             if (done) done(written->ok);
         });

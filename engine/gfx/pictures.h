@@ -36,6 +36,8 @@ class Pictures {
 
     // The picture of that name, loaded on first use. Never null.
     static PicturePtr get(const std::string& name);
+    // Whether the cache holds a picture of that name (without reading anything).
+    static bool isCached(const std::string& name);
     // Releases every cached picture.
     static void clear();
     // Trimming on (the default) or off (every picture kept whole, to measure what trimming saves).
