@@ -52,9 +52,9 @@ class Workers {
 
     // What the background work cost, since the last `resetStats`.
     struct Stats {
-        double mainWaitSeconds = 0;    // wall time the main thread spent waiting for jobs
-        double workerCpuSeconds = 0;   // processor time of the jobs the workers ran
-        double inlineCpuSeconds = 0;   // processor time of jobs the main thread ran while waiting
+        double mainWaitSeconds = 0;   // wall time the main thread spent waiting for jobs
+        double workerCpuSeconds = 0;  // processor time of the jobs the workers ran
+        double inlineCpuSeconds = 0;  // processor time of jobs the main thread ran while waiting
         std::uint64_t jobs = 0;
     };
 

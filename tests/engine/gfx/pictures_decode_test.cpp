@@ -84,8 +84,10 @@ TEST_F(PicturesDecodeTest, DecodedInTheBackgroundIsTheSamePictureAsDecodedAtOnce
         std::string path;
     };
     const Case cases[] = {
-        {"framed.png", (dir / "framed.png").string()}, {"packed.png", (dir / "packed.png").string()},
-        {"clear.png", (dir / "clear.png").string()},   {"opaque.png", (dir / "opaque.png").string()},
+        {"framed.png", (dir / "framed.png").string()},
+        {"packed.png", (dir / "packed.png").string()},
+        {"clear.png", (dir / "clear.png").string()},
+        {"opaque.png", (dir / "opaque.png").string()},
         {photo, photo},
     };
     for (bool trim : {true, false}) {
