@@ -484,7 +484,8 @@ void DecorationPanel::take_photo(const std::string& fileName, const std::vector<
     eng::Store& store = eng::Store::shared();
     float ratio = store.contains(kKeyAdScaleRatio) ? store.floatFor(kKeyAdScaleRatio) : 1.0f;
     if (running && ratio > 0 && ratio < 1) running->setScaleY(ratio);
-    if (photo->saveToFile(fileName)) eng::Pictures::forget(eng::RenderTarget::savedPath(fileName));
+    // Written by a worker; the picture cache has this photo already for whoever shows it next.
+    photo->saveToFileInBackground(fileName);
 }
 
 void DecorationPanel::dumpExtra(nlohmann::json& j) const {

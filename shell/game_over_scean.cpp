@@ -5,6 +5,7 @@
 #include "app/game_application.h"
 #include "app/globals.h"
 #include "app/saved_keys.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "engine/audio/audio.h"
@@ -16,7 +17,6 @@
 #include "engine/store/store.h"
 #include "host/comman_bridge.h"
 #include "shell/loading_screens.h"
-#include "app/scene_registry.h"
 
 using namespace eng::act;
 
@@ -75,21 +75,40 @@ bool Game_Over_Scean::init() {
 }
 
 // A photo the player made, from the writable folder; left out when the file is not there (the
-// app's data partly cleared) or cannot be read, instead of showing a placeholder picture.
+// app's data partly cleared) or cannot be read, instead of showing a placeholder picture. The photo
+// of this visit is in the picture cache from the moment it was taken, written to its file or not.
 eng::Sprite* Game_Over_Scean::addPhoto(const char* file, eng::Vec2 at, float scale) {
     const std::filesystem::path path = std::filesystem::path(eng::Stage::instance().writablePath()) / file;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!eng::Pictures::isCached(path.string()) && !std::filesystem::is_regular_file(path, ec)) {
         eng::log::info("completion screen: no photo %s", path.string().c_str());
         return nullptr;
     }
-    eng::Pictures::forget(path.string());  // the level may have rewritten it
-    if (eng::Pictures::get(path.string())->isPlaceholder()) return nullptr;  // damaged: warned once already
-    auto photo = eng::Sprite::create(path.string());
+    eng::PicturePtr picture = eng::Pictures::get(path.string());
+    // A file that is no picture at all is known at once; a damaged body once it is decoded.
+    if (!picture->isPending() && picture->isPlaceholder()) return nullptr;  // warned once already
+    if (picture->isPending())
+        schedule([this](float) { leaveOutDamagedPhotos(); }, 0, eng::kRepeatForever, 0, kPhotoCheck);
+    auto photo = eng::Sprite::createWithPicture(std::move(picture));
     photo->setAnchorPoint({0, 0});
     photo->setScale(scale * layout().meanFactor());
     photo->setPosition(at);
     return playLayer_->addChild(std::move(photo));
+}
+
+void Game_Over_Scean::leaveOutDamagedPhotos() {
+    bool decoding = false;
+    for (eng::Sprite** photo : {&playerPhoto_, &trophyPhoto_}) {
+        if (!*photo) continue;
+        const eng::PicturePtr& picture = (*photo)->picture();
+        if (picture->isPending()) {
+            decoding = true;
+        } else if (picture->isPlaceholder()) {
+            (*photo)->removeFromParent();
+            *photo = nullptr;
+        }
+    }
+    if (!decoding) unschedule(kPhotoCheck);
 }
 
 void Game_Over_Scean::onTouchesBegan(const std::vector<eng::Touch>& touches) {

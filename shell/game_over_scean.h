@@ -31,6 +31,8 @@ class Game_Over_Scean : public GatedLayer {
     void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
     void keyReleased(int keyCode);
     eng::Sprite* addPhoto(const char* file, eng::Vec2 at, float scale);
+    void leaveOutDamagedPhotos();
+    static constexpr const char* kPhotoCheck = "photo_check";
 
     eng::Sprite* background_ = nullptr;
     eng::Node* playLayer_ = nullptr;

@@ -8,6 +8,7 @@
 #include "common/setting_panel.h"
 #include "engine/core/actions.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/pictures.h"
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "shell/loading_screens.h"
@@ -101,6 +102,10 @@ eng::Vec2 SceneFrame::playPoint(const eng::Touch& t) const {
 
 bool SceneFrame::meetsHintGlow(const eng::Node* node) const {
     return node && hint_ && node->boundingBox().intersectsRect(hint_->hintGlow()->boundingBox());
+}
+
+void SceneFrame::preparePictures(std::initializer_list<std::string_view> pictures) {
+    for (std::string_view name : pictures) prepared_.push_back(eng::Pictures::get(std::string(name)));
 }
 
 const eng::Touch* SceneFrame::pick(const std::vector<eng::Touch>& touches) const {

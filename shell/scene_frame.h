@@ -54,12 +54,15 @@
 // delay, the unlock key stored and flushed at once, the settings panel opening after the delay.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/input.h"
 #include "engine/core/node.h"
+#include "engine/gfx/picture.h"
 
 class SettingPanel;
 class helper_class;
@@ -165,6 +168,9 @@ class SceneFrame : public GatedLayer {
     static void carryAt(eng::Node* node, eng::Vec2 finger) { node->setPosition(finger + kCarryOffset); }
     // True when the object's box meets the hint glow's box, the usual drop target.
     bool meetsHintGlow(const eng::Node* node) const;
+    // Pictures the scene shows only later (its later parts): asked for now, so that they are
+    // decoded in the background while the player plays, and held for the scene's life.
+    void preparePictures(std::initializer_list<std::string_view> pictures);
 
     SettingPanel* panel_ = nullptr;
     eng::Node* playLayer_ = nullptr;
@@ -183,6 +189,7 @@ class SceneFrame : public GatedLayer {
     const eng::Touch* followed(const std::vector<eng::Touch>& touches) const;
 
     Options options_;
+    std::vector<eng::PicturePtr> prepared_;
     unsigned followed_ = 0;  // the followed touch's serial
     eng::Vec2 touchStart_, touchStartPlay_;
     bool completed_ = false;

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace eng {
 
-bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* why) {
+namespace {
+
+bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headBytes, std::string& out,
+              std::string* why) {
     auto fail = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -28,7 +32,7 @@ bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string&
         ::close(fd);
         return fail("larger than " + std::to_string(maxBytes) + " bytes");
     }
-    out.resize(static_cast<std::size_t>(st.st_size));
+    out.resize(std::min(static_cast<std::size_t>(st.st_size), headBytes));
     std::size_t got = 0;
     while (got < out.size()) {
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
@@ -45,6 +49,17 @@ bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string&
     out.resize(got);
     ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* why) {
+    return readFile(path, maxBytes, maxBytes, out, why);
+}
+
+bool readRegularFileHead(const std::string& path, std::size_t maxBytes, std::size_t headBytes,
+                         std::string& out, std::string* why) {
+    return readFile(path, maxBytes, headBytes, out, why);
 }
 
 }  // namespace eng

@@ -11,5 +11,8 @@ namespace eng {
 // file", "larger than N bytes" or "unreadable (reason)", when it cannot.
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
                      std::string* why = nullptr);
+// The same checks, reading only the first `headBytes` (fewer when the file is shorter).
+bool readRegularFileHead(const std::string& path, std::size_t maxBytes, std::size_t headBytes,
+                         std::string& out, std::string* why = nullptr);
 
 }  // namespace eng

@@ -12,6 +12,11 @@ Stage& Stage::instance() {
 }
 
 void Stage::reset() {
+    // Work of the run that ends is finished first: a photo on its way is written.
+    workers_.stop();
+    realTime_ = false;
+    holding_ = false;
+    heldFor_ = 0;
     if (running_) running_->setRunningRecursive(false);
     if (outgoing_) outgoing_->setRunningRecursive(false);
     if (overlay_) overlay_->setRunningRecursive(false);
@@ -68,8 +73,16 @@ void Stage::replaceSceneFade(float seconds, std::unique_ptr<Scene> scene, Color3
 
 void Stage::beginReplacement() {
     replacing_ = true;
-    while (hasPending_) replaceNow();
+    while (hasPending_ && !holdsReplacement()) replaceNow();
     replacing_ = false;
+}
+
+bool Stage::holdsReplacement() {
+    // A fade hides the wait itself: the new scene is first shown at its half.
+    holding_ =
+        realTime_ && running_ && pendingFade_ <= 0 && heldFor_ + 1e-9 < kLongestHold && workers_.busy() > 0;
+    if (!holding_) heldFor_ = 0;
+    return holding_;
 }
 
 void Stage::replaceNow() {
@@ -156,6 +169,8 @@ void Stage::step() {
     if (paused_) return;
     ++frame_;
     time_ = static_cast<double>(frame_) * kFrameInterval;  // no drift from summing
+    // Work handed over between frames (a touch, a test) is done and delivered with this frame's tasks.
+    if (!realTime_) workers_.waitIdle();
     tasks_.drain();
 
     if (outgoing_ && outgoing_->isRunning()) {
@@ -177,8 +192,10 @@ void Stage::step() {
             if (outgoing_) retire(std::move(outgoing_));
         }
     }
+    if (holding_) heldFor_ += kFrameInterval;
     if (hasPending_) beginReplacement();
     flushRetired();
+    if (!realTime_) workers_.waitIdle();
 }
 
 void Stage::retire(std::unique_ptr<Node> node) {

@@ -2,7 +2,7 @@
 // The stage: runs one scene at a time on a frame clock of 1/60 s.
 //
 // One frame (`step`):
-//   1. tasks handed over from other threads run;
+//   1. tasks handed over from other threads (and the results of background work) run;
 //   2. every node of the running scene, in tree order, steps its timers, then its actions;
 //      timers and actions added during the frame start on the next one;
 //   3. a fade in progress advances; a scene replacement asked for during the frame takes effect
@@ -21,6 +21,12 @@
 // stage) and the new scene fades in; the old one is destroyed at the end. Touches reach neither
 // scene during the whole fade. A scene change the old scene asks for while it fades out is ignored:
 // it has already handed over.
+// Background work (`workers()`): unless the stage runs in real time, a frame first waits for the
+// work posted before it (its results then run with the frame's tasks) and ends by waiting for the
+// work posted during it, so that a run never depends on how fast a worker is. In real time
+// (the window) a replacement without a fade waits, the current scene running and shown, until the
+// background work in flight (the new scene's pictures) is done, for at most `kLongestHold`; touches
+// reach no scene meanwhile.
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +39,7 @@
 #include "engine/core/input.h"
 #include "engine/core/node.h"
 #include "engine/core/task_queue.h"
+#include "engine/core/workers.h"
 
 namespace eng {
 
@@ -62,7 +69,10 @@ class Stage {
     Scene* sceneToDraw() const;
     float fadeAmount() const;
     Color3B fadeColor() const { return fadeColor_; }
-    bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0; }
+    bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0 || holding_; }
+    // A replacement waiting for background work (real time only).
+    bool isHoldingReplacement() const { return holding_; }
+    static constexpr double kLongestHold = 0.5;
     // During the first half of a fade: the scene that is fading out, still running.
     Scene* outgoingScene() const { return outgoing_.get(); }
     // Always on the stage; made on first use.
@@ -100,6 +110,10 @@ class Stage {
     // ---- Services ----
     Dispatcher& dispatcher() { return dispatcher_; }
     TaskQueue& tasks() { return tasks_; }
+    Workers& workers() { return workers_; }
+    // Real time (the window): frames do not wait for background work; see above. Reset turns it off.
+    void setRealTime(bool on) { realTime_ = on; }
+    bool isRealTime() const { return realTime_; }
     const std::string& writablePath() const { return writablePath_; }
     void setWritablePath(std::string path);
     // Opens a link with whatever the platform provides; false when nothing can open it.
@@ -124,6 +138,7 @@ class Stage {
     Stage() = default;
     void updateResolution();
     void beginReplacement();
+    bool holdsReplacement();
     void replaceNow();
     void walkScene(Scene& scene);
     void stopOutgoing();
@@ -136,6 +151,9 @@ class Stage {
     Color3B pendingColor_;
     bool hasPending_ = false;
     bool replacing_ = false;
+    bool holding_ = false;
+    double heldFor_ = 0;
+    bool realTime_ = false;
     bool outgoingSpeaks_ = false;  // the fading-out scene's own code is running
     double fadeTotal_ = 0;
     double fadeElapsed_ = 0;
@@ -157,6 +175,8 @@ class Stage {
 
     Dispatcher dispatcher_;
     TaskQueue tasks_;
+    // After the task queue: its threads are joined before the queue they deliver to goes.
+    Workers workers_{tasks_};
     std::string writablePath_;
     std::function<bool(const std::string&)> urlOpener_;
     bool quitRequested_ = false;

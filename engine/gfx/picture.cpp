@@ -120,18 +120,18 @@ std::shared_ptr<Picture> Picture::keep(std::shared_ptr<Picture> p, cairo_surface
     return p;
 }
 
-std::shared_ptr<Picture> Picture::placeholder(std::string name) {
-    constexpr int kSize = 64;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+std::shared_ptr<Picture> Picture::placeholder(std::string name, int width, int height) {
+    if (width <= 0 || height <= 0) width = height = 64;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 0, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 4);
     cairo_move_to(cr, 0, 0);
-    cairo_line_to(cr, kSize, kSize);
-    cairo_move_to(cr, kSize, 0);
-    cairo_line_to(cr, 0, kSize);
+    cairo_line_to(cr, width, height);
+    cairo_move_to(cr, width, 0);
+    cairo_line_to(cr, 0, height);
     cairo_stroke(cr);
     cairo_destroy(cr);
     auto p = fromSurface(s, std::move(name), false);
@@ -139,11 +139,42 @@ std::shared_ptr<Picture> Picture::placeholder(std::string name) {
     return p;
 }
 
+std::shared_ptr<Picture> Picture::pending(std::string name, int width, int height, PixelSource pixels,
+                                          bool mayFail) {
+    std::shared_ptr<Picture> p(new Picture());
+    p->name_ = std::move(name);
+    p->width_ = width;
+    p->height_ = height;
+    p->pixels_ = std::move(pixels);
+    p->mayFail_ = mayFail && p->pixels_;
+    return p;
+}
+
+void Picture::settle() const {
+    if (!pixels_) return;
+    PixelSource source = std::move(pixels_);
+    pixels_ = nullptr;
+    mayFail_ = false;
+    std::shared_ptr<Picture> got = source();
+    // Pixels of another size than the one already given out would be drawn misplaced.
+    if (got && (got->width_ != width_ || got->height_ != height_)) got.reset();
+    if (!got) got = placeholder(name_, width_, height_);
+    placeholder_ = got->placeholder_;
+    trimLeft_ = got->trimLeft_;
+    trimTop_ = got->trimTop_;
+    trimWidth_ = got->trimWidth_;
+    trimHeight_ = got->trimHeight_;
+    opaque_ = got->opaque_;
+    surface_ = got->surface_;
+    got->surface_ = nullptr;
+}
+
 Picture::~Picture() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
 std::uint32_t Picture::pixel(int x, int y) const {
+    settle();
     int fromTop = height_ - 1 - y;
     int sx = x - trimLeft_, sy = fromTop - trimTop_;
     if (!surface_ || sx < 0 || sy < 0 || sx >= trimWidth_ || sy >= trimHeight_) return 0;

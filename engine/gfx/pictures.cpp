@@ -5,12 +5,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "engine/gfx/picture_pack.h"
 #include "engine/gfx/png_file.h"
 
@@ -20,6 +22,8 @@ namespace {
 struct Entry {
     PicturePtr picture;
     std::uint64_t lastUse = 0;
+    // What it is counted at: its kept pixels, or while they are decoded what the header promises.
+    std::size_t bytes = 0;
 };
 
 struct Cache {
@@ -30,6 +34,8 @@ struct Cache {
     std::size_t budget = Pictures::kDefaultBudget;
     std::size_t bytes = 0;  // pixels of every cached picture
     std::uint64_t uses = 0;
+    // Photos still being written, by path: a request for one that is not cached waits for its file.
+    std::unordered_map<std::string, Workers::JobPtr> saving;
 };
 
 Cache& cache() {
@@ -61,18 +67,71 @@ std::optional<pack::Info> packInfo(const std::string& bytes, const std::string& 
     return info;
 }
 
-PicturePtr load(const std::string& name) {
-    std::string path = Pictures::pathOf(name);
-    std::string bytes, why;
-    cairo_surface_t* s = nullptr;
-    if (readRegularFile(path, kLargestFile, bytes, &why)) s = decodePng(bytes, &why);
-    if (s) {
-        if (auto info = packInfo(bytes, path, name)) return Picture::fromPacked(s, name, *info, cache().trim);
-        return Picture::fromSurface(s, name, cache().trim);
-    }
+// Enough for the PNG signature, the header and the packing chunk right after it.
+constexpr std::size_t kHeadBytes = 8 + 25 + 36;
+
+PicturePtr placeholderFor(const std::string& name, const std::string& path, const std::string& why) {
     log::warnOnce("picture:" + name,
                   "picture \"" + name + "\" is " + why + " at " + path + "; drawing a placeholder");
     return Picture::placeholder(name);
+}
+
+// What a worker makes of a file: the picture, or why there is none.
+struct Decoded {
+    std::shared_ptr<Picture> picture;
+    std::string why;
+};
+
+void decodeFile(const std::string& path, const std::string& name, int width, int height, bool trim,
+                Decoded& out) {
+    std::string bytes;
+    if (!readRegularFile(path, kLargestFile, bytes, &out.why)) return;
+    cairo_surface_t* s = decodePng(bytes, &out.why);
+    if (!s) return;
+    auto info = pack::readInfo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    out.picture = info ? Picture::fromPacked(s, name, *info, trim) : Picture::fromSurface(s, name, trim);
+    if (out.picture->width() != width || out.picture->height() != height) {
+        out.picture.reset();
+        out.why = "changed while it was read";
+    }
+}
+
+PicturePtr load(const std::string& name, std::size_t* counted) {
+    std::string path = Pictures::pathOf(name);
+    std::string head, why;
+    int width = 0, height = 0;
+    // What the file is and how big it is comes from its first bytes; its pixels from a worker.
+    if (!readRegularFileHead(path, kLargestFile, kHeadBytes, head, &why) ||
+        !readPngSize(head, &width, &height, &why))
+        return placeholderFor(name, path, why);
+    const bool trim = cache().trim;
+    std::size_t kept = static_cast<std::size_t>(width) * height * 4;
+    if (auto info = packInfo(head, path, name)) {
+        width = info->width;
+        height = info->height;
+        kept = static_cast<std::size_t>(trim ? info->kept.width * info->kept.height : width * height) * 4;
+    }
+    *counted = kept;
+
+    auto decoded = std::make_shared<Decoded>();
+    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
+    Workers::JobPtr job = Stage::instance().workers().post(
+        [decoded, path, name, width, height, trim] { decodeFile(path, name, width, height, trim, *decoded); },
+        [shown, name] {
+            if (auto p = shown->lock()) Pictures::settled(name, p);
+        });
+    auto picture = Picture::pending(
+        name, width, height,
+        [job, decoded, name, path]() -> std::shared_ptr<Picture> {
+            job->wait();
+            if (!decoded->picture)
+                log::warnOnce("picture:" + name, "picture \"" + name + "\" is " + decoded->why + " at " +
+                                                     path + "; drawing a placeholder");
+            return std::move(decoded->picture);
+        },
+        true);
+    *shown = picture;
+    return picture;
 }
 
 }  // namespace
@@ -108,7 +167,7 @@ void keepWithinBudget(Cache& c) {
             if (oldest == c.pictures.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
         }
         if (oldest == c.pictures.end()) return;
-        c.bytes -= oldest->second.picture->bytes();
+        c.bytes -= oldest->second.bytes;
         c.pictures.erase(oldest);
     }
 }
@@ -133,11 +192,44 @@ PicturePtr Pictures::get(const std::string& name) {
         return true;
     }();
     (void)releasesLargeBlocks;
-    PicturePtr p = load(name);
-    c.bytes += p->bytes();
-    c.pictures.emplace(name, Entry{p, ++c.uses});
+    if (auto saving = c.saving.find(name); saving != c.saving.end()) {
+        // A photo let go while its file is written: the file, once whole, is the photo.
+        Workers::JobPtr job = saving->second;
+        job->wait();
+        c.saving.erase(name);
+    }
+    std::size_t counted = 0;
+    PicturePtr p = load(name, &counted);
+    if (!p->isPending()) counted = p->bytes();
+    c.bytes += counted;
+    c.pictures.emplace(name, Entry{p, ++c.uses, counted});
     keepWithinBudget(c);
     return p;
+}
+
+void Pictures::put(const std::string& name, PicturePtr picture) {
+    if (!picture) return;
+    forget(name);
+    Cache& c = cache();
+    std::size_t counted = static_cast<std::size_t>(picture->width()) * picture->height() * 4;
+    if (!picture->isPending()) counted = picture->bytes();
+    c.bytes += counted;
+    c.pictures.emplace(name, Entry{std::move(picture), ++c.uses, counted});
+    keepWithinBudget(c);
+}
+
+void Pictures::settled(const std::string& name, const PicturePtr& picture) {
+    picture->settle();
+    Cache& c = cache();
+    auto it = c.pictures.find(name);
+    if (it == c.pictures.end() || it->second.picture != picture) return;
+    // Counted from now on at what it really keeps; the budget is looked at on the next request.
+    c.bytes = c.bytes - it->second.bytes + picture->bytes();
+    it->second.bytes = picture->bytes();
+}
+
+bool Pictures::isCached(const std::string& name) {
+    return cache().pictures.count(name) > 0;
 }
 
 void Pictures::clear() {
@@ -147,6 +239,112 @@ void Pictures::clear() {
 void Pictures::setTrimming(bool trim) {
     cache().trim = trim;
     forgetAll(cache());
+}
+
+namespace {
+
+// The pixels as reading them back from a PNG gives them: cairo writes colour divided by alpha and
+// multiplies it back when reading, which a half-transparent pixel does not always survive unchanged.
+cairo_surface_t* asReadBack(cairo_surface_t* source) {
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const unsigned char* from = cairo_image_surface_get_data(source);
+    unsigned char* to = cairo_image_surface_get_data(out);
+    const int fromStride = cairo_image_surface_get_stride(source),
+              toStride = cairo_image_surface_get_stride(out);
+    auto again = [](std::uint32_t c, std::uint32_t a) {
+        std::uint32_t straight = ((c * 255 + a / 2) / a) & 0xff;
+        std::uint32_t t = a * straight + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* src =
+            reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
+        auto* dst = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = src[x], a = p >> 24;
+            if (a == 0xff || a == 0) {
+                dst[x] = a ? p : 0;
+                continue;
+            }
+            dst[x] = a << 24 | again((p >> 16) & 0xff, a) << 16 | again((p >> 8) & 0xff, a) << 8 |
+                     again(p & 0xff, a);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+struct Written {
+    bool ok = false;
+    std::string why;
+};
+
+}  // namespace
+
+void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& path,
+                                std::function<void(bool ok)> done) {
+    Workers& workers = Stage::instance().workers();
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        log::warn("cannot save %s: there is no picture to save", path.c_str());
+        if (done) Stage::instance().tasks().post([done] { done(false); });
+        return;
+    }
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    // The workers get a copy of their own: the caller may draw on (or drop) the surface at once.
+    std::shared_ptr<cairo_surface_t> copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h),
+                                          cairo_surface_destroy);
+    {
+        const unsigned char* from = cairo_image_surface_get_data(surface);
+        unsigned char* to = cairo_image_surface_get_data(copy.get());
+        const int fromStride = cairo_image_surface_get_stride(surface);
+        const int toStride = cairo_image_surface_get_stride(copy.get());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride,
+                        from + static_cast<std::ptrdiff_t>(y) * fromStride, static_cast<std::size_t>(w) * 4);
+        cairo_surface_mark_dirty(copy.get());
+    }
+    Cache& c = cache();
+
+    // The picture first, so that whatever shows the photo next shows this one.
+    auto decoded = std::make_shared<Decoded>();
+    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
+    const bool trim = c.trim;
+    Workers::JobPtr picturing =
+        workers.post([decoded, copy, path,
+                      trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
+                     [shown, path] {
+                         if (auto p = shown->lock()) Pictures::settled(path, p);
+                     });
+    auto picture = Picture::pending(
+        path, w, h,
+        [picturing, decoded]() -> std::shared_ptr<Picture> {
+            picturing->wait();
+            return std::move(decoded->picture);
+        },
+        false);
+    *shown = picture;
+    put(path, picture);
+
+    // Then the file, after any earlier save to the same path, so that the last photo taken wins.
+    Workers::JobPtr before;
+    if (auto it = c.saving.find(path); it != c.saving.end()) before = it->second;
+    auto written = std::make_shared<Written>();
+    Workers::JobPtr writing = workers.post(
+        [copy, path, written, before] {
+            if (before) before->wait();
+            written->ok = writePng(copy.get(), path, &written->why);
+        },
+        [written, path, done] {
+            Cache& cc = cache();
+            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second->finished())
+                cc.saving.erase(it);
+            if (!written->ok) log::warn("cannot save %s: %s", path.c_str(), written->why.c_str());
+            if (done) done(written->ok);
+        });
+    c.saving[path] = writing;
 }
 
 void Pictures::setBudget(std::size_t bytes) {
@@ -169,7 +367,7 @@ bool Pictures::trimming() {
 void Pictures::forget(const std::string& name) {
     Cache& c = cache();
     if (auto it = c.pictures.find(name); it != c.pictures.end()) {
-        c.bytes -= it->second.picture->bytes();
+        c.bytes -= it->second.bytes;
         c.pictures.erase(it);
     }
 }

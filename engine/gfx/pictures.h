@@ -10,8 +10,15 @@
 // the placeholder picture and one warning per name, never a crash. Emptying the cache releases the
 // cache's hold on every picture; sprites keep what they show, and the next request reads the file
 // again.
+//
+// A request reads only the head of the file (what it is, its full size and packing) and returns at
+// once; a worker decodes the pixels, which the picture waits for when they are first needed (see
+// Picture). A file that is missing or no PNG gives the placeholder at once; one whose body turns
+// out damaged gives, when its pixels are first needed, a placeholder of the size its header gave.
+// While they are decoded, pictures count towards the budget at the size their header promises.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "engine/gfx/picture.h"
@@ -29,6 +36,8 @@ class Pictures {
 
     // The picture of that name, loaded on first use. Never null.
     static PicturePtr get(const std::string& name);
+    // Whether the cache holds a picture of that name (without reading anything).
+    static bool isCached(const std::string& name);
     // Releases every cached picture.
     static void clear();
     // Trimming on (the default) or off (every picture kept whole, to measure what trimming saves).
@@ -37,6 +46,18 @@ class Pictures {
     static bool trimming();
     // Releases one picture, for a file that was just rewritten.
     static void forget(const std::string& name);
+    // Caches a picture under a name, in place of whatever was cached under it.
+    static void put(const std::string& name, PicturePtr picture);
+    // Engine internals: a picture of the cache has its pixels and is counted at what it keeps.
+    static void settled(const std::string& name, const PicturePtr& picture);
+
+    // Saves a copy of an ARGB32 surface as PNG at an absolute path on a worker, through a temporary
+    // file and a rename (a crash leaves the old file whole). The cache holds the picture under that
+    // path at once, as reading the file will give it; a request for the path after the cache let
+    // it go waits for the file. `done` runs on the main thread once the file is written, or could
+    // not be (with a warning).
+    static void saveInBackground(cairo_surface_t* surface, const std::string& path,
+                                 std::function<void(bool ok)> done = {});
 
     // Bytes of pixels the cache holds before it lets pictures no longer in use go.
     static constexpr std::size_t kDefaultBudget = 48u << 20;

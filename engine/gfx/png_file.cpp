@@ -54,19 +54,35 @@ cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length
 
 }  // namespace
 
-cairo_surface_t* decodePng(std::string_view bytes, std::string* why) {
+bool readPngSize(std::string_view head, int* width, int* height, std::string* why) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() >= 24 && std::memcmp(head, kSignature, 8) == 0 &&
-        std::memcmp(head + 12, "IHDR", 4) == 0) {
-        auto be32 = [](const unsigned char* p) {
-            return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-        };
-        std::uint32_t w = be32(head + 16), h = be32(head + 20);
-        if (w > kLargestSide || h > kLargestSide || std::uint64_t(w) * h > kMostPixels) {
-            if (why) *why = "too large (" + std::to_string(w) + "x" + std::to_string(h) + " pixels)";
-            return nullptr;
-        }
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    if (head.size() < 24 || std::memcmp(p, kSignature, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0) {
+        if (why) *why = "unreadable (truncated or corrupt)";
+        return false;
+    }
+    auto be32 = [](const unsigned char* b) {
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    std::uint32_t w = be32(p + 16), h = be32(p + 20);
+    if (w > kLargestSide || h > kLargestSide || std::uint64_t(w) * h > kMostPixels) {
+        if (why) *why = "too large (" + std::to_string(w) + "x" + std::to_string(h) + " pixels)";
+        return false;
+    }
+    if (w == 0 || h == 0) {
+        if (why) *why = "unreadable (truncated or corrupt)";
+        return false;
+    }
+    if (width) *width = static_cast<int>(w);
+    if (height) *height = static_cast<int>(h);
+    return true;
+}
+
+cairo_surface_t* decodePng(std::string_view bytes, std::string* why) {
+    std::string tooLarge;
+    if (!readPngSize(bytes, nullptr, nullptr, &tooLarge) && tooLarge.rfind("too large", 0) == 0) {
+        if (why) *why = tooLarge;
+        return nullptr;
     }
     ByteReader reader{bytes};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &reader);
@@ -91,31 +107,38 @@ void removeUnfinishedSaves(const std::string& folder) {
     }
 }
 
-bool savePng(cairo_surface_t* surface, const std::string& path) {
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string* why) {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        log::warn("cannot save %s: there is no picture to save", path.c_str());
+        if (why) *why = "there is no picture to save";
         return false;
     }
     std::string temp = path + kTempSuffix + std::string(kTempRandom, 'X');
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        log::warn("cannot save %s: %s", path.c_str(), std::strerror(errno));
+        if (why) *why = std::strerror(errno);
         return false;
     }
-    cairo_surface_flush(surface);
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeAll, &fd);
     bool ok = status == CAIRO_STATUS_SUCCESS;
-    std::string why = ok ? "" : cairo_status_to_string(status);
-    if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
+    std::string reason = ok ? "" : cairo_status_to_string(status);
+    if (ok && ::fsync(fd) != 0) ok = false, reason = std::strerror(errno);
+    if (::close(fd) != 0 && ok) ok = false, reason = std::strerror(errno);
     // mkstemp makes the file private; a saved photo is an ordinary file.
     if (ok) ::chmod(temp.c_str(), 0644);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = std::strerror(errno);
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, reason = std::strerror(errno);
     if (!ok) {
         ::unlink(temp.c_str());
-        log::warn("cannot save %s: %s", path.c_str(), why.c_str());
+        if (why) *why = reason;
     }
     return ok;
+}
+
+bool savePng(cairo_surface_t* surface, const std::string& path) {
+    if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) cairo_surface_flush(surface);
+    std::string why;
+    if (writePng(surface, path, &why)) return true;
+    log::warn("cannot save %s: %s", path.c_str(), why.c_str());
+    return false;
 }
 
 }  // namespace eng

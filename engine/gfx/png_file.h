@@ -14,6 +14,13 @@ namespace eng {
 // pixels)" or "unreadable (truncated or corrupt)"), when they are not a picture the game can use.
 // A size past any picture of the game is refused from the header, before anything is decoded.
 cairo_surface_t* decodePng(std::string_view bytes, std::string* why);
+// The size a PNG's header gives, from the first bytes of the file; false, with the same reasons as
+// `decodePng`, when they are no PNG header or one past any picture of the game.
+bool readPngSize(std::string_view head, int* width, int* height, std::string* why);
+
+// Writes an ARGB32 surface (with its alpha) as `savePng` does, without a word: false with the
+// reason. Safe on any thread for a surface no one else changes meanwhile.
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string* why);
 
 // Writes an ARGB32 surface (with its alpha) to path. On failure the old file, if any, is untouched,
 // no temporary file remains, one warning is logged and false is returned.

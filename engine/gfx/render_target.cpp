@@ -141,6 +141,15 @@ bool RenderTarget::saveToFile(const std::string& fileName) const {
     return ok;
 }
 
+bool RenderTarget::saveToFileInBackground(const std::string& fileName, std::function<void(bool ok)> done) const {
+    if (!plainName(fileName)) {
+        log::warn("cannot save a picture as \"%s\": not a plain file name", fileName.c_str());
+        return false;
+    }
+    Pictures::saveInBackground(surface_, savedPath(fileName), std::move(done));
+    return true;
+}
+
 void RenderTarget::drawSelf(DrawContext& ctx) const {
     float a = ctx.opacity();
     if (a <= 0) return;
@@ -162,16 +171,19 @@ void RenderTarget::drawSelf(DrawContext& ctx) const {
 
 void captureScreen(const std::string& fileName, std::function<void(bool, const std::string&)> callback) {
     std::string path = RenderTarget::savedPath(fileName);
-    bool ok = false;
     if (!plainName(fileName)) {
         log::warn("cannot capture the screen as \"%s\": not a plain file name", fileName.c_str());
     } else if (!Stage::instance().sceneToDraw()) {
         log::warn("cannot capture the screen: no scene is running");
     } else {
-        ok = Renderer::shared().saveFrame(path);
-        if (ok) Pictures::forget(path);
+        cairo_surface_t* frame = Renderer::shared().renderFrame();
+        Pictures::saveInBackground(frame, path, [callback, path](bool ok) {
+            if (callback) callback(ok, path);
+        });
+        cairo_surface_destroy(frame);
+        return;
     }
-    if (callback) Stage::instance().tasks().post([callback, ok, path] { callback(ok, path); });
+    if (callback) Stage::instance().tasks().post([callback, path] { callback(false, path); });
 }
 
 }  // namespace eng

@@ -53,6 +53,10 @@ class RenderTarget : public Node {
     // Saves into the writable folder under `fileName` (a plain file name); false on failure, with a
     // warning. The full path is `savedPath(fileName)`.
     bool saveToFile(const std::string& fileName) const;
+    // The same, with the encoding and writing done on a worker (see Pictures::saveInBackground):
+    // the picture cache holds the photo under `savedPath(fileName)` at once. False at once for a
+    // name that is not a plain file name; `done` runs on the main thread once the file is written.
+    bool saveToFileInBackground(const std::string& fileName, std::function<void(bool ok)> done = {}) const;
     static std::string savedPath(const std::string& fileName);
 
     void drawSelf(DrawContext& ctx) const override;
@@ -80,9 +84,10 @@ class RenderTarget : public Node {
     std::vector<Change> changes_;
 };
 
-// Draws the running scene as the window shows it into `fileName` in the writable folder (PNG),
-// then calls back on the main thread (with the next frame's tasks) with the success flag and the
-// full path.
+// Draws the running scene as the window shows it, then writes it into `fileName` in the writable
+// folder (PNG) on a worker, and calls back on the main thread once the file is written (with the
+// next frame's tasks when the stage waits for its workers every frame) with the success flag and
+// the full path.
 void captureScreen(const std::string& fileName,
                    std::function<void(bool ok, const std::string& fullPath)> callback);
 

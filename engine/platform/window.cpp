@@ -94,6 +94,9 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         std::fprintf(stderr, "whirligo: %s\n", error.c_str());
         result.ok = false;
     } else {
+        // Frames go at the pace of the clock: a scene change waits for its pictures, not the frame.
+        // A recorded play steps as the headless replay will, or the replay would end elsewhere.
+        Stage::instance().setRealTime(!recorder);
         // The saved state as the application will find it.
         if (recorder) recorder->begin(options);
         app = factory ? factory() : nullptr;

@@ -145,6 +145,9 @@ bool Ball_Maker::init() {
     if (!initFrame({.level = 1, .background = kBackground})) return false;
     step_ = Step::StoveOff;
     Create_Part_One();
+    preparePictures({kPartTwoBackground});
+    for (const Placed& p : kPartTwo) preparePictures({p.picture});
+    prepareLaterParts();
     return finishFrame(kStartLock);
 }
 

@@ -51,6 +51,8 @@ class Ball_Maker : public SceneFrame {
     void Create_Part_Two();
     void Create_Part_Three();
     void Create_Part_Four();
+    // The pictures of parts three and four, decoded while the first two are played.
+    void prepareLaterParts();
     // Scheduled runs: one pour of the green bowl, one boiled ball to the plate, one ball through
     // the machine.
     void Black_ball_ani();

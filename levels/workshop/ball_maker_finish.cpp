@@ -112,6 +112,29 @@ std::unique_ptr<eng::ProgressTimer> radial(const char* picture, Vec2 place) {
 
 }  // namespace
 
+void Ball_Maker::prepareLaterParts() {
+    preparePictures({kPartThreeBackground,
+                     kPlateBack.picture,
+                     kPlateFront.picture,
+                     kStove.picture,
+                     kFlame.picture,
+                     kKnob.picture,
+                     kKnobOn,
+                     kBowlBack.picture,
+                     kBowlFront.picture,
+                     kLeather.picture,
+                     kCutPiece,
+                     kLineMark,
+                     kKnife,
+                     kPencil.picture,
+                     kKnifeStroke.picture,
+                     kLineStroke.picture,
+                     kMachine.picture,
+                     kStick.picture,
+                     kMachineFront.picture,
+                     kFinishedBall});
+}
+
 // ---- part three: boiling, tracing, cutting, fitting ----
 
 void Ball_Maker::Create_Part_Three() {

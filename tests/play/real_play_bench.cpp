@@ -3,7 +3,12 @@
 // 95th percentile and worst frame, each as a ratio to a plain copy of a 640 x 1136 frame measured in the same
 // run; per scene change (the frame that creates the next scene up to the end of its fade): the worst frame in
 // milliseconds; and the peak resident memory of the whole play-through, all plays in one process
-// as one player would play them. Launch to the first drawn frame of the home screen is timed apart.
+// as one player would play them. Launch to the first drawn frame of the home screen is timed apart, in
+// the main thread's processor time and in wall time.
+// Pictures are decoded and photos encoded by background workers, which the headless runner waits for
+// at every frame: the wall time the main thread spent waiting for them is given per scene change and
+// in all, and so is the processor time the work took (on the workers, and on the main thread when it
+// needed a picture no worker had begun).
 // Goals: median at most 3 copies and p95 at most 5 in every scene; no frame over 16.7 ms;
 // peak memory at most 150 MB.
 // Run: build/tests/real_play_bench (the table goes to stdout; the counters sum it up). With
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,10 +106,18 @@ std::string sceneName(eng::Scene* s) {
     return s ? s->layerClass() : "none";
 }
 
+double waitedMs() {
+    return eng::Stage::instance().workers().stats().mainWaitSeconds * 1e3;
+}
+
 struct Tally {
     std::map<std::string, std::vector<double>> scenes;     // steady frames by the scene drawn
     std::map<std::string, std::vector<double>> repainted;  // share of the frame drawn again
     std::map<std::string, double> changes;                 // worst frame by "from -> to"
+    std::map<std::string, double> changeWaits;             // main thread's wait for workers, by change
+    double waited = 0;                                     // the same over every frame
+    double workerCpuMs = 0, inlineCpuMs = 0;
+    std::uint64_t jobs = 0;
     double worst = 0;
     std::string worstWhere;
     double peakMb = 0;
@@ -128,9 +142,13 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
     eng::Scene* last = stage.runningScene();
     std::string lastName = sceneName(last);
     std::string change;  // the scene change under way, if any
+    const eng::Workers::Stats before = stage.workers().stats();
     double frameStart = cpuMs();
+    double waitStart = waitedMs();
     h.setFrameObserver([&](double) {
         double end = cpuMs(), ms = end - frameStart;
+        double waited = waitedMs() - waitStart;
+        tally.waited += waited;
         eng::Scene* now = stage.runningScene();
         if (now != last || sceneName(now) != lastName) change = lastName + " -> " + sceneName(now);
         last = now;
@@ -138,6 +156,7 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
         if (!change.empty()) {
             double& w = tally.changes[change];
             w = std::max(w, ms);
+            tally.changeWaits[change] += waited;
             if (!stage.isInTransition()) change.clear();
         } else {
             tally.scenes[sceneName(stage.sceneToDraw())].push_back(ms);
@@ -155,26 +174,34 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
                          sceneName(stage.sceneToDraw()).c_str(), ms,
                          static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight));
         frameStart = cpuMs();
+        waitStart = waitedMs();
     });
     int code = h.runScript(text.str(), error);
+    const eng::Workers::Stats after = stage.workers().stats();
+    tally.workerCpuMs += (after.workerCpuSeconds - before.workerCpuSeconds) * 1e3;
+    tally.inlineCpuMs += (after.inlineCpuSeconds - before.inlineCpuSeconds) * 1e3;
+    tally.jobs += after.jobs - before.jobs;
     h.close();
     fs::remove_all(data);
     return code == 0;
 }
 
 // Launch to the first drawn frame of the home screen: the splash's frames are stepped, not drawn.
-double launchToHomeMs() {
+// Main thread's processor time, and wall time in `wallMs`.
+double launchToHomeMs(double* wallMs) {
     fs::path data = fs::temp_directory_path() / ("wg_real_play_launch_" + std::to_string(::getpid()));
     fs::remove_all(data);
     eng::RunOptions o = optionsFor("", data);
     o.drawFrames = false;
     double t0 = cpuMs();
+    auto wall0 = std::chrono::steady_clock::now();
     eng::Headless h(o, [] { return std::make_unique<GameApplication>(gameHosts()); });
     h.launch();
     for (int i = 0; i < 600 && sceneName(eng::Stage::instance().runningScene()) != "Main_Scrren"; ++i)
         h.frame();
     cairo_surface_t* s = eng::Renderer::shared().renderFrame(kWidth, kHeight);
     double ms = cpuMs() - t0;
+    *wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     cairo_surface_destroy(s);
     h.close();
     fs::remove_all(data);
@@ -197,7 +224,8 @@ void BM_RealPlay(benchmark::State& state) {
         }
         if (tally.csv) std::fclose(tally.csv);
         copy = std::min(copy, copyMs());  // the quieter of two measurements
-        double launch = launchToHomeMs();
+        double launchWall = 0;
+        double launch = launchToHomeMs(&launchWall);
 
         std::printf("\nReal play, %zu plays, every frame drawn at %dx%d; a frame copy takes %.3f ms\n",
                     played.size(), kWidth, kHeight, copy);
@@ -215,16 +243,23 @@ void BM_RealPlay(benchmark::State& state) {
             std::printf("%-22s %7zu %8.2fx %8.2fx %8.2fx %9.1f%%\n", scene.c_str(), times.size(), med, p95,
                         worst, 100 * mean);
         }
-        std::printf("scene changes, worst frame:\n");
+        std::printf(
+            "scene changes, worst frame (main thread's processor time), and the main thread's wait "
+            "for the workers (wall time):\n");
         double worstChange = 0;
         for (auto& [change, ms] : tally.changes) {
             worstChange = std::max(worstChange, ms);
-            std::printf("  %-44s %7.2f ms\n", change.c_str(), ms);
+            std::printf("  %-44s %7.2f ms   waited %7.2f ms\n", change.c_str(), ms,
+                        tally.changeWaits[change]);
         }
         std::printf(
             "worst frame of the play: %.2f ms (%s); peak resident memory %.1f MB; launch to the "
-            "home screen's first frame %.1f ms\n",
-            tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch);
+            "home screen's first frame %.1f ms processor, %.1f ms wall\n",
+            tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch, launchWall);
+        std::printf(
+            "background work: %llu jobs, %.1f ms processor time on the workers, %.1f ms on the main thread "
+            "(a picture needed before a worker began it); the main thread waited %.1f ms in all\n",
+            static_cast<unsigned long long>(tally.jobs), tally.workerCpuMs, tally.inlineCpuMs, tally.waited);
         state.counters["copy_ms"] = copy;
         state.counters["worst_scene_median_x_copy"] = worstMedian;
         state.counters["worst_scene_p95_x_copy"] = worstP95;
@@ -232,6 +267,9 @@ void BM_RealPlay(benchmark::State& state) {
         state.counters["worst_scene_change_ms"] = worstChange;
         state.counters["peak_resident_mb"] = tally.peakMb;
         state.counters["launch_to_home_ms"] = launch;
+        state.counters["launch_to_home_wall_ms"] = launchWall;
+        state.counters["main_wait_ms"] = tally.waited;
+        state.counters["worker_cpu_ms"] = tally.workerCpuMs;
     }
 }
 BENCHMARK(BM_RealPlay)->Unit(benchmark::kMillisecond)->Iterations(1);

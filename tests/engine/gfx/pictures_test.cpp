@@ -62,22 +62,26 @@ TEST_F(PicturesTest, MissingAndCorruptFilesGivePlaceholderAndOneWarningPerName) 
         std::ofstream(dir / "truncated.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
         std::ofstream(dir / "garbage.png", std::ios::binary) << "this is not a picture";
     }
-    for (const char* name : {"missing.png", "truncated.png", "garbage.png"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        int size;  // a file whose header is whole keeps the size it gives
+    };
+    for (const Case& c : {Case{"missing.png", 64}, Case{"truncated.png", 30}, Case{"garbage.png", 64}}) {
+        SCOPED_TRACE(c.name);
         warnings.clear();
         for (int i = 0; i < 2; ++i) {
             Pictures::clear();  // asked again after the cache was emptied: still one warning
-            auto s = Sprite::create(name);
+            auto s = Sprite::create(c.name);
             PicturePtr p = s->picture();
             ASSERT_TRUE(p);
             EXPECT_TRUE(p->isPlaceholder());
-            EXPECT_EQ(s->contentSize(), Size(64, 64));
-            EXPECT_EQ(p->pixel(1, 32), 0xffff00ffu) << "magenta";
-            EXPECT_EQ(p->pixel(32, 32) & 0xffffff, 0u) << "the cross";
-            EXPECT_EQ(s->pictureName(), name);
+            EXPECT_EQ(s->contentSize(), Size(c.size, c.size));
+            EXPECT_EQ(p->pixel(1, c.size / 2), 0xffff00ffu) << "magenta";
+            EXPECT_EQ(p->pixel(c.size / 2, c.size / 2) & 0xffffff, 0u) << "the cross";
+            EXPECT_EQ(s->pictureName(), c.name);
         }
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(name), std::string::npos);
+        EXPECT_NE(warnings[0].find(c.name), std::string::npos);
     }
 }
 
@@ -182,14 +186,15 @@ TEST_F(PicturesTest, OverItsBudgetTheCacheLetsUnusedPicturesGoOldestFirst) {
     Pictures::setBudget(3 * kOne);
     auto shown = Sprite::create("a.png");
     const Picture* b = Pictures::get("b.png").get();
-    const Picture* c = Pictures::get("c.png").get();
+    std::weak_ptr<const Picture> c = Pictures::get("c.png");
     Pictures::get("b.png");  // b is used again after c
     EXPECT_EQ(Pictures::cachedBytes(), 3 * kOne);
     Pictures::get("d.png");
     EXPECT_EQ(Pictures::cachedBytes(), 3 * kOne);
     EXPECT_EQ(Pictures::get("b.png").get(), b) << "used more lately than c";
     EXPECT_EQ(shown->picture().get(), Pictures::get("a.png").get()) << "in use: kept";
-    EXPECT_NE(Pictures::get("c.png").get(), c) << "read again";
+    EXPECT_TRUE(c.expired()) << "let go";
+    EXPECT_FALSE(Pictures::get("c.png")->isPlaceholder()) << "read again";
 
     Pictures::setBudget(0);
     EXPECT_EQ(Pictures::cachedBytes(), kOne) << "only what a sprite shows";

@@ -1,0 +1,200 @@
+#include "engine/core/workers.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/task_queue.h"
+
+namespace eng {
+namespace {
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+// ---- Job ----
+
+bool Workers::Job::claim() {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::Queued) return false;
+    state_ = State::Running;
+    return true;
+}
+
+void Workers::Job::run(bool onWorker) {
+    double t0 = threadCpuSeconds();
+    if (work_) work_();
+    work_ = nullptr;  // what it held goes with the worker's stack, not with the last handle
+    double cpu = threadCpuSeconds() - t0;
+    Workers* owner = owner_;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Finished;
+    }
+    finished_.notify_all();
+    owner->finish(*this, cpu, onWorker);
+}
+
+void Workers::Job::wait() {
+    if (claim()) {
+        run(false);
+        return;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return state_ == State::Finished; });
+    }
+    double waited = since(t0);
+    std::lock_guard lock(owner_->mutex_);
+    owner_->stats_.mainWaitSeconds += waited;
+}
+
+bool Workers::Job::finished() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Finished;
+}
+
+// ---- Workers ----
+
+Workers::Workers(TaskQueue& results) : results_(results) {}
+
+Workers::~Workers() {
+    stop();
+}
+
+int Workers::threadCount() {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 2, 3);
+}
+
+void Workers::start() {
+    // Called with the lock held.
+    if (!threads_.empty()) return;
+    int n = threadCount();
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+Workers::JobPtr Workers::post(std::function<void()> work, std::function<void()> done) {
+    auto job = std::make_shared<Job>();
+    job->owner_ = this;
+    job->work_ = std::move(work);
+    job->done_ = std::move(done);
+    {
+        std::lock_guard lock(mutex_);
+        ++unfinished_;
+        ++stats_.jobs;
+        queue_.push_back(job);
+        start();
+    }
+    wake_.notify_one();
+    return job;
+}
+
+void Workers::loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || (!held_ && !queue_.empty()); });
+        if (queue_.empty() || held_) {
+            if (stopping_) return;
+            continue;
+        }
+        JobPtr job = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        if (job->claim()) job->run(true);
+        job.reset();
+        lock.lock();
+    }
+}
+
+void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
+    std::function<void()> done = std::move(job.done_);
+    {
+        std::lock_guard lock(mutex_);
+        (onWorker ? stats_.workerCpuSeconds : stats_.inlineCpuSeconds) += cpuSeconds;
+    }
+    // The result is handed over before the job counts as finished: whoever waits for the pool to
+    // be idle finds every `done` already in the task queue.
+    if (done) results_.post(std::move(done));
+    {
+        std::lock_guard lock(mutex_);
+        --unfinished_;
+    }
+    idle_.notify_all();
+}
+
+std::size_t Workers::busy() const {
+    std::lock_guard lock(mutex_);
+    return unfinished_;
+}
+
+void Workers::waitIdle() {
+    auto t0 = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    if (unfinished_ == 0) return;
+    while (unfinished_ > 0) {
+        if ((held_ || threads_.empty()) && !queue_.empty()) {
+            // No worker will take it: run it here.
+            JobPtr job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            if (job->claim()) job->run(false);
+            job.reset();
+            lock.lock();
+            continue;
+        }
+        idle_.wait(lock);
+    }
+    stats_.mainWaitSeconds += since(t0);
+}
+
+void Workers::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    wake_.notify_all();
+    // Nothing posted is dropped: a photo on its way is still written.
+    waitIdle();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        threads.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& t : threads) t.join();
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+}
+
+Workers::Stats Workers::stats() const {
+    std::lock_guard lock(mutex_);
+    return stats_;
+}
+
+void Workers::resetStats() {
+    std::lock_guard lock(mutex_);
+    stats_ = {};
+}
+
+void Workers::hold(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    wake_.notify_all();
+}
+
+}  // namespace eng
