@@ -25,10 +25,6 @@ ParticleSystem::~ParticleSystem() {
 cairo_surface_t* ParticleSystem::coverageAt(int w, int h) const {
     int key = w * 4096 + h;
     if (auto it = coverage_.find(key); it != coverage_.end()) return it->second;
-    if (coverage_.size() > 256) {  // sizes change smoothly; an odd description should not pile them up
-        for (auto& [k, surface] : coverage_) cairo_surface_destroy(surface);
-        coverage_.clear();
-    }
     cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(a8);
     cairo_scale(cr, static_cast<double>(w) / texture_->width(), static_cast<double>(h) / texture_->height());
@@ -104,6 +100,7 @@ void ParticleSystem::update(float dt) {
     Vec2 origin = convertToWorldSpace({0, 0});
     emitter_.setOrigin(origin.x, origin.y);
     emitter_.update(dt);
+    ++updates_;
     if (autoRemove_ && !emitter_.isActive() && emitter_.particles().empty()) removeFromParent();
 }
 
@@ -155,6 +152,66 @@ bool ParticleSystem::drawState(DrawState& state) const {
     return true;
 }
 
+const std::vector<ParticleSystem::Stamp>& ParticleSystem::stampsFor(const Affine& n, float opacity) const {
+    // Drawn in many parts of a frame, the particles are placed once a frame.
+    if (stampsValid_ && stampsUpdate_ == updates_ && stampsOpacity_ == opacity && stampsTo_.a == n.a &&
+        stampsTo_.b == n.b && stampsTo_.c == n.c && stampsTo_.d == n.d && stampsTo_.tx == n.tx &&
+        stampsTo_.ty == n.ty)
+        return stamps_;
+    stamps_.clear();
+    // Sizes change smoothly; an odd description should not pile them up (cleared only here, between
+    // the frames' stamps, which point into it).
+    if (coverage_.size() > 256) {
+        for (auto& [k, surface] : coverage_) cairo_surface_destroy(surface);
+        coverage_.clear();
+    }
+    stampsValid_ = true;
+    stampsUpdate_ = updates_;
+    stampsOpacity_ = opacity;
+    stampsTo_ = n;
+    Placer place = placer();
+    float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
+    Affine centre{1, 0, 0, 1, -tw / 2 + texture_->trimLeft(), -th / 2 + texture_->trimTop()};
+    // Upright and unmirrored on screen: stamps of whole-pixel sizes at whole-pixel places.
+    bool upright = n.b == 0 && n.c == 0 && n.a > 0 && n.d < 0;
+    float stretch = std::fabs(n.a) + std::fabs(n.b) + std::fabs(n.c) + std::fabs(n.d);
+    for (const Particle& p : emitter_.particles()) {
+        float a = p.color.a * opacity;
+        if (a <= 0.004f || p.size <= 0.1f) continue;
+        Color4F colour{p.color.r, p.color.g, p.color.b, a};
+        Vec2 at = place(p);
+        if (upright && p.rotation == 0) {
+            float pw = p.size * n.a, ph = p.size * th / tw * -n.d;
+            int w = std::max(1, static_cast<int>(std::lround(pw))),
+                h = std::max(1, static_cast<int>(std::lround(ph)));
+            Vec2 c = n.apply(at);
+            if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
+                int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
+                    y = static_cast<int>(std::lround(c.y - h / 2.0f));
+                stamps_.push_back({coverageAt(w, h), {}, colour, x, y, x + w, y + h});
+                continue;
+            }
+        }
+        float s = p.size / tw;
+        float c = 1, sn = 0;
+        if (p.rotation != 0) {
+            double r = -p.rotation * M_PI / 180.0;
+            c = static_cast<float>(std::cos(r));
+            sn = static_cast<float>(std::sin(r));
+        }
+        // Place, turn, scale with rows running down, centre the texture.
+        Affine m = n * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
+        Vec2 mid = n.apply(at);
+        float reach = p.size * std::max(1.0f, th / tw) * stretch;
+        if (!(std::fabs(mid.x) < 1e6f && std::fabs(mid.y) < 1e6f && reach < 1e6f)) continue;
+        stamps_.push_back({nullptr, m, colour, static_cast<int>(std::floor(mid.x - reach)),
+                           static_cast<int>(std::floor(mid.y - reach)),
+                           static_cast<int>(std::ceil(mid.x + reach)),
+                           static_cast<int>(std::ceil(mid.y + reach))});
+    }
+    return stamps_;
+}
+
 void ParticleSystem::drawSelf(DrawContext& ctx) const {
     const auto& particles = emitter_.particles();
     if (particles.empty() || ctx.opacity() <= 0) return;
@@ -166,57 +223,23 @@ void ParticleSystem::drawSelf(DrawContext& ctx) const {
     ctx.setBlend(saved);
     float opacity = ctx.opacity();
     cairo_surface_t* tex = texture_ ? texture_->surface() : nullptr;
-    Placer place = placer();
 
     if (tex && ctx.direct()) {
         const blit::Canvas& canvas = *ctx.direct();
-        // Many tiny stamps: cheaper without cairo's set-up for each.
-        float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
-        Affine centre{1, 0, 0, 1, -tw / 2 + texture_->trimLeft(), -th / 2 + texture_->trimTop()};
-        const Affine& n = ctx.nodeToDevice();
-        // Upright and unmirrored on screen: stamps of whole-pixel sizes at whole-pixel places.
-        bool upright = n.b == 0 && n.c == 0 && n.a > 0 && n.d < 0;
-        for (const Particle& p : particles) {
-            float a = p.color.a * opacity;
-            if (a <= 0.004f || p.size <= 0.1f) continue;
-            if (upright && p.rotation == 0) {
-                float pw = p.size * n.a, ph = p.size * th / tw * -n.d;
-                int w = std::max(1, static_cast<int>(std::lround(pw))),
-                    h = std::max(1, static_cast<int>(std::lround(ph)));
-                Vec2 c = n.apply(place(p));
-                if (w <= 256 && h <= 256 && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f) {
-                    int x = static_cast<int>(std::lround(c.x - w / 2.0f)),
-                        y = static_cast<int>(std::lround(c.y - h / 2.0f));
-                    // Most stamps miss the part of the frame being drawn.
-                    const blit::Clip& clip = canvas.clip;
-                    if (x >= clip.x1 || y >= clip.y1 || x + w <= clip.x0 || y + h <= clip.y0) continue;
-                    blit::coverage(canvas, coverageAt(w, h), x, y, {p.color.r, p.color.g, p.color.b, a}, bop);
-                    continue;
-                }
-            }
-            float s = p.size / tw;
-            float c = 1, sn = 0;
-            if (p.rotation != 0) {
-                double r = -p.rotation * M_PI / 180.0;
-                c = static_cast<float>(std::cos(r));
-                sn = static_cast<float>(std::sin(r));
-            }
-            // Place, turn, scale with rows running down, centre the texture.
-            Vec2 at = place(p);
-            Vec2 mid = n.apply(at);
-            float reach = p.size * std::max(1.0f, th / tw) *
-                          (std::fabs(n.a) + std::fabs(n.b) + std::fabs(n.c) + std::fabs(n.d));
-            const blit::Clip& clip = canvas.clip;
-            if (mid.x - reach >= static_cast<float>(clip.x1) ||
-                mid.x + reach <= static_cast<float>(clip.x0) ||
-                mid.y - reach >= static_cast<float>(clip.y1) || mid.y + reach <= static_cast<float>(clip.y0))
-                continue;
-            Affine m = ctx.nodeToDevice() * Affine{c * s, sn * s, sn * s, -c * s, at.x, at.y} * centre;
-            blit::stamp(canvas, tex, m, {p.color.r, p.color.g, p.color.b, a}, bop);
+        const std::vector<Stamp>& stamps = stampsFor(ctx.nodeToDevice(), opacity);
+        const blit::Clip& clip = canvas.clip;
+        for (const Stamp& st : stamps) {
+            // Most stamps miss the part of the frame being drawn.
+            if (st.x0 >= clip.x1 || st.y0 >= clip.y1 || st.x1 <= clip.x0 || st.y1 <= clip.y0) continue;
+            if (st.mask)
+                blit::coverage(canvas, st.mask, st.x0, st.y0, st.color, bop);
+            else
+                blit::stamp(canvas, tex, st.toDevice, st.color, bop);
         }
         return;
     }
 
+    Placer place = placer();
     cairo_save(cr);
     ctx.applyNodeMatrix();
     cairo_set_operator(cr, op);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/node.h"
 #include "engine/fx/particle_emitter.h"
@@ -75,6 +76,21 @@ class ParticleSystem : public Node {
     bool additive_ = false;
     PositionType positionType_ = PositionType::Free;
     mutable std::unordered_map<int, cairo_surface_t*> coverage_;
+    // Where each particle lands on the device, found once per update and transform (a frame draws
+    // the system in as many parts as it repaints).
+    struct Stamp {
+        cairo_surface_t* mask;  // an upright stamp at whole pixels, or null: drawn by `toDevice`
+        Affine toDevice;
+        Color4F color;
+        int x0, y0, x1, y1;  // the device pixels it can touch
+    };
+    const std::vector<Stamp>& stampsFor(const Affine& nodeToDevice, float opacity) const;
+    std::uint64_t updates_ = 0;
+    mutable std::vector<Stamp> stamps_;
+    mutable bool stampsValid_ = false;
+    mutable std::uint64_t stampsUpdate_ = 0;
+    mutable float stampsOpacity_ = 0;
+    mutable Affine stampsTo_;
 };
 
 }  // namespace eng

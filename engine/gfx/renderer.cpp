@@ -192,42 +192,51 @@ void Renderer::survey(Node& root, const Affine& rootToWorld, const Affine& world
 }
 
 void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& drawn, const blit::Clip& area,
-                     bool clearFirst) {
+                     bool clearFirst, size_t from, size_t to, cairo_surface_t* under) {
     if (area.empty()) return;
-    bool direct = blit::canDrawDirect(cr);
+    bool direct = direct_;
     blit::Canvas canvas = direct ? blit::canvasOf(cr, area) : blit::Canvas{};
-    // Cairo is told before and after that the engine's compositor writes there behind its back:
-    // before, or it may take a surface it still thinks empty for one (and lay a colour over it by
-    // plain copy); after, so that nothing it keeps of the surface goes stale.
-    if (direct)
-        cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), area.x0, area.y0, area.x1 - area.x0,
-                                           area.y1 - area.y0);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     cairo_clip(cr);
 
+    auto ours = [&](int e) {
+        return e >= 0 && static_cast<size_t>(e) >= from && static_cast<size_t>(e) < to;
+    };
     // What lies under the last picture that hides all of the area is never seen: start there.
     size_t first = 0;
+    bool covered = false;
     for (size_t i = items_.size(); i-- > 0;) {
         int e = itemOf_[i];
         const DrawItem& item = items_[i];
-        if (e < 0 || item.clip >= 0 || !holds(drawn[static_cast<size_t>(e)].box, area)) continue;
+        if (!ours(e) || item.clip >= 0 || !holds(drawn[static_cast<size_t>(e)].box, area)) continue;
         ctx.setNode(item.world, item.opacity);
         Rect c = item.node->opaqueCover(ctx);
         if (c.size.width > 0 && c.minX() <= static_cast<float>(area.x0) &&
             c.minY() <= static_cast<float>(area.y0) && c.maxX() >= static_cast<float>(area.x1) &&
             c.maxY() >= static_cast<float>(area.y1)) {
             first = i;
-            clearFirst = false;
+            covered = true;
             break;
         }
     }
-    if (clearFirst) fillBlack(cr);
+    if (!covered && under) {
+        cairo_surface_flush(under);
+        const unsigned char* src = cairo_image_surface_get_data(under);
+        int ss = cairo_image_surface_get_stride(under);
+        blit::Canvas c = blit::canvasOf(cr, area);
+        for (int y = c.clip.y0; y < c.clip.y1; ++y)
+            std::memcpy(c.data + static_cast<std::ptrdiff_t>(y) * c.stride + c.clip.x0 * 4,
+                        src + static_cast<std::ptrdiff_t>(y) * ss + c.clip.x0 * 4,
+                        static_cast<size_t>(c.clip.x1 - c.clip.x0) * 4);
+    } else if (!covered && clearFirst) {
+        fillBlack(cr);
+    }
 
     for (size_t i = first; i < items_.size(); ++i) {
         int e = itemOf_[i];
-        if (e < 0 || !meets(drawn[static_cast<size_t>(e)].box, area)) continue;
+        if (!ours(e) || !meets(drawn[static_cast<size_t>(e)].box, area)) continue;
         const DrawItem& item = items_[i];
         if (item.clip >= 0) {
             cairo_save(cr);
@@ -266,10 +275,19 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
     ctx.setDirect(nullptr);
     cairo_restore(cr);
     cairo_identity_matrix(cr);
-    // The engine's compositor wrote behind cairo's back.
-    if (direct)
-        cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), area.x0, area.y0, area.x1 - area.x0,
-                                           area.y1 - area.y0);
+}
+
+// Painting with the engine's compositor writes behind cairo's back: cairo is told before, or it may
+// take a surface it still thinks empty for one (and lay a colour over it by plain copy), and after,
+// so that nothing it keeps of the surface goes stale.
+Renderer::Painting::Painting(Renderer& r, cairo_t* cr) : renderer_(r), cr_(cr), was_(r.direct_) {
+    r.direct_ = blit::canDrawDirect(cr);
+    if (r.direct_) cairo_surface_mark_dirty(cairo_get_target(cr));
+}
+
+Renderer::Painting::~Painting() {
+    if (renderer_.direct_) cairo_surface_mark_dirty(cairo_get_target(cr_));
+    renderer_.direct_ = was_;
 }
 
 blit::Clip Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld, const Affine& worldToDevice,
@@ -283,6 +301,7 @@ blit::Clip Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld
     survey(root, rootToWorld, worldToDevice, whole.x1, whole.y1, includeRootHidden, drawn, pieces);
     DrawContext ctx(cr, worldToDevice);
     ctx.setBlend(blend);
+    Painting painting(*this, cr);
     paint(cr, ctx, drawn, whole, false);
     blit::Clip touched;
     for (const Drawn& d : drawn) touched = join(touched, d.box);
@@ -299,6 +318,7 @@ void Renderer::renderToSurface(cairo_surface_t* surface) {
         Affine toDevice = worldToSurface(w, h);
         survey(*scene, Affine::identity(), toDevice, w, h, false, drawn, pieces);
         DrawContext ctx(cr, toDevice);
+        Painting painting(*this, cr);
         paint(cr, ctx, drawn, wholeOf(surface), true);
     } else {
         fillBlack(cr);
@@ -377,7 +397,9 @@ std::vector<blit::Clip> Renderer::markedAreas() const {
 }
 
 void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit::Clip>& piecesBefore,
-                       const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow) {
+                       const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
+                       std::vector<bool>& changed) {
+    changed.assign(now.size(), true);
     auto mark = [this](const Drawn& d, const std::vector<blit::Clip>& pieces) {
         if (d.pieces == 0) {
             markTiles(d.box);
@@ -398,14 +420,17 @@ void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit:
             mark(d, piecesNow);
             continue;
         }
+        changed[j] = false;
         const Drawn& old = before[it->second];
         matched[it->second] = true;
         if (old.hash != d.hash || !sameBox(old.box, d.box) || old.pieces != d.pieces) {
             mark(old, piecesBefore);
             mark(d, piecesNow);
+            changed[j] = true;
             continue;
         }
         if (old.version != d.version) {
+            changed[j] = true;
             // Drawn into since: only where it was drawn into changed, if the node can tell.
             Rect changed;
             const DrawItem* item = nullptr;
@@ -442,7 +467,57 @@ void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit:
     std::vector<bool> kept(order.size(), false);
     for (size_t k = tailsAt.empty() ? SIZE_MAX : tailsAt.back(); k != SIZE_MAX; k = back[k]) kept[k] = true;
     for (size_t k = 0; k < order.size(); ++k)
-        if (!kept[k]) mark(now[orderNow[k]], piecesNow);
+        if (!kept[k]) {
+            mark(now[orderNow[k]], piecesNow);
+            changed[orderNow[k]] = true;
+        }
+}
+
+size_t Renderer::keepBase(const std::vector<bool>& changed, bool all) {
+    ++frames_;
+    // When each node last changed; a node seen for the first time changes now.
+    changedAtNext_.clear();
+    for (size_t j = 0; j < now_.size(); ++j) {
+        auto it = changedAt_.find(now_[j].node);
+        bool moved = all || changed[j] || it == changedAt_.end();
+        changedAtNext_[now_[j].node] = moved ? frames_ : it->second;
+    }
+    changedAt_.swap(changedAtNext_);
+    // The longest run of entries from the bottom that have kept still for a while.
+    size_t still = 0;
+    while (still < now_.size() && now_[still].pieces == 0 &&
+           frames_ - changedAt_[now_[still].node] >= kStillFrames)
+        ++still;
+    // The base holds as long as what it holds is still the bottom of the list, unchanged.
+    bool holds = !all && !baseEntries_.empty() && baseEntries_.size() <= now_.size();
+    for (size_t j = 0; holds && j < baseEntries_.size(); ++j) {
+        const Drawn& a = baseEntries_[j];
+        const Drawn& b = now_[j];
+        holds = a.node == b.node && a.hash == b.hash && sameBox(a.box, b.box) && a.version == b.version &&
+                a.pieces == b.pieces && !changed[j];
+    }
+    if (!holds) baseEntries_.clear();
+    // Drawn again when it went, or when more has kept still since (not more often than that).
+    bool grow = holds && still > baseEntries_.size() && frames_ - baseBuiltAt_ >= kStillFrames;
+    if ((baseEntries_.empty() || grow) && still > 0 && !all) {
+        int w = cairo_image_surface_get_width(scene_), h = cairo_image_surface_get_height(scene_);
+        if (!base_ || cairo_image_surface_get_width(base_) != w ||
+            cairo_image_surface_get_height(base_) != h) {
+            if (base_) cairo_surface_destroy(base_);
+            base_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        }
+        cairo_t* cr = cairo_create(base_);
+        DrawContext ctx(cr, lastToDevice_);
+        {
+            Painting painting(*this, cr);
+            paint(cr, ctx, now_, {0, 0, w, h}, true, 0, still);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(base_);
+        baseEntries_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(still));
+        baseBuiltAt_ = frames_;
+    }
+    return baseEntries_.size();
 }
 
 cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::Clip>* changed) {
@@ -476,17 +551,23 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
         areas.push_back(whole);
     } else {
         survey(*scene, Affine::identity(), toDevice, width, height, false, now_, piecesNow_);
+        std::vector<bool> changedNow(now_.size(), true);
         if (all) {
             areas.push_back(whole);
         } else {
             std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
-            compare(before_, piecesBefore_, now_, piecesNow_);
+            compare(before_, piecesBefore_, now_, piecesNow_, changedNow);
             areas = markedAreas();
         }
+        size_t base = keepBase(changedNow, all);
         DrawContext ctx(cr, toDevice);
+        Painting painting(*this, cr);
         repainted_ = 0;
         for (const blit::Clip& area : areas) {
-            paint(cr, ctx, now_, area, true);
+            if (base > 0)
+                paint(cr, ctx, now_, area, true, base, SIZE_MAX, base_);
+            else
+                paint(cr, ctx, now_, area, true);
             repainted_ += static_cast<long>(area.x1 - area.x0) * (area.y1 - area.y0);
         }
         before_.swap(now_);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -73,16 +74,34 @@ class Renderer {
     // The draw list of `root` and what each entry draws, for a target of that size.
     void survey(Node& root, const Affine& rootToWorld, const Affine& worldToDevice, int width, int height,
                 bool includeRootHidden, std::vector<Drawn>& drawn, std::vector<blit::Clip>& pieces);
-    // Paints the entries of the last survey that meet `area` into it, clipped to it; with
-    // `clearFirst`, the area is first painted black where no opaque picture covers it all.
+    // Paints the entries [from, to) of the last survey that meet `area` into it, clipped to it. What
+    // is below them: `under`'s pixels if given, else black with `clearFirst`, unless an opaque
+    // picture among them covers the whole area.
     void paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& drawn, const blit::Clip& area,
-               bool clearFirst);
-    // The tiles where the scene's last frame and this one differ.
+               bool clearFirst, size_t from = 0, size_t to = SIZE_MAX, cairo_surface_t* under = nullptr);
+    // The tiles where the scene's last frame and this one differ; `changed` says which entries of
+    // this frame look different from the last.
     void compare(const std::vector<Drawn>& before, const std::vector<blit::Clip>& piecesBefore,
-                 const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow);
+                 const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
+                 std::vector<bool>& changed);
+    // Keeps the still part of the scene drawn apart (see base_); the entries it holds.
+    size_t keepBase(const std::vector<bool>& changed, bool all);
     void markTiles(const blit::Clip& box);
     // The marked tiles as a few rectangles.
     std::vector<blit::Clip> markedAreas() const;
+
+    // While alive, paint() may use the engine's compositor on the context's target, if it can.
+    class Painting {
+      public:
+        Painting(Renderer& r, cairo_t* cr);
+        ~Painting();
+
+      private:
+        Renderer& renderer_;
+        cairo_t* cr_;
+        bool was_;
+    };
+    bool direct_ = false;
 
     // Shared by every drawing: the draw list and the clip regions of the tree being drawn, the
     // entry of each item in the list (-1 for items that draw nothing).
@@ -108,6 +127,16 @@ class Renderer {
     int tilesWide_ = 0, tilesHigh_ = 0;
     cairo_surface_t* lastGiven_ = nullptr;
     cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
+    // The still part of the scene: the first entries of the draw list that have not changed for a
+    // while, drawn once into base_. A repainted area then starts from base_ and draws only what is
+    // above it (a sparkle over a busy picture costs the sparkle, not the picture).
+    static constexpr std::uint64_t kStillFrames = 30;
+    cairo_surface_t* base_ = nullptr;
+    std::vector<Drawn> baseEntries_;  // what base_ holds; empty: no base
+    std::uint64_t baseBuiltAt_ = 0;
+    std::unordered_map<const Node*, std::uint64_t> changedAt_,
+        changedAtNext_;  // frame of a node's last change
+    std::uint64_t frames_ = 0;
     long repainted_ = 0;
 };
 
