@@ -4,7 +4,8 @@
 // run; per scene change (the frame that creates the next scene up to the end of its fade): the worst frame in
 // milliseconds; and the peak resident memory of the whole play-through, all plays in one process
 // as one player would play them. Launch to the first drawn frame of the home screen is timed apart, in
-// the main thread's processor time and in wall time.
+// the main thread's processor time and in wall time; a play's first frame, which ends its launch, is
+// left out of the play and given apart.
 // Pictures are decoded and photos encoded by background workers, which the headless runner waits for
 // at every frame: the wall time the main thread spent waiting for them is given per scene change and
 // in all, and so is the processor time the work took (on the workers, and on the main thread when it
@@ -121,6 +122,7 @@ struct Tally {
     double worst = 0;
     std::string worstWhere;
     double peakMb = 0;
+    double firstFrame = 0;  // the worst first frame after a launch
     std::FILE* csv = nullptr;
 };
 
@@ -150,6 +152,16 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
         double waited = waitedMs() - waitStart;
         tally.waited += waited;
         eng::Scene* now = stage.runningScene();
+        if (h.framesRun() == 1) {
+            // The frame a play's launch ends with (the game started on its saved state): launch, not
+            // play; it is timed with the launch below.
+            tally.firstFrame = std::max(tally.firstFrame, ms);
+            last = now;
+            lastName = sceneName(now);
+            frameStart = cpuMs();
+            waitStart = waitedMs();
+            return;
+        }
         if (now != last || sceneName(now) != lastName) change = lastName + " -> " + sceneName(now);
         last = now;
         lastName = sceneName(now);
@@ -254,8 +266,10 @@ void BM_RealPlay(benchmark::State& state) {
         }
         std::printf(
             "worst frame of the play: %.2f ms (%s); peak resident memory %.1f MB; launch to the "
-            "home screen's first frame %.1f ms processor, %.1f ms wall\n",
-            tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch, launchWall);
+            "home screen's first frame %.1f ms processor, %.1f ms wall; a play's first frame after its "
+            "launch "
+            "at worst %.1f ms\n",
+            tally.worst, tally.worstWhere.c_str(), tally.peakMb, launch, launchWall, tally.firstFrame);
         std::printf(
             "background work: %llu jobs, %.1f ms processor time on the workers, %.1f ms on the main thread "
             "(a picture needed before a worker began it); the main thread waited %.1f ms in all\n",
@@ -268,6 +282,7 @@ void BM_RealPlay(benchmark::State& state) {
         state.counters["peak_resident_mb"] = tally.peakMb;
         state.counters["launch_to_home_ms"] = launch;
         state.counters["launch_to_home_wall_ms"] = launchWall;
+        state.counters["first_frame_after_launch_ms"] = tally.firstFrame;
         state.counters["main_wait_ms"] = tally.waited;
         state.counters["worker_cpu_ms"] = tally.workerCpuMs;
     }
