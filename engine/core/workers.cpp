@@ -109,13 +109,17 @@ void Workers::loop() {
             if (stopping_) return;
             continue;
         }
-        JobPtr job = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        if (job->claim()) job->run(true);
-        job.reset();
-        lock.lock();
+        runFront(lock, true);
     }
+}
+
+void Workers::runFront(std::unique_lock<std::mutex>& lock, bool onWorker) {
+    JobPtr job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    if (job->claim()) job->run(onWorker);
+    job.reset();
+    lock.lock();
 }
 
 void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
@@ -146,12 +150,7 @@ void Workers::waitIdle() {
     while (unfinished_ > 0) {
         if ((held_ || threads_.empty()) && !queue_.empty()) {
             // No worker will take it: run it here.
-            JobPtr job = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            if (job->claim()) job->run(false);
-            job.reset();
-            lock.lock();
+            runFront(lock, false);
             continue;
         }
         idle_.wait(lock);

@@ -82,6 +82,8 @@ class Workers {
   private:
     void start();
     void loop();
+    // Takes the job at the front of the queue (the lock held) and runs it unlocked.
+    void runFront(std::unique_lock<std::mutex>& lock, bool onWorker);
     void finish(Job& job, double cpuSeconds, bool onWorker);
 
     TaskQueue& results_;

@@ -111,6 +111,22 @@ class GfxTest : public ::testing::Test {
     cairo_surface_t* frame = nullptr;
 };
 
+// The same picture: full size, kept rectangle, opacity, placeholder or not, and every pixel.
+inline void expectSamePicture(const Picture& a, const Picture& b) {
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    EXPECT_EQ(a.trimLeft(), b.trimLeft());
+    EXPECT_EQ(a.trimTop(), b.trimTop());
+    EXPECT_EQ(a.trimWidth(), b.trimWidth());
+    EXPECT_EQ(a.trimHeight(), b.trimHeight());
+    EXPECT_EQ(a.opaque(), b.opaque());
+    EXPECT_EQ(a.isPlaceholder(), b.isPlaceholder());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 inline bool near(const Pixel& p, int r, int g, int b, int tol = 3) {
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }

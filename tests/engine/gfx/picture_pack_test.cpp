@@ -21,18 +21,8 @@ std::string bytesOf(const std::filesystem::path& file) {
 }
 
 void expectSamePicture(const Picture& packed, const Picture& original) {
-    EXPECT_EQ(packed.width(), original.width());
-    EXPECT_EQ(packed.height(), original.height());
-    EXPECT_EQ(packed.trimLeft(), original.trimLeft());
-    EXPECT_EQ(packed.trimTop(), original.trimTop());
-    EXPECT_EQ(packed.trimWidth(), original.trimWidth());
-    EXPECT_EQ(packed.trimHeight(), original.trimHeight());
-    EXPECT_EQ(packed.opaque(), original.opaque());
     EXPECT_FALSE(packed.isPlaceholder());
-    int differ = 0;
-    for (int y = 0; y < original.height(); ++y)
-        for (int x = 0; x < original.width(); ++x) differ += packed.pixel(x, y) != original.pixel(x, y);
-    EXPECT_EQ(differ, 0);
+    testing::expectSamePicture(packed, original);
 }
 
 // A packed file gives the engine the very picture that trimming the original gives (full size,

@@ -39,20 +39,7 @@ class PicturesDecodeTest : public testing::GfxTest {
         return info ? Picture::fromPacked(s, name, *info, trim) : Picture::fromSurface(s, name, trim);
     }
 
-    static void expectSame(const Picture& a, const Picture& b) {
-        ASSERT_EQ(a.width(), b.width());
-        ASSERT_EQ(a.height(), b.height());
-        EXPECT_EQ(a.trimLeft(), b.trimLeft());
-        EXPECT_EQ(a.trimTop(), b.trimTop());
-        EXPECT_EQ(a.trimWidth(), b.trimWidth());
-        EXPECT_EQ(a.trimHeight(), b.trimHeight());
-        EXPECT_EQ(a.opaque(), b.opaque());
-        EXPECT_EQ(a.isPlaceholder(), b.isPlaceholder());
-        int differing = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-        EXPECT_EQ(differing, 0);
-    }
+    static void expectSame(const Picture& a, const Picture& b) { testing::expectSamePicture(a, b); }
 };
 
 // 24 x 14 with a 2-pixel transparent frame around a 20 x 10 item.
