@@ -173,8 +173,14 @@ void keepWithinBudget(Cache& c) {
 }
 
 void forgetAll(Cache& c) {
+    // Letting go of many pictures at once gives much memory back, which takes a while: a worker
+    // does it (whatever a node still shows stays, held by the node).
+    auto gone = std::make_shared<std::vector<PicturePtr>>();
+    gone->reserve(c.pictures.size());
+    for (auto& [name, entry] : c.pictures) gone->push_back(std::move(entry.picture));
     c.pictures.clear();
     c.bytes = 0;
+    if (!gone->empty()) Stage::instance().workers().post([gone] { gone->clear(); });
 }
 
 }  // namespace
@@ -284,7 +290,6 @@ struct Written {
 
 void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& path,
                                 std::function<void(bool ok)> done) {
-    Workers& workers = Stage::instance().workers();
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
         log::warn("cannot save %s: there is no picture to save", path.c_str());
@@ -306,6 +311,20 @@ void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& pat
                         from + static_cast<std::ptrdiff_t>(y) * fromStride, static_cast<std::size_t>(w) * 4);
         cairo_surface_mark_dirty(copy.get());
     }
+    saveInBackground(std::move(copy), path, std::move(done));
+}
+
+void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std::string& path,
+                                std::function<void(bool ok)> done) {
+    Workers& workers = Stage::instance().workers();
+    if (!copy || cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_format(copy.get()) != CAIRO_FORMAT_ARGB32) {
+        log::warn("cannot save %s: there is no picture to save", path.c_str());
+        if (done) Stage::instance().tasks().post([done] { done(false); });
+        return;
+    }
+    cairo_surface_flush(copy.get());
+    const int w = cairo_image_surface_get_width(copy.get()), h = cairo_image_surface_get_height(copy.get());
     Cache& c = cache();
 
     // The picture first, so that whatever shows the photo next shows this one.

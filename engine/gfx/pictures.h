@@ -58,6 +58,10 @@ class Pictures {
     // not be (with a warning).
     static void saveInBackground(cairo_surface_t* surface, const std::string& path,
                                  std::function<void(bool ok)> done = {});
+    // The same with pixels handed over, not copied: nobody draws on them again (the caller keeps
+    // its reference only to read them, or drops it).
+    static void saveInBackground(std::shared_ptr<cairo_surface_t> pixels, const std::string& path,
+                                 std::function<void(bool ok)> done = {});
 
     // Bytes of pixels the cache holds before it lets pictures no longer in use go.
     static constexpr std::size_t kDefaultBudget = 48u << 20;

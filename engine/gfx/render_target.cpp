@@ -77,7 +77,23 @@ bool RenderTarget::drawState(DrawState& state) const {
     return true;
 }
 
+void RenderTarget::ownPixels() {
+    if (!pixelsGiven_) return;
+    // The pixels went to a save still under way: drawing goes on in a copy of them.
+    cairo_surface_t* mine = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    cairo_t* cr = cairo_create(mine);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mine);
+    cairo_surface_destroy(surface_);
+    surface_ = mine;
+    pixelsGiven_ = false;
+}
+
 void RenderTarget::clear(float r, float g, float b, float a) {
+    ownPixels();
     changed(0, 0, width_, height_);
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -103,6 +119,7 @@ void RenderTarget::end() {
 
 void RenderTarget::visit(Node& node, BlendMode blend) {
     if (!node.isVisible()) return;
+    ownPixels();
     cairo_t* cr = cairo_create(surface_);
     // The picture's own space: y up from its bottom-left corner.
     Affine toPixels{1, 0, 0, -1, 0, static_cast<float>(height_)};
@@ -141,12 +158,18 @@ bool RenderTarget::saveToFile(const std::string& fileName) const {
     return ok;
 }
 
-bool RenderTarget::saveToFileInBackground(const std::string& fileName, std::function<void(bool ok)> done) const {
+bool RenderTarget::saveToFileInBackground(const std::string& fileName,
+                                          std::function<void(bool ok)> done) const {
     if (!plainName(fileName)) {
         log::warn("cannot save a picture as \"%s\": not a plain file name", fileName.c_str());
         return false;
     }
-    Pictures::saveInBackground(surface_, savedPath(fileName), std::move(done));
+    // Handed over, not copied: the target copies them itself if it is drawn on again.
+    cairo_surface_flush(surface_);
+    Pictures::saveInBackground(
+        std::shared_ptr<cairo_surface_t>(cairo_surface_reference(surface_), cairo_surface_destroy),
+        savedPath(fileName), std::move(done));
+    pixelsGiven_ = true;
     return true;
 }
 
@@ -176,11 +199,11 @@ void captureScreen(const std::string& fileName, std::function<void(bool, const s
     } else if (!Stage::instance().sceneToDraw()) {
         log::warn("cannot capture the screen: no scene is running");
     } else {
-        cairo_surface_t* frame = Renderer::shared().renderFrame();
-        Pictures::saveInBackground(frame, path, [callback, path](bool ok) {
+        // A frame of its own, handed over whole.
+        std::shared_ptr<cairo_surface_t> frame(Renderer::shared().renderFrame(), cairo_surface_destroy);
+        Pictures::saveInBackground(std::move(frame), path, [callback, path](bool ok) {
             if (callback) callback(ok, path);
         });
-        cairo_surface_destroy(frame);
         return;
     }
     if (callback) Stage::instance().tasks().post([callback, path] { callback(false, path); });

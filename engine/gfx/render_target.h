@@ -68,10 +68,13 @@ class RenderTarget : public Node {
   private:
     // Pixels [x0, x1) x [y0, y1) from the top-left were drawn over.
     void changed(int x0, int y0, int x1, int y1);
+    // Before drawing: pixels handed to a save in the background are left to it, and copied.
+    void ownPixels();
 
     int width_, height_;
     cairo_surface_t* surface_;
     bool drawing_ = false;
+    mutable bool pixelsGiven_ = false;
     // Every drawing into the picture makes a new version, never used by any other target (an
     // address may be used again); the last few remember where they drew.
     struct Change {
