@@ -57,11 +57,8 @@ std::vector<std::string> loadSequence(const char* sequence, const std::vector<st
     if (stored < 1) {
         names = defaults;
         store.setInt(adSequenceCounterKey(sequence), static_cast<int>(names.size()));
-        store.flush();
-        for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t i = 0; i < names.size(); ++i)
             store.setString(adSequenceNameKey(sequence, static_cast<int>(i) + 1), names[i]);
-            store.flush();
-        }
         return names;
     }
     int length = stored;
@@ -155,11 +152,12 @@ void AdNetwork::loadConfiguration() {
     if (adShowCounter_ < 1) {
         adShowCounter_ = kDefaultInterval;
         store.setInt(kKeyAdShowCounter, adShowCounter_);
-        store.flush();
     }
     banner_ = loadSequence(kBannerAdSequence, kDefaultBanner);
     intertial_ = loadSequence(kIntertialAdSequence, kDefaultIntertial);
     reward_ = loadSequence(kRewardAdSequence, kDefaultReward);
+    // The defaults a first launch stores go to disk together, in one write.
+    store.flush();
 }
 
 void AdNetwork::sendConfigurationRequest() {
@@ -198,14 +196,12 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
     eng::Store& store = eng::Store::shared();
     adShowCounter_ = config->adTimer;
     store.setInt(kKeyAdShowCounter, adShowCounter_);
-    store.flush();
     // The new sequences are in force at once; an attempt under way goes on in them.
     auto replace = [&](const char* sequence, const std::optional<std::vector<std::string>>& names,
                        std::vector<std::string>& target) {
         if (!names) return;
         target = *names;
         store.setInt(adSequenceCounterKey(sequence), static_cast<int>(target.size()));
-        store.flush();
     };
     replace(kBannerAdSequence, config->bannerAdSequence, banner_);
     replace(kIntertialAdSequence, config->intertialAdSequence, intertial_);
@@ -213,15 +209,15 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
     storeNames(kBannerAdSequence, banner_);
     storeNames(kIntertialAdSequence, intertial_);
     storeNames(kRewardAdSequence, reward_);
+    // The whole answer goes to disk together, in one write.
+    store.flush();
     configuration_ = Configuration::Applied;
 }
 
 void AdNetwork::storeNames(const char* sequence, const std::vector<std::string>& names) {
     eng::Store& store = eng::Store::shared();
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
         store.setString(adSequenceNameKey(sequence, static_cast<int>(i) + 1), names[i]);
-        store.flush();
-    }
 }
 
 // ---- Services ----
