@@ -579,10 +579,18 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
     lastScene_ = scene;
 
     cairo_surface_t* given = scene_;
-    if (st.fadeAmount() > 0 || st.hasOverlayNodes()) {
+    // Nodes above every scene that draw nothing now (an empty holder) need no frame of their own.
+    bool overlay = false;
+    if (st.hasOverlayNodes()) {
+        std::vector<Drawn> drawn;
+        std::vector<blit::Clip> pieces;
+        survey(st.overlay(), Affine::identity(), toDevice, width, height, false, drawn, pieces);
+        overlay = !drawn.empty();
+    }
+    if (st.fadeAmount() > 0 || overlay) {
         if (!output_) output_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         applyFade(output_, scene_);
-        if (st.hasOverlayNodes()) {
+        if (overlay) {
             cairo_t* out = cairo_create(output_);
             drawTree(out, st.overlay(), Affine::identity(), toDevice);
             cairo_destroy(out);
