@@ -566,7 +566,33 @@ void coverage(const Canvas& t, cairo_surface_t* a8, int x, int y, Color4F color,
     for (int yy = y0; yy < y1; ++yy) {
         const unsigned char* mrow = m + static_cast<std::ptrdiff_t>(yy - y) * ms - x;
         u32* __restrict row = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride);
-        for (int xx = x0; xx < x1; ++xx) {
+        int xx = x0;
+#if defined(__SSE2__)
+        if (op != Op::DestOut) {
+            // Four pixels at once: the colour times each one's coverage, as `scale` gives it (full
+            // coverage gives the colour itself, none gives nothing), then laid over or added.
+            const __m128i colour = _mm_set1_epi32(static_cast<int>(premul)), zero = _mm_setzero_si128(),
+                          half = _mm_set1_epi16(128);
+            for (; xx + 4 <= x1; xx += 4) {
+                int cover;
+                std::memcpy(&cover, mrow + xx, 4);
+                if (cover == 0) continue;
+                __m128i c = _mm_cvtsi32_si128(cover);
+                c = _mm_unpacklo_epi8(c, c);
+                c = _mm_unpacklo_epi16(c, c);  // each coverage in its pixel's four bytes
+                __m128i flo = _mm_unpacklo_epi8(c, zero), fhi = _mm_unpackhi_epi8(c, zero);
+                __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(colour, zero), flo), half);
+                __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(colour, zero), fhi), half);
+                lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+                hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+                __m128i s = _mm_packus_epi16(lo, hi);
+                auto* dp = reinterpret_cast<__m128i*>(row + xx);
+                __m128i d = _mm_loadu_si128(dp);
+                _mm_storeu_si128(dp, op == Op::Add ? _mm_adds_epu8(d, s) : over4(s, d));
+            }
+        }
+#endif
+        for (; xx < x1; ++xx) {
             u32 a = mrow[xx];
             if (!a) continue;
             combine(row[xx], a == 255 ? premul : scale(premul, a), op);

@@ -356,6 +356,8 @@ void Renderer::markTiles(const blit::Clip& box) {
     int tx0 = std::max(0, box.x0 / kTile), ty0 = std::max(0, box.y0 / kTile);
     int tx1 = std::min(tilesWide_ - 1, (box.x1 - 1) / kTile),
         ty1 = std::min(tilesHigh_ - 1, (box.y1 - 1) / kTile);
+    markedFrom_ = std::min(markedFrom_, ty0);
+    markedTo_ = std::max(markedTo_, ty1 + 1);
     for (int ty = ty0; ty <= ty1; ++ty)
         std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(ty) * tilesWide_ + tx0,
                     std::max(0, tx1 - tx0 + 1), std::uint8_t{1});
@@ -370,12 +372,13 @@ std::vector<blit::Clip> Renderer::markedAreas() const {
     std::vector<blit::Clip> out;
     std::vector<Open> open, next;
     int w = cairo_image_surface_get_width(scene_), h = cairo_image_surface_get_height(scene_);
-    for (int ty = 0; ty < tilesHigh_; ++ty) {
+    for (int ty = markedFrom_; ty < markedTo_; ++ty) {
         next.clear();
         const std::uint8_t* row = tiles_.data() + static_cast<std::ptrdiff_t>(ty) * tilesWide_;
+        const std::uint8_t* end = row + tilesWide_;
         for (int tx = 0; tx < tilesWide_;) {
             if (!row[tx]) {
-                ++tx;
+                tx = static_cast<int>(std::find(row + tx, end, std::uint8_t{1}) - row);
                 continue;
             }
             int start = tx;
@@ -532,6 +535,8 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
         tilesWide_ = (width + kTile - 1) / kTile;
         tilesHigh_ = (height + kTile - 1) / kTile;
         tiles_.assign(static_cast<size_t>(tilesWide_) * static_cast<size_t>(tilesHigh_), 0);
+        markedFrom_ = tilesHigh_;
+        markedTo_ = 0;
         valid_ = false;
         lastGiven_ = nullptr;
     }
@@ -555,7 +560,12 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
         if (all) {
             areas.push_back(whole);
         } else {
-            std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+            if (markedTo_ > markedFrom_)
+                std::fill(tiles_.begin() + static_cast<std::ptrdiff_t>(markedFrom_) * tilesWide_,
+                          tiles_.begin() + static_cast<std::ptrdiff_t>(markedTo_) * tilesWide_,
+                          std::uint8_t{0});
+            markedFrom_ = tilesHigh_;
+            markedTo_ = 0;
             compare(before_, piecesBefore_, now_, piecesNow_, changedNow);
             areas = markedAreas();
         }

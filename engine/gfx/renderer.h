@@ -125,6 +125,7 @@ class Renderer {
     std::vector<blit::Clip> piecesBefore_, piecesNow_;
     std::vector<std::uint8_t> tiles_;
     int tilesWide_ = 0, tilesHigh_ = 0;
+    int markedFrom_ = 0, markedTo_ = 0;  // the rows of tiles marked, [from, to)
     cairo_surface_t* lastGiven_ = nullptr;
     cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
     // The still part of the scene: the first entries of the draw list that have not changed for a
