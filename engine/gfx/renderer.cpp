@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -491,19 +492,23 @@ size_t Renderer::keepBase(const std::vector<bool>& changed, bool all) {
     while (still < now_.size() && now_[still].pieces == 0 &&
            frames_ - changedAt_[now_[still].node] >= kStillFrames)
         ++still;
-    // The base holds as long as what it holds is still the bottom of the list, unchanged.
-    bool holds = !all && !baseEntries_.empty() && baseEntries_.size() <= now_.size();
-    for (size_t j = 0; holds && j < baseEntries_.size(); ++j) {
-        const Drawn& a = baseEntries_[j];
-        const Drawn& b = now_[j];
-        holds = a.node == b.node && a.hash == b.hash && sameBox(a.box, b.box) && a.version == b.version &&
-                a.pieces == b.pieces && !changed[j];
+    if (all) {
+        baseEntries_.clear();
+        return 0;
     }
-    if (!holds) baseEntries_.clear();
-    // Drawn again when it went, or when more has kept still since (not more often than that).
-    bool grow = holds && still > baseEntries_.size() && frames_ - baseBuiltAt_ >= kStillFrames;
-    if ((baseEntries_.empty() || grow) && still > 0 && !all) {
-        int w = cairo_image_surface_get_width(scene_), h = cairo_image_surface_get_height(scene_);
+    // The base holds what it holds as long as that is still the bottom of the list, unchanged: up
+    // to the first entry that differs.
+    size_t same = 0;
+    while (same < baseEntries_.size() && same < now_.size()) {
+        const Drawn& a = baseEntries_[same];
+        const Drawn& b = now_[same];
+        if (!(a.node == b.node && a.hash == b.hash && sameBox(a.box, b.box) && a.version == b.version &&
+              a.pieces == b.pieces && !changed[same]))
+            break;
+        ++same;
+    }
+    int w = cairo_image_surface_get_width(scene_), h = cairo_image_surface_get_height(scene_);
+    auto drawInto = [&](const std::function<void(cairo_t*, DrawContext&)>& draw) {
         if (!base_ || cairo_image_surface_get_width(base_) != w ||
             cairo_image_surface_get_height(base_) != h) {
             if (base_) cairo_surface_destroy(base_);
@@ -513,10 +518,34 @@ size_t Renderer::keepBase(const std::vector<bool>& changed, bool all) {
         DrawContext ctx(cr, lastToDevice_);
         {
             Painting painting(*this, cr);
-            paint(cr, ctx, now_, {0, 0, w, h}, true, 0, still);
+            draw(cr, ctx);
         }
         cairo_destroy(cr);
         cairo_surface_flush(base_);
+    };
+    if (same < baseEntries_.size()) {
+        // Less of it holds: drawn again, from what still holds, where the rest had drawn.
+        size_t keep = std::min(same, still);
+        if (keep == 0) {
+            baseEntries_.clear();
+            return 0;
+        }
+        drawInto([&](cairo_t* cr, DrawContext& ctx) {
+            for (size_t j = keep; j < baseEntries_.size(); ++j)
+                paint(cr, ctx, now_, meet(baseEntries_[j].box, {0, 0, w, h}), true, 0, keep);
+        });
+        baseEntries_.resize(keep);
+    } else if (baseEntries_.empty()) {
+        if (still == 0) return 0;
+        drawInto([&](cairo_t* cr, DrawContext& ctx) { paint(cr, ctx, now_, {0, 0, w, h}, true, 0, still); });
+        baseEntries_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(still));
+        baseBuiltAt_ = frames_;
+    } else if (still > baseEntries_.size() && frames_ - baseBuiltAt_ >= kStillFrames) {
+        // More has kept still since: laid over what the base holds, within where it lands.
+        size_t from = baseEntries_.size();
+        blit::Clip area;
+        for (size_t j = from; j < still; ++j) area = join(area, now_[j].box);
+        drawInto([&](cairo_t* cr, DrawContext& ctx) { paint(cr, ctx, now_, area, false, from, still); });
         baseEntries_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(still));
         baseBuiltAt_ = frames_;
     }

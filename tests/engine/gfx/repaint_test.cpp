@@ -166,6 +166,21 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
     }
 }
 
+// What stays still for a while is kept drawn apart and repainted areas start from it: a change
+// low in the scene after a long still spell, one above it, and one that keeps coming back are each
+// drawn as the whole frame would be, frame after frame.
+TEST_F(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
+    build();
+    for (int frame = 0; frame < 160; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 40) plank->setOpacity(200);                              // low, after a still spell
+        if (frame == 80) other->setPosition(other->position() + Vec2(2, 1));  // high
+        if (frame >= 100 && frame % 7 == 0) ball->setRotation(frame * 3.0f);  // low, again and again
+        if (frame == 150) tint->setColor({10, 200, 10});
+        update();
+    }
+}
+
 // Particles move every frame: each frame is the whole frame, and only the tiles around them are
 // drawn again.
 TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
