@@ -25,6 +25,9 @@ struct Info {
     Box kept;
 };
 
+// A new ARGB32 surface holding the pixels of any image surface; the caller owns both.
+cairo_surface_t* argbCopy(cairo_surface_t* image);
+
 // The smallest box that holds every pixel of an ARGB32 surface that is not fully transparent;
 // empty (0 x 0) when there is none.
 Box visibleBox(cairo_surface_t* argb);

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/picture_pack.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/png_file.h"
 #include "engine/gfx/renderer.h"
@@ -80,13 +81,7 @@ bool RenderTarget::drawState(DrawState& state) const {
 void RenderTarget::ownPixels() {
     if (!pixelsGiven_) return;
     // The pixels went to a save still under way: drawing goes on in a copy of them.
-    cairo_surface_t* mine = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-    cairo_t* cr = cairo_create(mine);
-    cairo_set_source_surface(cr, surface_, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(mine);
+    cairo_surface_t* mine = pack::argbCopy(surface_);
     cairo_surface_destroy(surface_);
     surface_ = mine;
     pixelsGiven_ = false;
