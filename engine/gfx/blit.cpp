@@ -250,23 +250,38 @@ inline __m128i over4(__m128i s, __m128i d) {
     dhi = _mm_srli_epi16(_mm_add_epi16(dhi, _mm_srli_epi16(dhi, 8)), 8);
     return _mm_add_epi8(_mm_packus_epi16(dlo, dhi), s);
 }
+
+// Four source pixels laid over the destination's four, with `a` (0..255) multiplied in first:
+// nothing done where the source is all clear, a plain store where it is all opaque.
+inline void layOver4(u32* d, __m128i s, u32 a) {
+    if (a != 255) s = scale4(s, _mm_set1_epi16(static_cast<short>(a)));
+    __m128i alpha = _mm_srli_epi32(s, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff) return;
+    auto* dp = reinterpret_cast<__m128i*>(d);
+    bool all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff;
+    _mm_storeu_si128(dp, all ? s : over4(s, _mm_loadu_si128(dp)));
+}
 #endif
+
+// A straight colour (0..1 each) as one premultiplied pixel.
+u32 premultiplied(Color4F color) {
+    auto c8 = [](float v) { return static_cast<u32>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    u32 ca = c8(color.a);
+    return (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) |
+           scale(c8(color.b), ca);
+}
+
+// The pixels of the canvas, within its clip, that a w x h image with its top-left at (x, y) lands on.
+Clip landing(const Canvas& t, int x, int y, int w, int h) {
+    return {std::max({0, x, t.clip.x0}), std::max({0, y, t.clip.y0}), std::min({t.width, x + w, t.clip.x1}),
+            std::min({t.height, y + h, t.clip.y1})};
+}
 
 // Source over destination along a row, the source first multiplied by `a` (0..255).
 void overRow(u32* __restrict d, const u32* s, int n, u32 a) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i f16 = _mm_set1_epi16(static_cast<short>(a));
-    for (; i + 4 <= n; i += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (a != 255) sv = scale4(sv, f16);
-        __m128i alpha = _mm_srli_epi32(sv, 24);
-        int none = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()));
-        if (none == 0xffff) continue;  // nothing to lay over
-        auto* dp = reinterpret_cast<__m128i*>(d + i);
-        int all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
-        _mm_storeu_si128(dp, all == 0xffff ? sv : over4(sv, _mm_loadu_si128(dp)));
-    }
+    for (; i + 4 <= n; i += 4) layOver4(d + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), a);
 #endif
     for (; i < n; ++i) {
         u32 p = a == 255 ? s[i] : scale(s[i], a);
@@ -277,9 +292,7 @@ void overRow(u32* __restrict d, const u32* s, int n, u32 a) {
 // A picture moved by whole pixels and nothing else: every covered pixel takes one texel, which is
 // what the bilinear walk gives there too (its weights all fall on that texel).
 void shifted(const Canvas& t, const Bilinear& b, int x, int y, u32 a, Op op) {
-    const Clip& clip = t.clip;
-    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + b.w, clip.x1});
-    int y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + b.h, clip.y1});
+    const auto [x0, y0, x1, y1] = landing(t, x, y, b.w, b.h);
     if (x0 >= x1 || y0 >= y1) return;
     for (int yy = y0; yy < y1; ++yy) {
         const u32* s =
@@ -319,8 +332,7 @@ void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
     const __m128i W00 = _mm_set1_epi16(static_cast<short>(w00)),
                   W10 = _mm_set1_epi16(static_cast<short>(w10)),
                   W01 = _mm_set1_epi16(static_cast<short>(w01)),
-                  W11 = _mm_set1_epi16(static_cast<short>(w11)), zero = _mm_setzero_si128(),
-                  f16 = _mm_set1_epi16(static_cast<short>(a));
+                  W11 = _mm_set1_epi16(static_cast<short>(w11)), zero = _mm_setzero_si128();
     auto mix4 = [&](const u32* r0, const u32* r1) {
         __m128i p00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)),
                 p10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 1)),
@@ -358,13 +370,7 @@ void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
             // Where all four texels of four pixels in a row are inside the picture.
             for (; x < x1 && x + ux < 0; ++x) one(x);
             for (; x + 4 <= x1 && x + ux + 5 <= b.w; x += 4) {
-                __m128i s = mix4(r0 + x + ux, r1 + x + ux);
-                if (a != 255) s = scale4(s, f16);
-                __m128i alpha = _mm_srli_epi32(s, 24);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
-                auto* dp = reinterpret_cast<__m128i*>(d + x);
-                bool all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff;
-                _mm_storeu_si128(dp, all ? s : over4(s, _mm_loadu_si128(dp)));
+                layOver4(d + x, mix4(r0 + x + ux, r1 + x + ux), a);
             }
         }
 #endif
@@ -448,8 +454,7 @@ void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op
 #if defined(__SSE2__)
         if (op == Op::Over) {
             // Four neighbouring columns at once where they are neighbouring pixels too.
-            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256),
-                          f16 = _mm_set1_epi16(static_cast<short>(a));
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
             for (; i + 4 <= cols.size() && cols[i + 3].x == cols[i].x + 3; i += 4) {
                 const Column* c = &cols[i];
                 __m128i left = _mm_set_epi32(static_cast<int>(mix[c[3].kx]), static_cast<int>(mix[c[2].kx]),
@@ -470,13 +475,7 @@ void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op
                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(full, whi)),
                                   _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), whi)),
                     8);
-                __m128i sv = _mm_packus_epi16(lo, hi);
-                if (a != 255) sv = scale4(sv, f16);
-                __m128i alpha = _mm_srli_epi32(sv, 24);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
-                auto* dp = reinterpret_cast<__m128i*>(d + c[0].x);
-                bool all = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff;
-                _mm_storeu_si128(dp, all ? sv : over4(sv, _mm_loadu_si128(dp)));
+                layOver4(d + c[0].x, _mm_packus_epi16(lo, hi), a);
             }
         }
 #endif
@@ -522,12 +521,9 @@ void picture(const Canvas& t, cairo_surface_t* src, const Affine& srcToDevice, f
 
 void stamp(const Canvas& t, cairo_surface_t* mask, const Affine& maskToDevice, Color4F color, Op op) {
     Bilinear b = sourceOf(mask);
-    auto c8 = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    u32 ca = c8(color.a);
-    if (ca == 0) return;
     // The colour premultiplied by its alpha, then by the mask's alpha at each pixel.
-    u32 premul =
-        (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) | scale(c8(color.b), ca);
+    u32 premul = premultiplied(color);
+    if (premul >> 24 == 0) return;
     walk(t, b.w, b.h, maskToDevice, op, [b, premul](long u, long v) {
         u32 m = b.alpha(u, v);
         return m == 255 ? premul : (m ? scale(premul, m) : 0u);
@@ -535,13 +531,11 @@ void stamp(const Canvas& t, cairo_surface_t* mask, const Affine& maskToDevice, C
 }
 
 void copy(const Canvas& t, cairo_surface_t* src, int x, int y) {
-    const Clip& clip = t.clip;
     cairo_surface_flush(src);
     const unsigned char* s = cairo_image_surface_get_data(src);
-    int ss = cairo_image_surface_get_stride(src), sw = cairo_image_surface_get_width(src),
-        sh = cairo_image_surface_get_height(src);
-    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + sw, clip.x1}),
-        y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + sh, clip.y1});
+    int ss = cairo_image_surface_get_stride(src);
+    const auto [x0, y0, x1, y1] =
+        landing(t, x, y, cairo_image_surface_get_width(src), cairo_image_surface_get_height(src));
     if (x0 >= x1 || y0 >= y1) return;
     for (int yy = y0; yy < y1; ++yy)
         std::memcpy(t.data + static_cast<std::ptrdiff_t>(yy) * t.stride + static_cast<std::ptrdiff_t>(x0) * 4,
@@ -550,18 +544,13 @@ void copy(const Canvas& t, cairo_surface_t* src, int x, int y) {
 }
 
 void coverage(const Canvas& t, cairo_surface_t* a8, int x, int y, Color4F color, Op op) {
-    auto c8 = [](float v) { return static_cast<u32>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    u32 ca = c8(color.a);
-    if (ca == 0) return;
-    u32 premul =
-        (ca << 24) | (scale(c8(color.r), ca) << 16) | (scale(c8(color.g), ca) << 8) | scale(c8(color.b), ca);
-    const Clip& clip = t.clip;
+    u32 premul = premultiplied(color);
+    if (premul >> 24 == 0) return;
     cairo_surface_flush(a8);
     const unsigned char* m = cairo_image_surface_get_data(a8);
-    int ms = cairo_image_surface_get_stride(a8), mw = cairo_image_surface_get_width(a8),
-        mh = cairo_image_surface_get_height(a8);
-    int x0 = std::max({0, x, clip.x0}), x1 = std::min({t.width, x + mw, clip.x1}),
-        y0 = std::max({0, y, clip.y0}), y1 = std::min({t.height, y + mh, clip.y1});
+    int ms = cairo_image_surface_get_stride(a8);
+    const auto [x0, y0, x1, y1] =
+        landing(t, x, y, cairo_image_surface_get_width(a8), cairo_image_surface_get_height(a8));
     if (x0 >= x1 || y0 >= y1) return;
     for (int yy = y0; yy < y1; ++yy) {
         const unsigned char* mrow = m + static_cast<std::ptrdiff_t>(yy - y) * ms - x;

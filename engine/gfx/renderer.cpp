@@ -174,7 +174,7 @@ void Renderer::survey(Node& root, const Affine& rootToWorld, const Affine& world
             within = clipBoxes[static_cast<size_t>(item.clip)];
             state.add(clipHashes[static_cast<size_t>(item.clip)]);
         }
-        Drawn d{item.node, state.hash, state.version, {}, static_cast<int>(pieces.size()), 0};
+        Drawn d{item.node, state.hash, state.version, {}, static_cast<int>(pieces.size()), 0, 0};
         if (!own.empty()) {
             for (const Rect& r : own) {
                 blit::Clip b = pixelsOf(toDevice, r, within);
@@ -223,14 +223,7 @@ void Renderer::paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& dr
         }
     }
     if (!covered && under) {
-        cairo_surface_flush(under);
-        const unsigned char* src = cairo_image_surface_get_data(under);
-        int ss = cairo_image_surface_get_stride(under);
-        blit::Canvas c = blit::canvasOf(cr, area);
-        for (int y = c.clip.y0; y < c.clip.y1; ++y)
-            std::memcpy(c.data + static_cast<std::ptrdiff_t>(y) * c.stride + c.clip.x0 * 4,
-                        src + static_cast<std::ptrdiff_t>(y) * ss + c.clip.x0 * 4,
-                        static_cast<size_t>(c.clip.x1 - c.clip.x0) * 4);
+        blit::copy(blit::canvasOf(cr, area), under, 0, 0);
     } else if (!covered && clearFirst) {
         fillBlack(cr);
     }
@@ -401,7 +394,7 @@ std::vector<blit::Clip> Renderer::markedAreas() const {
 }
 
 void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit::Clip>& piecesBefore,
-                       const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
+                       std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
                        std::vector<bool>& changed) {
     changed.assign(now.size(), true);
     auto mark = [this](const Drawn& d, const std::vector<blit::Clip>& pieces) {
@@ -427,6 +420,7 @@ void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit:
         changed[j] = false;
         const Drawn& old = before[it->second];
         matched[it->second] = true;
+        now[j].since = old.since;
         if (old.hash != d.hash || !sameBox(old.box, d.box) || old.pieces != d.pieces) {
             mark(old, piecesBefore);
             mark(d, piecesNow);
@@ -480,17 +474,11 @@ void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit:
 size_t Renderer::keepBase(const std::vector<bool>& changed, bool all) {
     ++frames_;
     // When each node last changed; a node seen for the first time changes now.
-    changedAtNext_.clear();
-    for (size_t j = 0; j < now_.size(); ++j) {
-        auto it = changedAt_.find(now_[j].node);
-        bool moved = all || changed[j] || it == changedAt_.end();
-        changedAtNext_[now_[j].node] = moved ? frames_ : it->second;
-    }
-    changedAt_.swap(changedAtNext_);
+    for (size_t j = 0; j < now_.size(); ++j)
+        if (all || changed[j]) now_[j].since = frames_;
     // The longest run of entries from the bottom that have kept still for a while.
     size_t still = 0;
-    while (still < now_.size() && now_[still].pieces == 0 &&
-           frames_ - changedAt_[now_[still].node] >= kStillFrames)
+    while (still < now_.size() && now_[still].pieces == 0 && frames_ - now_[still].since >= kStillFrames)
         ++still;
     if (all) {
         baseEntries_.clear();

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -65,10 +64,11 @@ class Renderer {
     // What one node drew in a frame.
     struct Drawn {
         const Node* node;
-        std::uint64_t hash;      // everything its drawing depended on, its place in the order aside
-        std::uint64_t version;   // of its pixels, for nodes that are drawn into
-        blit::Clip box;          // device pixels it can have touched
-        int firstPiece, pieces;  // its own small boxes in pieces_, if any
+        std::uint64_t hash;       // everything its drawing depended on, its place in the order aside
+        std::uint64_t version;    // of its pixels, for nodes that are drawn into
+        blit::Clip box;           // device pixels it can have touched
+        int firstPiece, pieces;   // its own small boxes in pieces_, if any
+        std::uint64_t since = 0;  // the frame it last looked different in (see base_)
     };
 
     // The draw list of `root` and what each entry draws, for a target of that size.
@@ -82,7 +82,7 @@ class Renderer {
     // The tiles where the scene's last frame and this one differ; `changed` says which entries of
     // this frame look different from the last.
     void compare(const std::vector<Drawn>& before, const std::vector<blit::Clip>& piecesBefore,
-                 const std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
+                 std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
                  std::vector<bool>& changed);
     // Keeps the still part of the scene drawn apart (see base_); the entries it holds.
     size_t keepBase(const std::vector<bool>& changed, bool all);
@@ -135,8 +135,6 @@ class Renderer {
     cairo_surface_t* base_ = nullptr;
     std::vector<Drawn> baseEntries_;  // what base_ holds; empty: no base
     std::uint64_t baseBuiltAt_ = 0;
-    std::unordered_map<const Node*, std::uint64_t> changedAt_,
-        changedAtNext_;  // frame of a node's last change
     std::uint64_t frames_ = 0;
     long repainted_ = 0;
 };

@@ -165,26 +165,26 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
         if (now != last || sceneName(now) != lastName) change = lastName + " -> " + sceneName(now);
         last = now;
         lastName = sceneName(now);
+        const std::string drawn = sceneName(stage.sceneToDraw());
+        const double repainted =
+            static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight);
         if (!change.empty()) {
             double& w = tally.changes[change];
             w = std::max(w, ms);
             tally.changeWaits[change] += waited;
             if (!stage.isInTransition()) change.clear();
         } else {
-            tally.scenes[sceneName(stage.sceneToDraw())].push_back(ms);
-            tally.repainted[sceneName(stage.sceneToDraw())].push_back(
-                static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight));
+            tally.scenes[drawn].push_back(ms);
+            tally.repainted[drawn].push_back(repainted);
         }
         if (ms > tally.worst) {
             tally.worst = ms;
-            tally.worstWhere = file.stem().string() + ", " + sceneName(stage.sceneToDraw());
+            tally.worstWhere = file.stem().string() + ", " + drawn;
         }
         tally.peakMb = std::max(tally.peakMb, residentMb());
         if (tally.csv)
             std::fprintf(tally.csv, "%s,%llu,%s,%.3f,%.4f\n", file.stem().c_str(),
-                         static_cast<unsigned long long>(h.framesRun()),
-                         sceneName(stage.sceneToDraw()).c_str(), ms,
-                         static_cast<double>(eng::Renderer::shared().lastRepainted()) / (kWidth * kHeight));
+                         static_cast<unsigned long long>(h.framesRun()), drawn.c_str(), ms, repainted);
         frameStart = cpuMs();
         waitStart = waitedMs();
     });

@@ -253,15 +253,11 @@ TEST_F(RepaintTest, ThePicturesPixelsAreTheSameWhateverPartIsDrawn) {
                 };
                 cairo_surface_t* once = draw({{0, 0, kSize, kSize}});
                 // Odd tiles that split the picture across its rows and columns.
+                const std::vector<int> rows{0, 37, 45, 46, 90, kSize}, columns{0, 3, 31, 32, 33, 67, kSize};
                 std::vector<blit::Clip> parts;
-                for (int y : {0, 37, 45, 46, 90})
-                    for (int x : {0, 3, 31, 32, 33, 67}) {
-                        int y1 = y == 90 ? kSize : (y == 0 ? 37 : (y == 37 ? 45 : (y == 45 ? 46 : 90)));
-                        int x1 = x == 67
-                                     ? kSize
-                                     : (x == 0 ? 3 : (x == 3 ? 31 : (x == 31 ? 32 : (x == 32 ? 33 : 67))));
-                        parts.push_back({x, y, x1, y1});
-                    }
+                for (size_t r = 0; r + 1 < rows.size(); ++r)
+                    for (size_t c = 0; c + 1 < columns.size(); ++c)
+                        parts.push_back({columns[c], rows[r], columns[c + 1], rows[r + 1]});
                 cairo_surface_t* pieces = draw(parts);
                 EXPECT_EQ(difference(once, pieces), "");
                 cairo_surface_destroy(once);
