@@ -34,7 +34,7 @@ nlohmann::json globalsJson() {
 // Script and test points are play-layer design points: through the running scene's play layer when
 // it has one, else through the game-layer offset; the scene's own scale (a banner squeeze) applies.
 eng::Vec2 designToWorld(eng::Vec2 design) {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene) return design + gameLayerOffset();
     if (!scene->children().empty()) {
         eng::Node* sceneLayer = scene->children().front().get();
@@ -45,7 +45,7 @@ eng::Vec2 designToWorld(eng::Vec2 design) {
 }
 
 void fitScreen() {
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     const eng::Size window = stage.frameSize();
     const ScreenFit fit = computeScreenFit(window.width, window.height);
     setLayout(fit);
@@ -81,7 +81,7 @@ void prepareSavedState() {
 GameApplication::GameApplication(Hosts hosts) : hosts_(std::move(hosts)) {}
 
 bool GameApplication::applicationDidFinishLaunching() {
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     resetGlobals();
     fitScreen();
     if (hosts_.install) hosts_.install();
@@ -98,7 +98,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     globals().isSoundOn = store.boolFor(kKeySoundOn);
     setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
 
-    std::unique_ptr<eng::Scene> splash = eng::SceneRegistry::instance().create("SplashScreen");
+    std::unique_ptr<eng::Scene> splash = eng::SceneRegistry::shared().create("SplashScreen");
     if (!splash) {
         eng::log::error("the splash screen is not part of this build");
         splash = eng::Scene::create();
@@ -108,12 +108,12 @@ bool GameApplication::applicationDidFinishLaunching() {
 }
 
 void GameApplication::applicationDidEnterBackground() {
-    eng::Stage::instance().pause();
+    eng::Stage::shared().pause();
     muteVolumes();
 }
 
 void GameApplication::applicationWillEnterForeground() {
-    eng::Stage::instance().resume();
+    eng::Stage::shared().resume();
     restoreVolumes();
 }
 

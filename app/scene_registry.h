@@ -13,7 +13,7 @@
 #define WG_REGISTER_SCENE(ClassName)                                                             \
     namespace {                                                                                  \
     [[maybe_unused]] const bool wgRegistered_##ClassName =                                       \
-        eng::SceneRegistry::instance().add(#ClassName, [] { return ClassName::createScene(); }); \
+        eng::SceneRegistry::shared().add(#ClassName, [] { return ClassName::createScene(); }); \
     }
 
 // A new scene of that class, or null (with a warning) for a class that is not part of the build.

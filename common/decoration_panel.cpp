@@ -434,12 +434,12 @@ void DecorationPanel::checkCompletion() {
 }
 
 void DecorationPanel::set_touch_off() {
-    eng::Stage::instance().dispatcher().setEnabled(false);
+    eng::Stage::shared().dispatcher().setEnabled(false);
     dispatcherClosed_ = true;
 }
 
 void DecorationPanel::set_touch_on() {
-    eng::Stage::instance().dispatcher().setEnabled(true);
+    eng::Stage::shared().dispatcher().setEnabled(true);
     dispatcherClosed_ = false;
 }
 
@@ -461,7 +461,7 @@ void DecorationPanel::onExit() {
 
 void DecorationPanel::take_photo(const std::string& fileName, const std::vector<eng::Node*>& hide,
                                  const std::function<void(eng::RenderTarget&)>& drawSubject) {
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     eng::Scene* running = stage.runningScene();
     if (running) running->setScaleY(1);
     eng::Pictures::clear();

@@ -174,7 +174,7 @@ void SettingPanel::settingAction(eng::MenuItemImage* sender) {
             enableAfter(kEnableAfterPress);
             CommanBridge::getInstance()->showLoadingBar();
             setVisible(false);  // not in the picture
-            if (eng::Scene* scene = eng::Stage::instance().runningScene()) scene->setScaleY(1);
+            if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(1);
             eng::NodeHandle self = handle();
             eng::captureScreen(kCaptureFile, [self](bool ok, const std::string& path) {
                 if (auto* panel = static_cast<SettingPanel*>(self.get())) panel->afterCaptured(ok, path);
@@ -198,7 +198,7 @@ void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
     }
     const float ratio = eng::Store::shared().floatFor(kKeyAdScaleRatio);
     if (ratio > 0 && ratio < 1) {  // an unset ratio reads 0: no squeeze to restore
-        if (eng::Scene* scene = eng::Stage::instance().runningScene()) scene->setScaleY(ratio);
+        if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(ratio);
     }
     setVisible(true);
 }

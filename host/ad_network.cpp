@@ -73,7 +73,7 @@ std::vector<std::string> loadSequence(const char* sequence, const std::vector<st
 
 // A task for the main thread that belongs to this run: one left over from an earlier run is dropped.
 void postToMain(std::function<void()> fn) {
-    eng::Stage::instance().tasks().post([run = eng::runNumber(), fn = std::move(fn)] {
+    eng::Stage::shared().tasks().post([run = eng::runNumber(), fn = std::move(fn)] {
         if (run == eng::runNumber()) fn();
     });
 }
@@ -108,7 +108,7 @@ std::string AdNetwork::caFileForRun() {
 
 AdNetwork::AdNetwork() : run_(eng::runNumber()) {
     if (eng::runOptions().headless) {
-        clock_ = [] { return eng::Stage::instance().time(); };
+        clock_ = [] { return eng::Stage::shared().time(); };
     } else {
         clock_ = steadySeconds;
     }
@@ -121,7 +121,7 @@ double AdNetwork::now() const {
 }
 
 void AdNetwork::note(const char* what) {
-    requests_.push_back({eng::Stage::instance().time(), what, "", ""});
+    requests_.push_back({eng::Stage::shared().time(), what, "", ""});
 }
 
 void AdNetwork::clearRequests() {
@@ -405,7 +405,7 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
     store.setFloat(kKeyAdScaleRatio, ratio);
     store.flush();
     request.result = "applied";
-    if (eng::Scene* scene = eng::Stage::instance().runningScene()) {
+    if (eng::Scene* scene = eng::Stage::shared().runningScene()) {
         scene->stopActionByTag(kSqueezeActionTag);
         scene->runAction(
             eng::act::tagged(eng::act::scaleTo(kSqueezeSeconds, 1.0f, ratio), kSqueezeActionTag));

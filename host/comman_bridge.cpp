@@ -17,7 +17,7 @@ constexpr float kReviewUnlockDelay = 0.3f;  // scene touches come back this long
 constexpr int kRatePopupZ = 5000;
 
 bool openLink(const std::string& url) {
-    return eng::Stage::instance().openURL(url);
+    return eng::Stage::shared().openURL(url);
 }
 
 // Gives the scenes their touches back a moment after the popup closed, or at once if its scene
@@ -75,13 +75,13 @@ void CommanBridge::showMoreApps() {
 void CommanBridge::showReviewPopUp() {
     if (eng::Store::shared().intFor(kKeyReviewCancle) != 0) return;
     if (!isInternetConnected()) return;
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene || scene->childByName(RatePopup::kName)) return;  // one popup at a time
     scene->addChild(RatePopup::create(), kRatePopupZ, RatePopup::kName);
 }
 
 void CommanBridge::closePopup() {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene) {
         globals().isReviewRunning = false;
         return;
@@ -150,11 +150,11 @@ std::string CommanBridge::contactMailURL() const {
 
 // The audio engine belongs to the main thread: the volume callbacks hand their work over.
 void AppActivity::volumeOff() {
-    eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOff(); });
+    eng::Stage::shared().tasks().post([] { CommanBridge::getInstance()->volumeOff(); });
 }
 
 void AppActivity::volumeOn() {
-    eng::Stage::instance().tasks().post([] { CommanBridge::getInstance()->volumeOn(); });
+    eng::Stage::shared().tasks().post([] { CommanBridge::getInstance()->volumeOn(); });
 }
 
 void AppActivity::saveShareCallback() {

@@ -20,8 +20,8 @@ namespace {
 
 // Runs `fn` on the main thread once the stage clock reaches `due` (simulated time).
 void runAt(double due, std::function<void()> fn) {
-    eng::Stage::instance().tasks().post([due, fn = std::move(fn)]() mutable {
-        if (eng::Stage::instance().time() + 1e-9 >= due) {
+    eng::Stage::shared().tasks().post([due, fn = std::move(fn)]() mutable {
+        if (eng::Stage::shared().time() + 1e-9 >= due) {
             fn();
         } else {
             runAt(due, std::move(fn));
@@ -61,7 +61,7 @@ nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann
     eng::Host::call(method, args);
     if (method == "isConnected") return isConnected();
     if (method == "sharePhoto") {
-        runAt(eng::Stage::instance().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
+        runAt(eng::Stage::shared().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
         return nullptr;
     }
     if (auto answer = StandInAds::current().hostCall(method)) return *answer;
@@ -71,7 +71,7 @@ nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann
 nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::json& args) {
     eng::DesktopHost::call(method, args);
     if (method == "showExitPop") {
-        if (askYesNo("Whirligo", "Do you want to leave the game?")) eng::Stage::instance().requestQuit();
+        if (askYesNo("Whirligo", "Do you want to leave the game?")) eng::Stage::shared().requestQuit();
         return nullptr;
     }
     if (method == "showLoadingBar") {
@@ -112,7 +112,7 @@ void installGameHost() {
     }
     host->setOnline(options.online);
     eng::Host::install(std::move(host));
-    eng::Stage::instance().setURLOpener(
+    eng::Stage::shared().setURLOpener(
         [](const std::string& url) { return eng::Host::shared().openURL(url); });
 }
 
@@ -138,7 +138,7 @@ std::string desktopPicturesFolder() {
         fs::create_directories(pictures, ec);
         if (!ec) return pictures.string();
     }
-    return eng::Stage::instance().writablePath();
+    return eng::Stage::shared().writablePath();
 }
 
 std::string copyIntoFolder(const std::string& file, const std::string& folder) {

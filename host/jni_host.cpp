@@ -338,7 +338,7 @@ GameApplication::Hosts jniGameHosts(JniBridge& bridge) {
     GameApplication::Hosts hosts = gameHosts();
     hosts.install = [&bridge] {
         eng::Host::install(std::make_unique<JniHost>(bridge));
-        eng::Stage::instance().setURLOpener(
+        eng::Stage::shared().setURLOpener(
             [](const std::string& url) { return eng::Host::shared().openURL(url); });
     };
     return hosts;

@@ -187,7 +187,7 @@ StandInAds::StandInAds(StandInAdsConfig config) : config_(std::move(config)) {}
 
 eng::Node* StandInAds::root() {
     if (eng::Node* r = root_.get()) return r;
-    eng::Node* r = eng::Stage::instance().overlay().addChild(eng::Node::create(), 0, kRootName);
+    eng::Node* r = eng::Stage::shared().overlay().addChild(eng::Node::create(), 0, kRootName);
     root_ = r->handle();
     return r;
 }
@@ -197,7 +197,7 @@ void StandInAds::later(double seconds, const std::string& key, std::function<voi
 }
 
 void StandInAds::record(const std::string& network, const char* what) {
-    shown_.push_back({eng::Stage::instance().time(), network, what});
+    shown_.push_back({eng::Stage::shared().time(), network, what});
 }
 
 nlohmann::json StandInAds::toJson() const {
@@ -222,7 +222,7 @@ eng::Node* StandInAds::closeButton() const {
 
 void StandInAds::showBanner(const std::string& network) {
     removeBanner(network);
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     const float height = config_.network(network).bannerHeight / (stage.scaleY() > 0 ? stage.scaleY() : 1);
     auto view = std::make_unique<StandInView>(network + " banner", kBannerFill, height * 0.4f);
     view->setContentSize({stage.visibleSize().width, height});
@@ -245,7 +245,7 @@ void StandInAds::removeBanner(const std::string& network) {
 
 bool StandInAds::showInterstitial(const std::string& network) {
     if (!interstitialUp_.empty()) return false;
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     const eng::Size size = stage.visibleSize();
     auto view = std::make_unique<StandInView>(network + " interstitial", kInterstitialFill, 48);
     view->setContentSize(size);

@@ -78,7 +78,7 @@ bool Game_Over_Scean::init() {
 // app's data partly cleared) or cannot be read, instead of showing a placeholder picture. The photo
 // of this visit is in the picture cache from the moment it was taken, written to its file or not.
 eng::Sprite* Game_Over_Scean::addPhoto(const char* file, eng::Vec2 at, float scale) {
-    const std::filesystem::path path = std::filesystem::path(eng::Stage::instance().writablePath()) / file;
+    const std::filesystem::path path = std::filesystem::path(eng::Stage::shared().writablePath()) / file;
     std::error_code ec;
     if (!eng::Pictures::isCached(path.string()) && !std::filesystem::is_regular_file(path, ec)) {
         eng::log::info("completion screen: no photo %s", path.string().c_str());

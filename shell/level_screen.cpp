@@ -136,7 +136,7 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         helper_class::Scale_in_out_once(home_);
         home_->runAction(sequence(scaleTo(kPress, kPulseScale), scaleTo(kPress, 1.0f)));
         if (auto scene = createSceneByName("Main_Scrren"))
-            eng::Stage::instance().replaceSceneFade(kFade, std::move(scene));
+            eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
         return;
     }
     if (hits(next_, p) && next_->opacity() == kOpen) {
@@ -182,9 +182,9 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
 
 void LevelScreen::Navigate() {
     const char* name = levelClass(globals().which_phase);
-    if (!*name || !eng::SceneRegistry::instance().contains(name)) return;  // not built: nothing
+    if (!*name || !eng::SceneRegistry::shared().contains(name)) return;  // not built: nothing
     if (auto scene = createSceneByName(name))
-        eng::Stage::instance().replaceSceneFade(kFade, std::move(scene));
+        eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
 }
 
 void LevelScreen::keyReleased(int keyCode) {

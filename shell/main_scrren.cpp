@@ -130,7 +130,7 @@ void Main_Scrren::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         hint_->parti_main(play_->position(), 0);
         play_->runAction(press());
         if (auto loading = createSceneByName("Loading_Screen")) {
-            eng::Stage::instance().replaceSceneFade(kFade, std::move(loading));
+            eng::Stage::shared().replaceSceneFade(kFade, std::move(loading));
         }
     } else if (hits(title_, p)) {
         touchLock_ = true;

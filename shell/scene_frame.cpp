@@ -122,7 +122,7 @@ const eng::Touch* SceneFrame::followed(const std::vector<eng::Touch>& touches) c
 
 bool SceneFrame::followingTouch() const {
     // A followed touch that ended while the gate was closed was never heard ending.
-    return followed_ != 0 && eng::Stage::instance().dispatcher().isDown(followed_);
+    return followed_ != 0 && eng::Stage::shared().dispatcher().isDown(followed_);
 }
 
 void SceneFrame::onTouchesBegan(const std::vector<eng::Touch>& touches) {

@@ -8,7 +8,7 @@ namespace eng {
 
 std::vector<ListenerBase*> Dispatcher::listenersFrontToBack(bool keys) {
     std::vector<ListenerBase*> out;
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     Scene* scene = stage.runningScene();
     if (!scene) return out;
     auto collect = [&](Scene& root) {
@@ -74,7 +74,7 @@ bool usable(ListenerBase* l) {
 }  // namespace
 
 void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>& inputs) {
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     // Touches during a scene fade, or with the switch off, reach nobody.
     bool silent = !enabled_ || stage.isInTransition() || !stage.runningScene();
     ++dispatching_;
@@ -161,7 +161,7 @@ void Dispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>
 }
 
 void Dispatcher::dispatchKey(int keyCode, bool pressed) {
-    if (!enabled_ || !Stage::instance().runningScene()) return;
+    if (!enabled_ || !Stage::shared().runningScene()) return;
     auto listeners = listenersFrontToBack(true);
     std::vector<NodeHandle> owners;
     for (ListenerBase* l : listeners) owners.emplace_back(l->owner());

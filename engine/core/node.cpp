@@ -77,7 +77,7 @@ void Node::removeFromParent() {
 
 void Node::removeChild(Node* child) {
     auto owned = detachChild(child);
-    if (owned) Stage::instance().retire(std::move(owned));
+    if (owned) Stage::shared().retire(std::move(owned));
 }
 
 void Node::removeChildByTag(int tag) {
@@ -189,7 +189,7 @@ Rect Node::worldBoundingBox() const {
 Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
     Action* raw = action.get();
-    raw->addedFrame = Stage::instance().frame();
+    raw->addedFrame = Stage::shared().frame();
     raw->dead = false;
     raw->start(this);
     actions_.push_back(std::move(action));
@@ -280,7 +280,7 @@ void Node::schedule(std::function<void(float)> fn, float interval, unsigned runs
     t->interval = interval;
     t->runsLeft = runs == 0 ? 1 : runs;
     t->nextAt = delay;
-    t->addedFrame = Stage::instance().frame();
+    t->addedFrame = Stage::shared().frame();
     timers_.push_back(std::move(t));
 }
 
@@ -372,13 +372,13 @@ void Node::removeAllListeners() {
 Layer::Layer() {
     setIgnoreAnchorForPosition(true);
     setAnchorPoint({0.5f, 0.5f});
-    setContentSize(Stage::instance().winSize());
+    setContentSize(Stage::shared().winSize());
 }
 
 Scene::Scene() {
     setIgnoreAnchorForPosition(true);
     setAnchorPoint({0.5f, 0.5f});
-    setContentSize(Stage::instance().winSize());
+    setContentSize(Stage::shared().winSize());
 }
 
 std::string Scene::layerClass() const {

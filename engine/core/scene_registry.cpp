@@ -4,7 +4,7 @@
 
 namespace eng {
 
-SceneRegistry& SceneRegistry::instance() {
+SceneRegistry& SceneRegistry::shared() {
     static SceneRegistry registry;
     return registry;
 }

@@ -17,7 +17,7 @@ class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
 
-    static SceneRegistry& instance();
+    static SceneRegistry& shared();
 
     // False (and nothing changes) when the name is taken.
     bool add(std::string name, Factory factory);

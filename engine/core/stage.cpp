@@ -6,7 +6,7 @@
 
 namespace eng {
 
-Stage& Stage::instance() {
+Stage& Stage::shared() {
     static Stage stage;
     return stage;
 }

@@ -52,7 +52,7 @@ enum class ResolutionPolicy {
 
 class Stage {
   public:
-    static Stage& instance();
+    static Stage& shared();
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
 

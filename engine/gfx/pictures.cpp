@@ -115,7 +115,7 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
 
     auto decoded = std::make_shared<Decoded>();
     auto shown = std::make_shared<std::weak_ptr<const Picture>>();
-    Workers::JobPtr job = Stage::instance().workers().post(
+    Workers::JobPtr job = Stage::shared().workers().post(
         [decoded, path, name, width, height, trim] { decodeFile(path, name, width, height, trim, *decoded); },
         [shown, name] {
             if (auto p = shown->lock()) Pictures::settled(name, p);
@@ -180,7 +180,7 @@ void forgetAll(Cache& c) {
     for (auto& [name, entry] : c.pictures) gone->push_back(std::move(entry.picture));
     c.pictures.clear();
     c.bytes = 0;
-    if (!gone->empty()) Stage::instance().workers().post([gone] { gone->clear(); });
+    if (!gone->empty()) Stage::shared().workers().post([gone] { gone->clear(); });
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& pat
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
         log::warn("cannot save %s: there is no picture to save", path.c_str());
-        if (done) Stage::instance().tasks().post([done] { done(false); });
+        if (done) Stage::shared().tasks().post([done] { done(false); });
         return;
     }
     cairo_surface_flush(surface);
@@ -316,11 +316,11 @@ void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& pat
 
 void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std::string& path,
                                 std::function<void(bool ok)> done) {
-    Workers& workers = Stage::instance().workers();
+    Workers& workers = Stage::shared().workers();
     if (!copy || cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_image_surface_get_format(copy.get()) != CAIRO_FORMAT_ARGB32) {
         log::warn("cannot save %s: there is no picture to save", path.c_str());
-        if (done) Stage::instance().tasks().post([done] { done(false); });
+        if (done) Stage::shared().tasks().post([done] { done(false); });
         return;
     }
     cairo_surface_flush(copy.get());

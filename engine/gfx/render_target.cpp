@@ -138,7 +138,7 @@ Color4B RenderTarget::pixelAt(int x, int y) const {
 }
 
 std::string RenderTarget::savedPath(const std::string& fileName) {
-    return Stage::instance().writablePath() + fileName;
+    return Stage::shared().writablePath() + fileName;
 }
 
 bool RenderTarget::saveToFile(const std::string& fileName) const {
@@ -191,7 +191,7 @@ void captureScreen(const std::string& fileName, std::function<void(bool, const s
     std::string path = RenderTarget::savedPath(fileName);
     if (!plainName(fileName)) {
         log::warn("cannot capture the screen as \"%s\": not a plain file name", fileName.c_str());
-    } else if (!Stage::instance().sceneToDraw()) {
+    } else if (!Stage::shared().sceneToDraw()) {
         log::warn("cannot capture the screen: no scene is running");
     } else {
         // A frame of its own, handed over whole.
@@ -201,7 +201,7 @@ void captureScreen(const std::string& fileName, std::function<void(bool, const s
         });
         return;
     }
-    if (callback) Stage::instance().tasks().post([callback, path] { callback(false, path); });
+    if (callback) Stage::shared().tasks().post([callback, path] { callback(false, path); });
 }
 
 }  // namespace eng

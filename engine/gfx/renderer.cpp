@@ -92,7 +92,7 @@ blit::Clip wholeOf(cairo_surface_t* s) {
 
 // The frame under the stage's fade (whose colour covers it by `amount`).
 void applyFade(cairo_surface_t* dst, cairo_surface_t* src) {
-    Stage& st = Stage::instance();
+    Stage& st = Stage::shared();
     float fade = st.fadeAmount();
     if (fade > 0)
         blit::fade(dst, src, st.fadeColor(), fade > 1 ? 1 : fade);
@@ -108,7 +108,7 @@ Renderer& Renderer::shared() {
 }
 
 Affine Renderer::worldToSurface(int width, int height) {
-    Stage& st = Stage::instance();
+    Stage& st = Stage::shared();
     Size frame = st.frameSize();
     float fw = frame.width > 0 ? frame.width : 1, fh = frame.height > 0 ? frame.height : 1;
     // Stage::worldToPixel as a matrix: x' = sx x + ox, y' = fh - (sy y + oy).
@@ -305,7 +305,7 @@ blit::Clip Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld
 void Renderer::renderToSurface(cairo_surface_t* surface) {
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     cairo_t* cr = cairo_create(surface);
-    Stage& st = Stage::instance();
+    Stage& st = Stage::shared();
     if (Scene* scene = st.sceneToDraw()) {
         std::vector<Drawn> drawn;
         std::vector<blit::Clip> pieces;
@@ -325,7 +325,7 @@ void Renderer::renderToSurface(cairo_surface_t* surface) {
 }
 
 cairo_surface_t* Renderer::renderFrame(int width, int height) {
-    Size frame = Stage::instance().frameSize();
+    Size frame = Stage::shared().frameSize();
     if (width <= 0 || height <= 0) {
         width = static_cast<int>(frame.width);
         height = static_cast<int>(frame.height);
@@ -558,7 +558,7 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
         lastGiven_ = nullptr;
     }
     const blit::Clip whole{0, 0, width, height};
-    Stage& st = Stage::instance();
+    Stage& st = Stage::shared();
     Scene* scene = st.sceneToDraw();
     Affine toDevice = worldToSurface(width, height);
     bool all = !valid_ || scene != lastScene_ || !sameAffine(toDevice, lastToDevice_);

@@ -107,7 +107,7 @@ std::unique_ptr<HttpRequest> HttpRequest::postForm(const std::string& url, const
     request->worker_ = std::thread([shared, url, formBody, options] {
         HttpAnswer answer = performPost(url, formBody, options, &shared->dropped);
         if (shared->dropped) return;
-        Stage::instance().tasks().post([shared, answer = std::move(answer)] {
+        Stage::shared().tasks().post([shared, answer = std::move(answer)] {
             // The request may have been dropped since the answer was posted.
             if (shared->dropped || shared->answered) return;
             shared->answered = true;

@@ -24,7 +24,7 @@ namespace eng {
 namespace fs = std::filesystem;
 
 nlohmann::json dumpState() {
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     nlohmann::json j;
     Scene* scene = stage.runningScene();
     j["scene"] = scene ? nlohmann::json(scene->layerClass()) : nlohmann::json(nullptr);
@@ -67,7 +67,7 @@ Headless::~Headless() {
 
 bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
                 std::string* error) {
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     stage.reset();
     beginRun();
     stage.setFrameSize(options.windowSize);
@@ -94,7 +94,7 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
     }
 
     Audio::install(audio ? std::move(audio) : std::make_unique<RecordingAudio>());
-    Audio::setClock([] { return Stage::instance().time(); });
+    Audio::setClock([] { return Stage::shared().time(); });
     if (!host) host = std::make_unique<Host>();
     host->setOnline(options.online);
     Host::install(std::move(host));
@@ -104,12 +104,12 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
 }
 
 void endRun() {
-    Stage::instance().reset();
+    Stage::shared().reset();
     Store::installShared(nullptr);
     Audio::install(nullptr);
     Audio::setClock({});
     Host::install(nullptr);
-    Stage::instance().setURLOpener({});
+    Stage::shared().setURLOpener({});
     setDesignPointMapper({});
 }
 
@@ -117,7 +117,7 @@ void Headless::close() {
     if (!launched_) return;
     launched_ = false;
     // Scenes go before the application that made them.
-    Stage::instance().reset();
+    Stage::shared().reset();
     app_.reset();
     endRun();
 }
@@ -163,7 +163,7 @@ bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>&
 // ---- Frames ----
 
 void Headless::deliver() {
-    Dispatcher& d = Stage::instance().dispatcher();
+    Dispatcher& d = Stage::shared().dispatcher();
     // Handlers may queue more (a game that simulates input); those wait for the next frame.
     std::vector<Input> now;
     now.swap(queue_);
@@ -191,7 +191,7 @@ void Headless::deliver() {
 void Headless::frame() {
     auto t0 = std::chrono::steady_clock::now();
     deliver();
-    Stage::instance().step();
+    Stage::shared().step();
     Store::shared().retryPending();
     if (options_.drawFrames) drawFrame();
     if (recorder_ && !replayedFrame_) recorder_->frames(1);
@@ -308,10 +308,10 @@ void Headless::foreground() {
 }
 
 bool Headless::start(const std::string& sceneClass) {
-    auto scene = SceneRegistry::instance().create(sceneClass);
+    auto scene = SceneRegistry::shared().create(sceneClass);
     if (!scene) return false;
     if (recorder_) recorder_->start(sceneClass);
-    Stage::instance().runWithScene(std::move(scene));
+    Stage::shared().runWithScene(std::move(scene));
     return true;
 }
 
@@ -337,7 +337,7 @@ bool picturesMatch(const std::string& shown, const std::string& wanted) {
 }  // namespace
 
 std::optional<Vec2> Headless::pictureCentre(const std::string& picture, int n) const {
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     Scene* scene = stage.sceneToDraw();
     if (!scene || n < 1) return std::nullopt;
     std::vector<DrawItem> items;

@@ -30,7 +30,7 @@ void Host::install(std::unique_ptr<Host> host) {
 }
 
 void Host::record(const std::string& method, const nlohmann::json& args) {
-    calls_.push_back({Stage::instance().time(), method, args.is_null() ? nlohmann::json::array() : args});
+    calls_.push_back({Stage::shared().time(), method, args.is_null() ? nlohmann::json::array() : args});
 }
 
 nlohmann::json Host::call(const std::string& method, const nlohmann::json& args) {

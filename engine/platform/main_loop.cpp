@@ -368,7 +368,7 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
         return 0;
     }
     if (cl.listScenes) {
-        for (const std::string& name : SceneRegistry::instance().names()) std::printf("%s\n", name.c_str());
+        for (const std::string& name : SceneRegistry::shared().names()) std::printf("%s\n", name.c_str());
         return 0;
     }
     runOptions() = cl.run;

@@ -107,7 +107,7 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
 
     std::map<std::string, size_t, std::less<>> visitOf;
     auto noteScene = [&](double seconds) {
-        Scene* s = Stage::instance().runningScene();
+        Scene* s = Stage::shared().runningScene();
         if (!s) return;
         std::string name = s->layerClass();
         auto it = visitOf.find(name);
@@ -126,7 +126,7 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
         if (cpu - cpuBefore > kSlowFrame && failure.empty())
             failure =
                 log::format("a frame took %.2f s of the main thread's time (frame %llu)", cpu - cpuBefore,
-                            static_cast<unsigned long long>(Stage::instance().frame()));
+                            static_cast<unsigned long long>(Stage::shared().frame()));
         cpuBefore = cpu;
         r.slowestFrame = std::max(r.slowestFrame, wall);
         noteScene(1.0 / 60);
@@ -139,7 +139,7 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
 
     auto targets = [&]() {
         std::vector<Target> out;
-        Scene* scene = Stage::instance().sceneToDraw();
+        Scene* scene = Stage::shared().sceneToDraw();
         if (!scene) return out;
         std::vector<DrawItem> items;
         collectDrawList(*scene, Affine::identity(), items);
@@ -236,7 +236,7 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
                 frames(static_cast<int>(std::lround((1 + dice.unit() * 3) * 60)));
             }
             frames(dice.range(2, 12));
-            if (Stage::instance().quitRequested()) break;
+            if (Stage::shared().quitRequested()) break;
         }
     } catch (const std::exception& e) {
         failure = std::string("exception: ") + e.what();

@@ -402,7 +402,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
             std::string err;
             if (!writeJsonFile(c.a, dump(), &err)) return report(2, c.line, err);
         } else if (v == "expect scene") {
-            Scene* s = Stage::instance().runningScene();
+            Scene* s = Stage::shared().runningScene();
             std::string found = s ? s->layerClass() : "no scene";
             if (found != c.a) return report(1, c.line, "expect scene " + c.a + ": found " + found);
         } else if (v == "expect key") {
@@ -417,7 +417,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
                 return report(1, c.line, "expect key " + c.a + " " + c.b + ": found " + valueText(*saved));
             }
         } else if (v == "expect file") {
-            std::filesystem::path f = std::filesystem::path(Stage::instance().writablePath()) / c.a;
+            std::filesystem::path f = std::filesystem::path(Stage::shared().writablePath()) / c.a;
             std::error_code ec;
             if (!std::filesystem::exists(f, ec))
                 return report(1, c.line, "expect file " + c.a + ": not found in the writable folder");

@@ -96,7 +96,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     } else {
         // Frames go at the pace of the clock: a scene change waits for its pictures, not the frame.
         // A recorded play steps as the headless replay will, or the replay would end elsewhere.
-        Stage::instance().setRealTime(!recorder);
+        Stage::shared().setRealTime(!recorder);
         // The saved state as the application will find it.
         if (recorder) recorder->begin(options);
         app = factory ? factory() : nullptr;
@@ -106,7 +106,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         }
     }
 
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     Dispatcher& input = stage.dispatcher();
     // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is,
     // only where it changed.

@@ -99,7 +99,7 @@ bool MenuItemImage::drawState(DrawState& state) const {
 Menu::Menu() {
     setIgnoreAnchorForPosition(true);
     setAnchorPoint({0.5f, 0.5f});
-    setContentSize(Stage::instance().winSize());
+    setContentSize(Stage::shared().winSize());
 
     auto listener = ClaimingTouchListener::create();
     listener->swallowTouches = true;

@@ -114,7 +114,7 @@ TEST_P(LaunchWindows, StageAndLayoutAgree) {
     const WindowCase c = GetParam();
     options().windowSize = {c.w, c.h};
     ASSERT_TRUE(launch());
-    const eng::Stage& stage = eng::Stage::instance();
+    const eng::Stage& stage = eng::Stage::shared();
     EXPECT_NEAR(stage.visibleSize().width, c.visibleW, 0.5f);
     EXPECT_NEAR(stage.visibleSize().height, c.visibleH, 0.5f);
     EXPECT_NEAR(layout().ViewResolutionSize.width, c.visibleW, 0.01f);

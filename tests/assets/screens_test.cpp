@@ -95,7 +95,7 @@ class EveryScreen : public GameFixture {
 };
 
 TEST_F(EveryScreen, FillsTheWindowAndKeepsPlacedPicturesOnIt) {
-    const std::vector<std::string> classes = eng::SceneRegistry::instance().names();
+    const std::vector<std::string> classes = eng::SceneRegistry::shared().names();
     ASSERT_FALSE(classes.empty());
     std::vector<std::string> bad;
     std::string checked;

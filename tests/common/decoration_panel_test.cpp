@@ -245,11 +245,11 @@ TEST_F(DecorationPanelTest, AFlyInPaintsWhenTheCopyLandsWithTouchesShut) {
     selectCategory(1);
     pick(7);
     EXPECT_EQ(targetPicture(1), "BM_3_Use_2_0.png");
-    EXPECT_FALSE(eng::Stage::instance().dispatcher().isEnabled());
+    EXPECT_FALSE(eng::Stage::shared().dispatcher().isEnabled());
     EXPECT_NE(findPicture("BM_3_Use_2_7.png"), nullptr);  // the copy on its way
     advance(0.5);
     EXPECT_EQ(targetPicture(1), "BM_3_Use_2_7.png");
-    EXPECT_TRUE(eng::Stage::instance().dispatcher().isEnabled());
+    EXPECT_TRUE(eng::Stage::shared().dispatcher().isEnabled());
     advance(0.1);
     EXPECT_EQ(findPicture("BM_3_Use_2_7.png"), deco().targetOf(1));  // the copy is gone
 }
@@ -258,10 +258,10 @@ TEST_F(DecorationPanelTest, LeavingWhileTouchesAreShutLeavesTheGameListening) {
     start();
     selectCategory(1);
     pick(7);
-    ASSERT_FALSE(eng::Stage::instance().dispatcher().isEnabled());
+    ASSERT_FALSE(eng::Stage::shared().dispatcher().isEnabled());
     ASSERT_TRUE(runner().start("Loading_Screen"));
     advance(0.1);
-    EXPECT_TRUE(eng::Stage::instance().dispatcher().isEnabled());
+    EXPECT_TRUE(eng::Stage::shared().dispatcher().isEnabled());
 }
 
 // Categories visited in this order; completion comes with the first pick of the last one missing.

@@ -145,7 +145,7 @@ TEST_F(Panel, LevelButtonOfASceneFadingOutLeavesNothingBehind) {
     advance(0.3);  // the panel's leave is due while its scene fades out
     EXPECT_EQ(sceneClass(), "LevelScreen");
     advance(0.3);
-    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+    EXPECT_FALSE(eng::Stage::shared().isInTransition());
     EXPECT_EQ(sceneClass(), "LevelScreen");
 }
 
@@ -248,11 +248,11 @@ TEST_F(Panel, FailedCaptureBringsThePanelBackAndFreesTheCamera) {
     store().setFloat("AdScaleRatio", 0.9f);
     scene()->setScaleY(0.9f);
     openPanel();
-    const std::string folder = eng::Stage::instance().writablePath();
-    eng::Stage::instance().setWritablePath(dataDir() + "/no such folder/");
+    const std::string folder = eng::Stage::shared().writablePath();
+    eng::Stage::shared().setWritablePath(dataDir() + "/no such folder/");
     tapNode(button(4));
     advance(0.05);
-    eng::Stage::instance().setWritablePath(folder);
+    eng::Stage::shared().setWritablePath(folder);
     EXPECT_EQ(hostCalls("showLoadingBar"), 1);
     EXPECT_EQ(hostCalls("sharePhoto"), 0);
     EXPECT_FALSE(globals().isShareRunning);

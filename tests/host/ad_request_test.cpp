@@ -270,7 +270,7 @@ TEST_F(AdRequest, AnAnswerArrivingInTheMiddleOfABannerAttemptIsUsedSafely) {
     // Frames only when something was handed over, so the banner attempt stays where it is.
     while (ads->configuration() == AdNetwork::Configuration::Pending &&
            std::chrono::steady_clock::now() < until) {
-        if (eng::Stage::instance().tasks().pending() > 0) {
+        if (eng::Stage::shared().tasks().pending() > 0) {
             frames(1);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -110,7 +110,7 @@ TEST_F(Popup, ContactOpensTheMailAndIsNeverOfferedAgain) {
 
 TEST_F(Popup, ContactFallsBackToTheStorePageWhenMailCannotOpen) {
     std::vector<std::string> tried;
-    eng::Stage::instance().setURLOpener([&tried](const std::string& url) {
+    eng::Stage::shared().setURLOpener([&tried](const std::string& url) {
         tried.push_back(url);
         return url.rfind("mailto:", 0) != 0;
     });
@@ -124,7 +124,7 @@ TEST_F(Popup, ContactFallsBackToTheStorePageWhenMailCannotOpen) {
 }
 
 TEST_F(Popup, RateThatCannotOpenLeavesThePopupAndTheState) {
-    eng::Stage::instance().setURLOpener([](const std::string&) { return false; });
+    eng::Stage::shared().setURLOpener([](const std::string&) { return false; });
     offer();
     tapNode(star(4));
     tapNode(rate());

@@ -108,7 +108,7 @@ std::string sceneName(eng::Scene* s) {
 }
 
 double waitedMs() {
-    return eng::Stage::instance().workers().stats().mainWaitSeconds * 1e3;
+    return eng::Stage::shared().workers().stats().mainWaitSeconds * 1e3;
 }
 
 struct Tally {
@@ -139,7 +139,7 @@ bool replay(const fs::path& file, Tally& tally, std::string* error) {
         *error = h.error();
         return false;
     }
-    eng::Stage& stage = eng::Stage::instance();
+    eng::Stage& stage = eng::Stage::shared();
     // The scene that ran the frame before, by name: it may be gone by now.
     eng::Scene* last = stage.runningScene();
     std::string lastName = sceneName(last);
@@ -209,7 +209,7 @@ double launchToHomeMs(double* wallMs) {
     auto wall0 = std::chrono::steady_clock::now();
     eng::Headless h(o, [] { return std::make_unique<GameApplication>(gameHosts()); });
     h.launch();
-    for (int i = 0; i < 600 && sceneName(eng::Stage::instance().runningScene()) != "Main_Scrren"; ++i)
+    for (int i = 0; i < 600 && sceneName(eng::Stage::shared().runningScene()) != "Main_Scrren"; ++i)
         h.frame();
     cairo_surface_t* s = eng::Renderer::shared().renderFrame(kWidth, kHeight);
     double ms = cpuMs() - t0;

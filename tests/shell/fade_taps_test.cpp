@@ -32,18 +32,18 @@ TEST_P(FadeTaps, FromTheHomeScreenIntoLoading) {
     ASSERT_NE(play, nullptr);
     const eng::Vec2 at = designCentre(play);
     tapNode(play);
-    ASSERT_TRUE(eng::Stage::instance().isInTransition());
+    ASSERT_TRUE(eng::Stage::shared().isInTransition());
     const double start = now();
     const size_t sounds = audio().effects().size();
     advance(GetParam().into);
     for (eng::Vec2 p : {at, eng::Vec2{57, 1078}, eng::Vec2{320, 568}}) tapAt(p);
-    EXPECT_TRUE(eng::Stage::instance().isInTransition());
+    EXPECT_TRUE(eng::Stage::shared().isInTransition());
     for (size_t i = sounds; i < audio().effects().size(); ++i)
         ADD_FAILURE() << "a tap during the fade played " << audio().effects()[i].file;
 
     advance(start + 0.5 + 0.1 - now());
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+    EXPECT_FALSE(eng::Stage::shared().isInTransition());
     advance(3.1);
     EXPECT_EQ(sceneClass(), "LevelScreen");
 }

@@ -87,7 +87,7 @@ TEST_F(Home, PlayShowsItsPressBurstAndSoundsWhileTheScreenFadesOut) {
     const double t0 = now();
     tapNode(play);
     ASSERT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_EQ(eng::Stage::instance().sceneToDraw(), shown) << "the home screen shows for the first half";
+    EXPECT_EQ(eng::Stage::shared().sceneToDraw(), shown) << "the home screen shows for the first half";
     advance(0.1);
     EXPECT_LT(play->scale(), 0.97f) << "the press shows";
     eng::ParticleSystem* burst = leaving->hintLayer()->stepParticles();
@@ -100,7 +100,7 @@ TEST_F(Home, PlayShowsItsPressBurstAndSoundsWhileTheScreenFadesOut) {
     EXPECT_EQ(effectCount("title.mp3", t0), 0) << "no touch reaches the fading screen";
     advance(0.5);
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+    EXPECT_FALSE(eng::Stage::shared().isInTransition());
 }
 
 TEST_F(Home, MusicButtonSwitchesVolumesOnly) {

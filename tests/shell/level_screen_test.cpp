@@ -132,7 +132,7 @@ TEST_F(Levels, ALevelOffThePageIsMissed) {
 TEST_F(Levels, AnOpenLevelThatIsNotBuiltDoesNothing) {
     int unbuilt = 0;
     for (int n = 12; n >= 1; --n)
-        if (!eng::SceneRegistry::instance().contains(LevelScreen::levelClass(n))) unbuilt = n;
+        if (!eng::SceneRegistry::shared().contains(LevelScreen::levelClass(n))) unbuilt = n;
     if (unbuilt == 0) GTEST_SKIP() << "every level is built";
     openLevels(12);
     show();
@@ -167,7 +167,7 @@ TEST_F(Levels, EveryBuiltLevelStartsFromItsButton) {
     int built = 0;
     for (int n = 1; n <= 12; ++n) {
         const char* name = LevelScreen::levelClass(n);
-        if (!eng::SceneRegistry::instance().contains(name)) continue;
+        if (!eng::SceneRegistry::shared().contains(name)) continue;
         ++built;
         show();
         advance(1.1);
@@ -203,7 +203,7 @@ TEST_F(Levels, HomeButtonPressShowsWhileTheListFadesOut) {
     tapNode(home);
     ASSERT_EQ(sceneClass(), "Main_Scrren");
     advance(0.18);
-    EXPECT_EQ(eng::Stage::instance().sceneToDraw(), shown) << "the list shows for the first half";
+    EXPECT_EQ(eng::Stage::shared().sceneToDraw(), shown) << "the list shows for the first half";
     EXPECT_NEAR(home->scale(), 0.9f, 0.01f) << "pressed";
     EXPECT_GT(home->numberOfRunningActions(), 0);
 }
@@ -219,7 +219,7 @@ TEST_F(Levels, WholeWayFromLaunchShowsOnlyLevelOneOpen) {
 namespace {
 
 TEST_F(Levels, ChoosingABuiltLevelShowsItAfterTheDelayAndTheFade) {
-    if (!eng::SceneRegistry::instance().contains("Ball_Maker"))
+    if (!eng::SceneRegistry::shared().contains("Ball_Maker"))
         GTEST_SKIP() << "level 1 is not part of this build";
     show();
     advance(1.1);
@@ -233,9 +233,9 @@ TEST_F(Levels, ChoosingABuiltLevelShowsItAfterTheDelayAndTheFade) {
     EXPECT_EQ(sceneClass(), "LevelScreen");
     advance(0.2);
     EXPECT_EQ(sceneClass(), "Ball_Maker");  // fading in
-    EXPECT_TRUE(eng::Stage::instance().isInTransition());
+    EXPECT_TRUE(eng::Stage::shared().isInTransition());
     advance(0.5);
-    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+    EXPECT_FALSE(eng::Stage::shared().isInTransition());
 }
 
 }  // namespace

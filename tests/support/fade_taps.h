@@ -35,7 +35,7 @@ inline void PrintTo(const FadeTap& tap, std::ostream* os) {
 // Runs frames until a fade begins (at most `within` seconds); false if none began.
 inline bool waitForFade(GameFixture& f, double within) {
     const double until = f.now() + within;
-    while (!eng::Stage::instance().isInTransition()) {
+    while (!eng::Stage::shared().isInTransition()) {
         if (f.now() > until) return false;
         f.frames(1);
     }
@@ -46,7 +46,7 @@ inline bool waitForFade(GameFixture& f, double within) {
 inline void expectTapsDeafDuringFade(GameFixture& f, const FadeTap& tap) {
     const double start = f.now();
     f.advance(tap.into);
-    ASSERT_TRUE(eng::Stage::instance().isInTransition());
+    ASSERT_TRUE(eng::Stage::shared().isInTransition());
     auto* level = f.sceneLayer<SceneFrame>();
     ASSERT_NE(level, nullptr) << f.sceneClass() << " is not a level scene";
     SettingPanel* panel = level->settingPanel();
@@ -55,14 +55,14 @@ inline void expectTapsDeafDuringFade(GameFixture& f, const FadeTap& tap) {
     const size_t sounds = f.audio().effects().size();
 
     f.tapAt(corner);
-    EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "the tap landed after the fade";
+    EXPECT_TRUE(eng::Stage::shared().isInTransition()) << "the tap landed after the fade";
     EXPECT_FALSE(panel->isOpen()) << "a tap during the fade opened the level's settings panel";
     EXPECT_EQ(levelState(f.scene()), before) << "a tap during the fade moved the level";
     for (size_t i = sounds; i < f.audio().effects().size(); ++i)
         ADD_FAILURE() << "a tap during the fade played " << f.audio().effects()[i].file;
 
     f.advance(start + 0.5 + 0.1 - f.now());
-    ASSERT_FALSE(eng::Stage::instance().isInTransition());
+    ASSERT_FALSE(eng::Stage::shared().isInTransition());
     EXPECT_EQ(f.sceneLayer<SceneFrame>(), level) << "the tap changed the scene";
     f.tapAt(corner);
     EXPECT_TRUE(panel->isOpen()) << "the settings button does not answer after the fade";

@@ -93,7 +93,7 @@ void GameFixture::tapNode(const eng::Node* node) {
 }
 
 eng::Scene* GameFixture::scene() const {
-    return eng::Stage::instance().runningScene();
+    return eng::Stage::shared().runningScene();
 }
 
 std::string GameFixture::sceneClass() const {
@@ -110,7 +110,7 @@ eng::RecordingAudio& GameFixture::audio() const {
 }
 
 double GameFixture::now() const {
-    return eng::Stage::instance().time();
+    return eng::Stage::shared().time();
 }
 
 int GameFixture::effectCount(const std::string& file, double since) const {

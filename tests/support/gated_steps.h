@@ -138,7 +138,7 @@ class GatedStepsTest : public Fixture, public ::testing::WithParamInterface<Gate
         if (!s || s->children().empty()) return false;
         eng::Node* layer = s->children().front().get();
         if (row.kind == GateKind::SceneLayerLock) return layer->numberOfRunningActions() == 0;
-        if (row.kind == GateKind::Dispatcher) return eng::Stage::instance().dispatcher().isEnabled();
+        if (row.kind == GateKind::Dispatcher) return eng::Stage::shared().dispatcher().isEnabled();
         auto* gated = dynamic_cast<GatedLayer*>(layer);
         return gated && gated->touchGateOpen();
     }

@@ -15,19 +15,19 @@ eng::Node* findIn(eng::Node& node, const std::function<bool(const eng::Node&)>& 
 }  // namespace
 
 std::string LevelPlay::runningClass() {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     return scene ? scene->layerClass() : std::string();
 }
 
 eng::Node* LevelPlay::named(const std::string& name) {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     eng::Node* found = scene ? findIn(*scene, [&](const eng::Node& n) { return n.name() == name; }) : nullptr;
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
 
 eng::Node* LevelPlay::showing(const std::string& picture) {
-    eng::Scene* scene = eng::Stage::instance().runningScene();
+    eng::Scene* scene = eng::Stage::shared().runningScene();
     return scene ? findIn(*scene, [&](const eng::Node& n) { return n.pictureName() == picture; }) : nullptr;
 }
 

@@ -24,7 +24,7 @@ class LevelPlay {
     // The running scene's own layer, as its class (null if it is another class).
     template <class T>
     static T* running() {
-        eng::Scene* scene = eng::Stage::instance().runningScene();
+        eng::Scene* scene = eng::Stage::shared().runningScene();
         if (!scene || scene->children().empty()) return nullptr;
         return dynamic_cast<T*>(scene->children().front().get());
     }

@@ -33,6 +33,6 @@ class Panel_Only_Keys_Scene : public SceneFrame {
 
 // Registered once per test program, however many files include this header.
 inline const bool kTestScenesRegistered =
-    eng::SceneRegistry::instance().add("Panel_Test_Scene", [] { return Panel_Test_Scene::createScene(); }) &&
-    eng::SceneRegistry::instance().add("Panel_Only_Keys_Scene",
+    eng::SceneRegistry::shared().add("Panel_Test_Scene", [] { return Panel_Test_Scene::createScene(); }) &&
+    eng::SceneRegistry::shared().add("Panel_Only_Keys_Scene",
                                        [] { return Panel_Only_Keys_Scene::createScene(); });

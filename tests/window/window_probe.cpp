@@ -18,7 +18,7 @@ class ProbeLayer : public eng::Layer {
 class ProbeApplication : public eng::Application {
   public:
     bool applicationDidFinishLaunching() override {
-        auto& stage = eng::Stage::instance();
+        auto& stage = eng::Stage::shared();
         stage.setDesignResolution({640, 1136}, eng::ResolutionPolicy::FixedWidth);
         stage.setDumpSection("probe", [] { return seen; });
         auto scene = eng::Scene::create();
@@ -37,7 +37,7 @@ class ProbeApplication : public eng::Application {
         auto keys = eng::KeyListener::create();
         keys->onKeyReleased = [](int key) {
             seen["keys"].push_back(key);
-            if (key == eng::kKeyBack) eng::Stage::instance().requestQuit();
+            if (key == eng::kKeyBack) eng::Stage::shared().requestQuit();
         };
         layer->addKeyListener(std::move(keys));
         stage.runWithScene(std::move(scene));

@@ -15,15 +15,15 @@ namespace eng::testing {
 class StageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Stage::instance().reset();
+        Stage::shared().reset();
         auto s = Scene::create();
         scene = s.get();
-        Stage::instance().runWithScene(std::move(s));
+        Stage::shared().runWithScene(std::move(s));
     }
-    void TearDown() override { Stage::instance().reset(); }
+    void TearDown() override { Stage::shared().reset(); }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) Stage::instance().step();
+        for (int i = 0; i < n; ++i) Stage::shared().step();
     }
     // Advances whole frames: round(seconds x 60).
     void advance(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }

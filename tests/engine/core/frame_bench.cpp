@@ -11,7 +11,7 @@ namespace {
 void BM_FrameStep2000Nodes(benchmark::State& state) {
     using namespace eng;
     constexpr int kNodes = 2000;
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     stage.reset();
     auto scene = Scene::create();
     Scene* root = scene.get();

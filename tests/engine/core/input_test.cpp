@@ -19,7 +19,7 @@ struct Recorder {
 };
 
 void tap(Vec2 p) {
-    auto& d = Stage::instance().dispatcher();
+    auto& d = Stage::shared().dispatcher();
     d.dispatchTouches(TouchPhase::Began, {{1, p}});
     d.dispatchTouches(TouchPhase::Ended, {{1, p}});
 }
@@ -59,10 +59,10 @@ TEST_F(InputTest, DisabledListenerRemovedNodeAndGlobalSwitch) {
     auto k2 = KeyListener::create();
     k2->onKeyReleased = [&](int code) { keys += code == kKeyBack; };
     d->addKeyListener(std::move(k2));
-    Stage::instance().dispatcher().dispatchKey(kKeyBack, false);
+    Stage::shared().dispatcher().dispatchKey(kKeyBack, false);
     EXPECT_EQ(keys, 1);
-    Stage::instance().dispatcher().setEnabled(false);
-    Stage::instance().dispatcher().dispatchKey(kKeyBack, false);
+    Stage::shared().dispatcher().setEnabled(false);
+    Stage::shared().dispatcher().dispatchKey(kKeyBack, false);
     tap({1, 1});
     EXPECT_EQ(keys, 1) << "the switch silences keys too";
     EXPECT_EQ(r.log.size(), 2u);
@@ -97,7 +97,7 @@ TEST_F(InputTest, NonSwallowingClaimerWatchesWithoutTaking) {
     c->onTouchBegan = [](const Touch&) { return true; };
     c->onTouchMoved = [&](const Touch& t) { moves.push_back(t.location - t.previousLocation); };
     view->addClaimingTouchListener(std::move(c));
-    auto& d = Stage::instance().dispatcher();
+    auto& d = Stage::shared().dispatcher();
     d.dispatchTouches(TouchPhase::Began, {{3, {10, 10}}});
     d.dispatchTouches(TouchPhase::Moved, {{3, {10, 30}}});
     d.dispatchTouches(TouchPhase::Ended, {{3, {10, 30}}});
@@ -107,7 +107,7 @@ TEST_F(InputTest, NonSwallowingClaimerWatchesWithoutTaking) {
 }
 
 TEST_F(InputTest, PixelsToWorldThroughTheDesignResolution) {
-    auto& s = Stage::instance();
+    auto& s = Stage::shared();
     s.setFrameSize({750, 1334});
     s.setDesignResolution({640, 1136}, ResolutionPolicy::FixedWidth);
     EXPECT_NEAR(s.visibleSize().height, 1334 * 640.0 / 750, 1e-3);

@@ -28,8 +28,8 @@ TEST_F(EdgeTest, IntervalZeroTimersFireOncePerFrame) {
         SCOPED_TRACE(c.name);
         Node* n = add();
         std::vector<uint64_t> at;
-        uint64_t start = Stage::instance().frame();
-        n->schedule([&](float) { at.push_back(Stage::instance().frame() - start); }, 0, c.runs, c.delay,
+        uint64_t start = Stage::shared().frame();
+        n->schedule([&](float) { at.push_back(Stage::shared().frame() - start); }, 0, c.runs, c.delay,
                     "tick");
         frames(c.frames);
         EXPECT_EQ(at, c.expected);
@@ -45,13 +45,13 @@ TEST_F(EdgeTest, SwitchTurnedOffByAClaimingHandlerSilencesTheRest) {
     const Case cases[] = {{"claims", true}, {"declines", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Stage::instance().dispatcher().setEnabled(true);
+        Stage::shared().dispatcher().setEnabled(true);
         Node* button = add();
         button->setLocalZOrder(1);
         auto claiming = ClaimingTouchListener::create();
         claiming->swallowTouches = false;
         claiming->onTouchBegan = [&](const Touch&) {
-            Stage::instance().dispatcher().setEnabled(false);
+            Stage::shared().dispatcher().setEnabled(false);
             return c.claim;
         };
         button->addClaimingTouchListener(std::move(claiming));
@@ -60,10 +60,10 @@ TEST_F(EdgeTest, SwitchTurnedOffByAClaimingHandlerSilencesTheRest) {
         auto all = TouchListener::create();
         all->onTouchesBegan = [&](auto&) { ++heard; };
         layer->addTouchListener(std::move(all));
-        Stage::instance().dispatcher().dispatchTouches(TouchPhase::Began, {{1, {1, 1}}});
+        Stage::shared().dispatcher().dispatchTouches(TouchPhase::Began, {{1, {1, 1}}});
         EXPECT_EQ(heard, 0);
-        Stage::instance().dispatcher().setEnabled(true);
-        Stage::instance().dispatcher().dispatchTouches(TouchPhase::Cancelled, {{1, {1, 1}}});
+        Stage::shared().dispatcher().setEnabled(true);
+        Stage::shared().dispatcher().dispatchTouches(TouchPhase::Cancelled, {{1, {1, 1}}});
         button->removeFromParent();
         layer->removeFromParent();
         frames(1);
@@ -79,14 +79,14 @@ TEST_F(EdgeTest, SceneReplacedFromAHandlerWhileSeveralTouchesAreDown) {
         {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& d = Stage::instance().dispatcher();
+        auto& d = Stage::shared().dispatcher();
         Node* button = add();
         int replaced = 0;
         auto replace = [&] {
             if (replaced++) return;
             auto next = Scene::create();
             scene = next.get();
-            Stage::instance().replaceScene(std::move(next));
+            Stage::shared().replaceScene(std::move(next));
         };
         auto claiming = ClaimingTouchListener::create();
         claiming->onTouchBegan = [&](const Touch&) {
@@ -134,7 +134,7 @@ TEST_F(EdgeTest, RepeatedInstantActionsTakeNoTime) {
         std::vector<uint64_t> expected;  // the frame of every call, counted from the start
     };
     auto call = [](std::vector<uint64_t>& at) {
-        return act::callFunc([&at] { at.push_back(Stage::instance().frame()); });
+        return act::callFunc([&at] { at.push_back(Stage::shared().frame()); });
     };
     const Case cases[] = {
         {"three in one step",
@@ -152,7 +152,7 @@ TEST_F(EdgeTest, RepeatedInstantActionsTakeNoTime) {
         SCOPED_TRACE(c.name);
         Node* n = add();
         std::vector<uint64_t> at;
-        uint64_t start = Stage::instance().frame();
+        uint64_t start = Stage::shared().frame();
         n->runAction(c.make(at));
         frames(c.frames);
         for (auto& f : at) f -= start;
@@ -198,7 +198,7 @@ struct Forwarding : Scene {
         auto s = Scene::create();
         s->addChild(Node::create());
         *next = s.get();
-        Stage::instance().replaceSceneFade(fade, std::move(s));
+        Stage::shared().replaceSceneFade(fade, std::move(s));
     }
 };
 
@@ -216,9 +216,9 @@ TEST_F(EdgeTest, SceneReplacedWhileEnteringTheStage) {
         first->next = &next;
         Node* child = first->addChild(Node::create());
         NodeHandle firstAlive = first->handle(), childAlive = child->handle();
-        Stage::instance().replaceSceneFade(c.fadeIn, std::move(first));
+        Stage::shared().replaceSceneFade(c.fadeIn, std::move(first));
         ASSERT_NE(next, nullptr);
-        EXPECT_EQ(Stage::instance().runningScene(), next);
+        EXPECT_EQ(Stage::shared().runningScene(), next);
         EXPECT_TRUE(next->children()[0]->isRunning());
         ASSERT_TRUE(childAlive);
         // Handed over through a fade, the screen runs on while it is shown, and only then.
@@ -234,7 +234,7 @@ TEST_F(EdgeTest, SceneReplacedWhileEnteringTheStage) {
         }
         advance(1);
         EXPECT_FALSE(firstAlive);
-        EXPECT_FALSE(Stage::instance().isInTransition());
+        EXPECT_FALSE(Stage::shared().isInTransition());
         scene = next;
     }
 }

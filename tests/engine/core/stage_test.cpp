@@ -49,7 +49,7 @@ TEST_F(StageTest, FadeKeepsTheOldSceneRunningWhileItIsShownButDeafAndDumb) {
     newKeyListener->onKeyReleased = [&](int) { ++newKeys; };
     newNode->addKeyListener(std::move(newKeyListener));
     Scene* incoming = next.get();
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     stage.replaceSceneFade(0.5f, std::move(next));
     EXPECT_EQ(stage.runningScene(), incoming);
     EXPECT_EQ(incoming->layerClass(), "Ball_Maker");
@@ -57,7 +57,7 @@ TEST_F(StageTest, FadeKeepsTheOldSceneRunningWhileItIsShownButDeafAndDumb) {
 
     // Started just after the hand-over, as a button's press is.
     old->runAction(act::scaleTo(0.2f, 0.5f));
-    old->scheduleOnce([] { Stage::instance().replaceScene(Scene::create()); }, 0.1f, "takeBack");
+    old->scheduleOnce([] { Stage::shared().replaceScene(Scene::create()); }, 0.1f, "takeBack");
     const int before = oldTimer;
     frames(1);
     stage.dispatcher().dispatchTouches(TouchPhase::Began, {{1, {5, 5}}});
@@ -107,15 +107,15 @@ TEST_F(StageTest, ReplacementDuringAFadeStopsTheFadingScene) {
     exiting->exits = &exits;
     Node* node = scene->addChild(std::move(exiting));
     NodeHandle first = scene->handle();
-    Stage::instance().replaceSceneFade(0.5f, Scene::create());
+    Stage::shared().replaceSceneFade(0.5f, Scene::create());
     frames(3);
     EXPECT_TRUE(node->isRunning());
-    Stage::instance().replaceScene(Scene::create());
+    Stage::shared().replaceScene(Scene::create());
     EXPECT_EQ(exits, 1);
     frames(1);
     EXPECT_FALSE(first);
-    EXPECT_FALSE(Stage::instance().isInTransition());
-    scene = Stage::instance().runningScene();
+    EXPECT_FALSE(Stage::shared().isInTransition());
+    scene = Stage::shared().runningScene();
 }
 
 TEST_F(StageTest, ReplacementAskedDuringAFrameWaitsForItsEnd) {
@@ -123,17 +123,17 @@ TEST_F(StageTest, ReplacementAskedDuringAFrameWaitsForItsEnd) {
     Scene* first = scene;
     n->scheduleOnce(
         [&] {
-            Stage::instance().replaceScene(Scene::create());
-            EXPECT_EQ(Stage::instance().runningScene(), first);
+            Stage::shared().replaceScene(Scene::create());
+            EXPECT_EQ(Stage::shared().runningScene(), first);
         },
         0, "go");
     frames(1);
-    EXPECT_NE(Stage::instance().runningScene(), first);
+    EXPECT_NE(Stage::shared().runningScene(), first);
 }
 
 TEST_F(StageTest, TasksFromAnotherThreadRunOnTheNextFrame) {
     int ran = 0;
-    std::thread t([&] { Stage::instance().tasks().post([&] { ++ran; }); });
+    std::thread t([&] { Stage::shared().tasks().post([&] { ++ran; }); });
     t.join();
     EXPECT_EQ(ran, 0);
     frames(1);
@@ -142,8 +142,8 @@ TEST_F(StageTest, TasksFromAnotherThreadRunOnTheNextFrame) {
 
 TEST_F(StageTest, ClockCountsFramesOfOneSixtieth) {
     advance(2);
-    EXPECT_EQ(Stage::instance().frame(), 120u);
-    EXPECT_NEAR(Stage::instance().time(), 2.0, 1e-9);
+    EXPECT_EQ(Stage::shared().frame(), 120u);
+    EXPECT_NEAR(Stage::shared().time(), 2.0, 1e-9);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ using TimersTest = testing::StageTest;
 TEST_F(TimersTest, EightRunsEveryPointSixFirstAfterPointOne) {
     Node* n = add();
     std::vector<double> at;
-    n->schedule([&](float) { at.push_back(Stage::instance().time()); }, 0.6f, 8, 0.1f, "pour");
+    n->schedule([&](float) { at.push_back(Stage::shared().time()); }, 0.6f, 8, 0.1f, "pour");
     advance(10);
     ASSERT_EQ(at.size(), 8u);
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(at[i], 0.1 + 0.6 * i, 1e-6) << "run " << i;
@@ -19,8 +19,8 @@ TEST_F(TimersTest, EightRunsEveryPointSixFirstAfterPointOne) {
 TEST_F(TimersTest, OnceWithZeroDelayFiresNextFrame) {
     Node* n = add();
     uint64_t firedAt = 0;
-    n->scheduleOnce([&] { firedAt = Stage::instance().frame(); }, 0, "k");
-    uint64_t now = Stage::instance().frame();
+    n->scheduleOnce([&] { firedAt = Stage::shared().frame(); }, 0, "k");
+    uint64_t now = Stage::shared().frame();
     frames(3);
     EXPECT_EQ(firedAt, now + 1);
 }
@@ -31,7 +31,7 @@ TEST_F(TimersTest, SameKeyReplacesThePendingCall) {
     double openedAt = -1;
     int opens = 0;
     auto gateOff = [&](float d) {
-        n->scheduleOnce([&] { openedAt = Stage::instance().time(); ++opens; }, d, "setTouche");
+        n->scheduleOnce([&] { openedAt = Stage::shared().time(); ++opens; }, d, "setTouche");
     };
     gateOff(1.5f);
     advance(1.0);
@@ -74,11 +74,11 @@ TEST_F(TimersTest, StandStillWhileTheFrameLoopIsStopped) {
     n->scheduleOnce([&] { ++fired; }, 0.5f, "k");
     n->runAction(act::moveTo(0.5f, {50, 0}));
     advance(0.25);
-    Stage::instance().pause();
+    Stage::shared().pause();
     advance(5);
     EXPECT_EQ(fired, 0);
     EXPECT_NEAR(n->positionX(), 25, 1e-3);
-    Stage::instance().resume();
+    Stage::shared().resume();
     advance(0.25);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(n->positionX(), 50);

@@ -54,7 +54,7 @@ class GfxTest : public ::testing::Test {
         log::setSink([this](log::Level level, const std::string& m) {
             if (level == log::Level::Warning) warnings.push_back(m);
         });
-        Stage& st = Stage::instance();
+        Stage& st = Stage::shared();
         st.reset();
         st.setFrameSize({kWindow, kWindow});
         st.setDesignResolution({kWindow, kWindow}, ResolutionPolicy::ExactFit);
@@ -64,7 +64,7 @@ class GfxTest : public ::testing::Test {
         st.runWithScene(std::move(s));
     }
     void TearDown() override {
-        Stage::instance().reset();
+        Stage::shared().reset();
         Pictures::clear();
         log::setSink({});
         if (frame) cairo_surface_destroy(frame);
@@ -92,7 +92,7 @@ class GfxTest : public ::testing::Test {
     }
 
     void advance(double seconds) {
-        for (long i = 0, n = std::lround(seconds * 60); i < n; ++i) Stage::instance().step();
+        for (long i = 0, n = std::lround(seconds * 60); i < n; ++i) Stage::shared().step();
     }
     // Renders the stage at the window size and keeps the frame.
     void render() {

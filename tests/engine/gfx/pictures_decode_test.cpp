@@ -27,7 +27,7 @@ class PicturesDecodeTest : public testing::GfxTest {
         workers().hold(false);
         GfxTest::TearDown();
     }
-    static Workers& workers() { return Stage::instance().workers(); }
+    static Workers& workers() { return Stage::shared().workers(); }
 
     // The picture as decoding the file on this thread makes it.
     static PicturePtr decodedHere(const std::string& path, const std::string& name, bool trim = true) {
@@ -89,7 +89,7 @@ TEST_F(PicturesDecodeTest, DecodedInTheBackgroundIsTheSamePictureAsDecodedAtOnce
             expectSame(*p, *decodedHere(c.path, c.name, trim));
             EXPECT_FALSE(p->isPending());
             // The worker's result reaches the main thread with the next frame's tasks.
-            Stage::instance().step();
+            Stage::shared().step();
             EXPECT_EQ(Pictures::get(c.name), p);
         }
     }
@@ -141,7 +141,7 @@ TEST_F(PicturesDecodeTest, PendingPicturesCountAtTheSizeTheirHeaderPromises) {
     EXPECT_TRUE(a.expired()) << "the oldest that nothing shows went";
     EXPECT_EQ(Pictures::cachedBytes(), kOne + 20 * 10 * 4) << "packed: the kept pixels its header gives";
     workers().hold(false);
-    Stage::instance().step();
+    Stage::shared().step();
     EXPECT_EQ(Pictures::cachedBytes(), 2 * 20 * 10 * 4) << "once decoded: what it keeps";
     EXPECT_FALSE(shown->picture()->isPending());
     Pictures::setBudget(before);
@@ -166,7 +166,7 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
     const std::string path = RenderTarget::savedPath("photo.png");
 
     // As in the window: the worker has not written anything yet.
-    Stage::instance().setRealTime(true);
+    Stage::shared().setRealTime(true);
     workers().hold(true);
     int calls = 0;
     bool written = false;
@@ -184,7 +184,7 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
     EXPECT_EQ(calls, 0) << "the result comes through the task queue";
     workers().hold(false);
     workers().waitIdle();
-    Stage::instance().step();
+    Stage::shared().step();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(written);
     std::vector<std::string> files;
@@ -197,14 +197,14 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
     expectSame(*again, *fromFile);
 
     // A folder that is not there: one warning, and the callback says so.
-    Stage::instance().setWritablePath((dir / "no_such_folder").string());
+    Stage::shared().setWritablePath((dir / "no_such_folder").string());
     warnings.clear();
     ASSERT_TRUE(rt->saveToFileInBackground("photo.png", [&](bool ok) {
         ++calls;
         written = ok;
     }));
     workers().waitIdle();
-    Stage::instance().step();
+    Stage::shared().step();
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(written);
     EXPECT_EQ(warnings.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
 // scene's pictures; headless it happens in the same frame as ever.
 TEST_F(PicturesDecodeTest, InRealTimeASceneChangeWaitsForItsPictures) {
     writePicture("next.png", 20, 20, [](int, int) { return Pixel{0, 0, 255, 255}; });
-    Stage& stage = Stage::instance();
+    Stage& stage = Stage::shared();
     int oldTicks = 0;
 
     for (bool realTime : {false, true}) {

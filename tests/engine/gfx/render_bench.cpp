@@ -80,7 +80,7 @@ std::filesystem::path folder() {
 }
 
 void buildScene() {
-    eng::Stage& st = eng::Stage::instance();
+    eng::Stage& st = eng::Stage::shared();
     st.reset();
     st.setFrameSize({kWidth, kHeight});
     st.setDesignResolution({kWidth, kHeight}, eng::ResolutionPolicy::FixedWidth);
@@ -131,7 +131,7 @@ void run(benchmark::State& state, bool trimmed) {
     }
     cairo_surface_destroy(surface);
     eng::Pictures::setTrimming(true);
-    eng::Stage::instance().reset();
+    eng::Stage::shared().reset();
 }
 
 void BM_HeaviestFrame(benchmark::State& state) {
@@ -147,7 +147,7 @@ void BM_HeaviestFrameTurning(benchmark::State& state) {
     buildScene();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     std::vector<eng::Node*> sprites;
-    for (auto& c : eng::Stage::instance().runningScene()->children())
+    for (auto& c : eng::Stage::shared().runningScene()->children())
         if (c->localZOrder() == 2) sprites.push_back(c.get());
     for (auto _ : state) {
         for (eng::Node* s : sprites) s->setRotation(s->rotation() + 1.5f);
@@ -155,7 +155,7 @@ void BM_HeaviestFrameTurning(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     cairo_surface_destroy(surface);
-    eng::Stage::instance().reset();
+    eng::Stage::shared().reset();
 }
 
 BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMillisecond);

@@ -110,7 +110,7 @@ TEST_F(RenderTargetTest, SavedPngReadsBackWithAlphaAndReplacesTheOldFileWhole) {
     warnings.clear();
     EXPECT_FALSE(rt->saveToFile("../escape.png"));
     EXPECT_FALSE(rt->saveToFile(""));
-    Stage::instance().setWritablePath((dir / "no_such_folder").string());
+    Stage::shared().setWritablePath((dir / "no_such_folder").string());
     EXPECT_FALSE(rt->saveToFile("photo.png"));
     EXPECT_EQ(warnings.size(), 3u);
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"photo.png"});
@@ -121,7 +121,7 @@ TEST_F(RenderTargetTest, ScreenCaptureCallsBackOnTheNextFrame) {
     std::vector<std::pair<bool, std::string>> calls;
     captureScreen("shot.png", [&](bool ok, const std::string& path) { calls.emplace_back(ok, path); });
     EXPECT_TRUE(calls.empty()) << "never from inside the call";
-    Stage::instance().step();
+    Stage::shared().step();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].first);
     EXPECT_EQ(calls[0].second, (dir / "shot.png").string());
@@ -132,7 +132,7 @@ TEST_F(RenderTargetTest, ScreenCaptureCallsBackOnTheNextFrame) {
     EXPECT_EQ(shot->pixel(30, 5), 0xff000000u);
 
     captureScreen("sub/shot.png", [&](bool ok, const std::string& path) { calls.emplace_back(ok, path); });
-    Stage::instance().step();
+    Stage::shared().step();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].first);
 }

@@ -153,7 +153,7 @@ TEST_F(RenderTest, SceneScaleFadeAndWindowScale) {
     scene->setScale(1);
 
     // A window twice the design size: every point covers 2 x 2 pixels.
-    Stage::instance().setFrameSize({80, 80});
+    Stage::shared().setFrameSize({80, 80});
     cairo_surface_t* big = Renderer::shared().renderFrame();
     EXPECT_EQ(cairo_image_surface_get_width(big), 80);
     EXPECT_TRUE(near(testing::pixelOf(big, 31, 80 - 31), 255, 255, 255));
@@ -161,18 +161,18 @@ TEST_F(RenderTest, SceneScaleFadeAndWindowScale) {
     EXPECT_TRUE(near(testing::pixelOf(big, 49, 80 - 49), 255, 255, 255));
     EXPECT_TRUE(near(testing::pixelOf(big, 51, 80 - 51), 0, 0, 0));
     cairo_surface_destroy(big);
-    Stage::instance().setFrameSize({40, 40});
+    Stage::shared().setFrameSize({40, 40});
 
     // Half-way into a fade to black: the old scene at half brightness.
     auto next = Scene::create();
     next->addChild(LayerColor::create({0, 255, 0, 255}));
-    Stage::instance().replaceSceneFade(1.0f, std::move(next));
-    for (int i = 0; i < 15; ++i) Stage::instance().step();
+    Stage::shared().replaceSceneFade(1.0f, std::move(next));
+    for (int i = 0; i < 15; ++i) Stage::shared().step();
     render();
     Pixel p = at(20, 20);
     EXPECT_GT(p.r, 64);
     EXPECT_LT(p.r, 192);
-    for (int i = 0; i < 60; ++i) Stage::instance().step();
+    for (int i = 0; i < 60; ++i) Stage::shared().step();
     render();
     EXPECT_TRUE(near(at(20, 20), 0, 255, 0));
 }

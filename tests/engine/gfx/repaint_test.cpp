@@ -44,8 +44,8 @@ class RepaintTest : public testing::GfxTest {
   public:
     void SetUp() override {
         GfxTest::SetUp();
-        Stage::instance().setFrameSize({kSize, kSize});
-        Stage::instance().setDesignResolution({kSize, kSize}, ResolutionPolicy::ExactFit);
+        Stage::shared().setFrameSize({kSize, kSize});
+        Stage::shared().setDesignResolution({kSize, kSize}, ResolutionPolicy::ExactFit);
         writePicture("sky.png", kSize, kSize, [](int x, int y) { return Pixel{2 * x, y, 200, 255}; });
         // A soft disc: opaque in the middle, fading out to its edge.
         writePicture("ball.png", 21, 21, [](int x, int y) {
@@ -155,7 +155,7 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene->removeAllChildren();
-        Stage::instance().step();  // the old nodes go
+        Stage::shared().step();  // the old nodes go
         build();
         update();
         EXPECT_EQ(update(), 0) << "nothing changed, nothing is drawn again";
@@ -198,7 +198,7 @@ TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
     update();
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
-        Stage::instance().step();
+        Stage::shared().step();
         EXPECT_LT(update(), 0.6);
     }
 }
@@ -209,12 +209,12 @@ TEST_F(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     update();
     auto next = Scene::create();
     next->addChild(Sprite::create("sky.png"))->setPosition(kSize / 2.0f, kSize / 2.0f);
-    Stage::instance().replaceSceneFade(0.5f, std::move(next));
+    Stage::shared().replaceSceneFade(0.5f, std::move(next));
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
-        Stage::instance().step();
+        Stage::shared().step();
         double share = update();
-        if (Stage::instance().isInTransition()) {
+        if (Stage::shared().isInTransition()) {
             EXPECT_EQ(share, 1);
         }
     }

@@ -13,7 +13,7 @@ class IdleApp : public eng::Application {
     bool applicationDidFinishLaunching() override {
         auto scene = eng::Scene::create();
         scene->addChild(eng::Layer::create());
-        eng::Stage::instance().runWithScene(std::move(scene));
+        eng::Stage::shared().runWithScene(std::move(scene));
         return true;
     }
 };

@@ -73,7 +73,7 @@ std::unique_ptr<Scene> probeScene() {
     auto note = [](const char* what) {
         return [what](const std::vector<Touch>& ts) {
             if (seen.errorOnTouch) log::error("probe: touched");
-            for (auto& t : ts) seen.events.push_back({what, t.location, Stage::instance().frame()});
+            for (auto& t : ts) seen.events.push_back({what, t.location, Stage::shared().frame()});
         };
     };
     touches->onTouchesBegan = note("began");
@@ -82,10 +82,10 @@ std::unique_ptr<Scene> probeScene() {
     layer->addTouchListener(std::move(touches));
     auto keys = KeyListener::create();
     keys->onKeyPressed = [](int k) {
-        seen.events.push_back({"key-down", {float(k), 0}, Stage::instance().frame()});
+        seen.events.push_back({"key-down", {float(k), 0}, Stage::shared().frame()});
     };
     keys->onKeyReleased = [](int k) {
-        seen.events.push_back({"key-up", {float(k), 0}, Stage::instance().frame()});
+        seen.events.push_back({"key-up", {float(k), 0}, Stage::shared().frame()});
     };
     layer->addKeyListener(std::move(keys));
     addPicture(layer, "ball.png", {100, 100});
@@ -97,14 +97,14 @@ std::unique_ptr<Scene> probeScene() {
     return scene;
 }
 
-const bool registered = SceneRegistry::instance().add("HeadlessProbe", probeScene);
+const bool registered = SceneRegistry::shared().add("HeadlessProbe", probeScene);
 
 class ProbeApp : public Application {
   public:
     bool applicationDidFinishLaunching() override {
         setDesignPointMapper([](Vec2 p) { return p - kOffset; });
-        Stage::instance().setDumpSection("globals", [] { return nlohmann::json{{"which_phase", 3}}; });
-        Stage::instance().runWithScene(probeScene());
+        Stage::shared().setDumpSection("globals", [] { return nlohmann::json{{"which_phase", 3}}; });
+        Stage::shared().runWithScene(probeScene());
         return true;
     }
     void applicationDidEnterBackground() override { ++seen.background; }
@@ -120,7 +120,7 @@ class HeadlessTest : public ::testing::Test {
     }
     void TearDown() override {
         h.reset();
-        Stage::instance().setDumpSection("globals", {});
+        Stage::shared().setDumpSection("globals", {});
     }
     virtual RunOptions options() { return {}; }
     std::vector<std::string> kinds() const {
@@ -282,7 +282,7 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
 TEST_F(HeadlessTest, ABadLineStopsTheScriptBeforeAnythingRuns) {
     EXPECT_EQ(run("store a int 1\nwait 1\nbogus"), 2);
     EXPECT_FALSE(Store::shared().contains("a"));
-    EXPECT_EQ(Stage::instance().frame(), 0u);
+    EXPECT_EQ(Stage::shared().frame(), 0u);
 }
 
 TEST_F(HeadlessTest, ScriptPointsMayBePictures) {
@@ -333,8 +333,8 @@ TEST_F(HeadlessDataTest, ShotSavesThePngAtTheWindowSize) {
 }
 
 TEST_F(HeadlessDataTest, LaunchUsesTheDataFolderWindowSeedAndOnlineAnswer) {
-    EXPECT_EQ(Stage::instance().frameSize(), Size(320, 568));
-    EXPECT_EQ(fs::path(Stage::instance().writablePath()), fs::path(dir.string() + "/"));
+    EXPECT_EQ(Stage::shared().frameSize(), Size(320, 568));
+    EXPECT_EQ(fs::path(Stage::shared().writablePath()), fs::path(dir.string() + "/"));
     EXPECT_TRUE(Host::shared().isConnected());
     EXPECT_EQ(runOptions().seed, 42u);
     ASSERT_EQ(run("store Sound bool true"), 0);
@@ -397,7 +397,7 @@ TEST_F(HeadlessTest, TheMonkeysScriptReplaysItsRunFromItsPreludeAndStartScene) {
     MonkeyResult r = runMonkey(*h, o);
     ASSERT_TRUE(r.passed) << r.failure;
     const auto events = seen.events;
-    const uint64_t frame = Stage::instance().frame();
+    const uint64_t frame = Stage::shared().frame();
     ASSERT_GT(events.size(), 150u);
     EXPECT_EQ(r.visits.size(), 1u);
     EXPECT_EQ(r.visits[0].scene, "ProbeLayer");
@@ -408,7 +408,7 @@ TEST_F(HeadlessTest, TheMonkeysScriptReplaysItsRunFromItsPreludeAndStartScene) {
     std::string msg;
     ASSERT_EQ(run(r.script, &msg), 0) << msg;
     EXPECT_EQ(seen.events, events);
-    EXPECT_EQ(Stage::instance().frame(), frame);
+    EXPECT_EQ(Stage::shared().frame(), frame);
     EXPECT_EQ(Store::shared().stringFor("name"), "O'Brien two");
 }
 
@@ -465,10 +465,10 @@ class RecorderTest : public HeadlessTest {
         rec.begin(o);
         auto app = std::make_unique<ProbeApp>();
         ASSERT_TRUE(app->applicationDidFinishLaunching());
-        Dispatcher& d = Stage::instance().dispatcher();
+        Dispatcher& d = Stage::shared().dispatcher();
         auto steps = [&](int n) {
             for (int i = 0; i < n; ++i) {
-                Stage::instance().step();
+                Stage::shared().step();
                 rec.stepped();
             }
         };
@@ -507,9 +507,9 @@ class RecorderTest : public HeadlessTest {
         rec.finish();
         events = seen.events;
         background = seen.background;
-        frame = Stage::instance().frame();
+        frame = Stage::shared().frame();
         store = Store::shared().entries();
-        Stage::instance().reset();
+        Stage::shared().reset();
         app.reset();
         endRun();
     }
@@ -551,8 +551,8 @@ TEST_F(RecorderTest, APlayReplaysAtTheSameFramesWithTheSameSeedWindowAndSavedSta
         replay(script);
         EXPECT_EQ(seen.events, events) << script;
         EXPECT_EQ(seen.background, background);
-        EXPECT_EQ(Stage::instance().frame(), frame);
-        EXPECT_EQ(Stage::instance().frameSize(), Size(320, 568));
+        EXPECT_EQ(Stage::shared().frame(), frame);
+        EXPECT_EQ(Stage::shared().frameSize(), Size(320, 568));
         EXPECT_EQ(runOptions().seed, 99u);
         EXPECT_EQ(Store::shared().entries(), store);
 

@@ -34,7 +34,7 @@ class UiTest : public testing::GfxTest {
         scene->addTouchListener(std::move(l));
     }
     void touch(TouchPhase phase, Vec2 at) {
-        Stage::instance().dispatcher().dispatchTouches(phase, {{1, at}});
+        Stage::shared().dispatcher().dispatchTouches(phase, {{1, at}});
     }
     void tap(Vec2 at) {
         touch(TouchPhase::Began, at);

@@ -139,7 +139,7 @@ TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
     const std::string folder = dataDir() + "/Bilder Ünï 😀/";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(runner().start("Panel_Test_Scene"));
-    eng::Stage::instance().setWritablePath(folder);
+    eng::Stage::shared().setWritablePath(folder);
     advance(1.1);
     SettingPanel* panel = sceneLayer<SceneFrame>()->settingPanel();
     tapNode(panel->button(1));

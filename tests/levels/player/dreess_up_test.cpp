@@ -41,7 +41,7 @@ constexpr int kHeadwear[] = {kCap, kHelmet, kHat};
 constexpr int kClothesOrder[] = {3, 1, 4, 2, 5, 8, 6, 7, 9};
 
 bool dispatcherOn() {
-    return eng::Stage::instance().dispatcher().isEnabled();
+    return eng::Stage::shared().dispatcher().isEnabled();
 }
 
 // Premultiplied channels as a saved picture holds them.

@@ -22,7 +22,7 @@ static void BM_ShavingRubMove(benchmark::State& state) {
     runner.wait(1.1);
     runner.down(shaving::kToolIcons[0]);
     runner.frame();
-    eng::Dispatcher& input = eng::Stage::instance().dispatcher();
+    eng::Dispatcher& input = eng::Stage::shared().dispatcher();
     // Below the beard's checkpoints, so the step never ends.
     const eng::Vec2 ends[2] = {eng::designPointToWorld({280, 300}), eng::designPointToWorld({320, 300})};
     input.dispatchTouches(eng::TouchPhase::Moved, {{0, ends[0]}});

@@ -96,7 +96,7 @@ class DrinkViewTest : public GameFixture {
 class DrinkForEachCricketer : public DrinkViewTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpens) {
-    if (!eng::SceneRegistry::instance().contains("LevelScreen"))
+    if (!eng::SceneRegistry::shared().contains("LevelScreen"))
         GTEST_SKIP() << "no level list in this build";
     const int character = GetParam();
     openFromLevelList(character);

@@ -24,7 +24,7 @@ constexpr const char* kUnlockKey = "Which_Phase_Done_6";
 constexpr double kPanelsIn = StadiumPlay::kPanelsIn;
 
 bool listening() {
-    return eng::Stage::instance().dispatcher().isEnabled();
+    return eng::Stage::shared().dispatcher().isEnabled();
 }
 
 class StadiumDecorateTest : public GameFixture {

@@ -17,7 +17,7 @@ namespace {
 using LevelTwoTest = GameFixture;
 
 TEST_F(LevelTwoTest, PlayedFromTheLevelListItUnlocksLevelThree) {
-    if (!eng::SceneRegistry::instance().contains("LevelScreen"))
+    if (!eng::SceneRegistry::shared().contains("LevelScreen"))
         GTEST_SKIP() << "the level list is not part of this build yet";
     presetStore([](eng::Store& s) {
         s.setBool("isGameLaunchFirstTime", true);

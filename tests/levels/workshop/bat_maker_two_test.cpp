@@ -87,9 +87,9 @@ TEST_F(BatMakerTwoTest, HandOverComesThreeSecondsAfterTheJoint) {
     EXPECT_EQ(sceneClass(), "Bat_Maker_Two");
     advance(0.15);
     EXPECT_EQ(sceneClass(), "Bat_Maker_Three");
-    EXPECT_TRUE(eng::Stage::instance().isInTransition()) << "through a fade";
+    EXPECT_TRUE(eng::Stage::shared().isInTransition()) << "through a fade";
     advance(0.5);
-    EXPECT_FALSE(eng::Stage::instance().isInTransition()) << "the fade lasts half a second";
+    EXPECT_FALSE(eng::Stage::shared().isInTransition()) << "the fade lasts half a second";
 }
 
 TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
