@@ -10,9 +10,9 @@
 
 #include "engine/core/scene_registry.h"
 
-#define WG_REGISTER_SCENE(ClassName)                                                             \
-    namespace {                                                                                  \
-    [[maybe_unused]] const bool wgRegistered_##ClassName =                                       \
+#define WG_REGISTER_SCENE(ClassName)                                                           \
+    namespace {                                                                                \
+    [[maybe_unused]] const bool wgRegistered_##ClassName =                                     \
         eng::SceneRegistry::shared().add(#ClassName, [] { return ClassName::createScene(); }); \
     }
 

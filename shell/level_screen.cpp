@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/saved_keys.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "engine/core/actions.h"
@@ -10,7 +11,6 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "shell/loading_screens.h"
-#include "app/scene_registry.h"
 
 using namespace eng::act;
 
@@ -183,8 +183,7 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
 void LevelScreen::Navigate() {
     const char* name = levelClass(globals().which_phase);
     if (!*name || !eng::SceneRegistry::shared().contains(name)) return;  // not built: nothing
-    if (auto scene = createSceneByName(name))
-        eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
+    if (auto scene = createSceneByName(name)) eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
 }
 
 void LevelScreen::keyReleased(int keyCode) {

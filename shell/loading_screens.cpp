@@ -1,6 +1,7 @@
 #include "shell/loading_screens.h"
 
 #include "app/globals.h"
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
@@ -8,7 +9,6 @@
 #include "engine/ui/progress_timer.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
-#include "app/scene_registry.h"
 
 namespace {
 constexpr float kBarSeconds = 3.0f;

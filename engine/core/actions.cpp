@@ -53,14 +53,20 @@ float backInOut(float t) {
     return (t * t * ((s + 1) * t + s)) / 2 + 1;
 }
 
-float in(float t, float rate) { return std::pow(t, rate); }
-float out(float t, float rate) { return std::pow(t, 1.0f / rate); }
+float in(float t, float rate) {
+    return std::pow(t, rate);
+}
+float out(float t, float rate) {
+    return std::pow(t, 1.0f / rate);
+}
 float inOut(float t, float rate) {
     t *= 2;
     if (t < 1) return 0.5f * std::pow(t, rate);
     return 1.0f - 0.5f * std::pow(2 - t, rate);
 }
-float sineInOut(float t) { return -0.5f * (std::cos(static_cast<float>(M_PI) * t) - 1); }
+float sineInOut(float t) {
+    return -0.5f * (std::cos(static_cast<float>(M_PI) * t) - 1);
+}
 
 }  // namespace ease
 
@@ -69,7 +75,7 @@ namespace {
 // ---- Interval actions ----
 
 class MoveBy : public Action {
-public:
+  public:
     MoveBy(float d, Vec2 by) : Action(d), by_(by) {}
     void start(Node* t) override {
         Action::start(t);
@@ -87,12 +93,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<MoveBy>(*this); }
 
-protected:
+  protected:
     Vec2 by_, from_, last_;
 };
 
 class MoveTo : public Action {
-public:
+  public:
     MoveTo(float d, Vec2 to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
@@ -101,19 +107,21 @@ public:
     void update(float t) override { target_->setPosition(from_ + (to_ - from_) * t); }
     ActionPtr clone() const override { return std::make_unique<MoveTo>(*this); }
 
-private:
+  private:
     Vec2 to_, from_;
 };
 
 class JumpBy : public Action {
-public:
+  public:
     JumpBy(float d, Vec2 by, float height, int jumps, bool absolute)
         : Action(d), by_(by), height_(height), jumps_(std::max(1, jumps)), absolute_(absolute) {}
     void start(Node* t) override {
         Action::start(t);
         from_ = t->position();
-        if (absolute_) delta_ = by_ - from_;
-        else delta_ = by_;
+        if (absolute_)
+            delta_ = by_ - from_;
+        else
+            delta_ = by_;
     }
     void update(float t) override {
         float frac = std::fmod(t * jumps_, 1.0f);
@@ -123,7 +131,7 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<JumpBy>(*this); }
 
-private:
+  private:
     Vec2 by_, delta_, from_;
     float height_;
     int jumps_;
@@ -131,7 +139,7 @@ private:
 };
 
 class ScaleTo : public Action {
-public:
+  public:
     ScaleTo(float d, float sx, float sy, bool relative) : Action(d), sx_(sx), sy_(sy), relative_(relative) {}
     void start(Node* t) override {
         Action::start(t);
@@ -143,13 +151,13 @@ public:
     void update(float t) override { target_->setScale(fx_ + (tx_ - fx_) * t, fy_ + (ty_ - fy_) * t); }
     ActionPtr clone() const override { return std::make_unique<ScaleTo>(*this); }
 
-private:
+  private:
     float sx_, sy_, fx_ = 1, fy_ = 1, tx_ = 1, ty_ = 1;
     bool relative_;
 };
 
 class RotateTo : public Action {
-public:
+  public:
     RotateTo(float d, float ax, float ay) : Action(d), ax_(ax), ay_(ay) {}
     static float shortWay(float from, float to) {
         float diff = std::fmod(to - from, 360.0f);
@@ -170,12 +178,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<RotateTo>(*this); }
 
-private:
+  private:
     float ax_, ay_, fx_ = 0, fy_ = 0, dx_ = 0, dy_ = 0;
 };
 
 class RotateBy : public Action {
-public:
+  public:
     RotateBy(float d, float ax, float ay) : Action(d), ax_(ax), ay_(ay) {}
     void start(Node* t) override {
         Action::start(t);
@@ -188,12 +196,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<RotateBy>(*this); }
 
-private:
+  private:
     float ax_, ay_, fx_ = 0, fy_ = 0;
 };
 
 class FadeTo : public Action {
-public:
+  public:
     FadeTo(float d, int to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
@@ -204,29 +212,31 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<FadeTo>(*this); }
 
-private:
+  private:
     int to_, from_ = 255;
 };
 
 class TintTo : public Action {
-public:
+  public:
     TintTo(float d, Color3B to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
         from_ = t->color();
     }
     void update(float t) override {
-        auto mix = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(a + (b - a) * std::clamp(t, 0.0f, 1.0f))); };
+        auto mix = [t](uint8_t a, uint8_t b) {
+            return static_cast<uint8_t>(std::lround(a + (b - a) * std::clamp(t, 0.0f, 1.0f)));
+        };
         target_->setColor({mix(from_.r, to_.r), mix(from_.g, to_.g), mix(from_.b, to_.b)});
     }
     ActionPtr clone() const override { return std::make_unique<TintTo>(*this); }
 
-private:
+  private:
     Color3B to_, from_;
 };
 
 class Blink : public Action {
-public:
+  public:
     Blink(float d, int times) : Action(d), times_(std::max(1, times)) {}
     void start(Node* t) override {
         Action::start(t);
@@ -246,39 +256,42 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Blink>(*this); }
 
-private:
+  private:
     int times_;
     bool wasVisible_ = true;
 };
 
 class Delay : public Action {
-public:
+  public:
     explicit Delay(float d) : Action(d) {}
     ActionPtr clone() const override { return std::make_unique<Delay>(*this); }
 };
 
 class ProgressFromTo : public Action {
-public:
+  public:
     ProgressFromTo(float d, float from, float to) : Action(d), from_(from), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
         progress_ = dynamic_cast<ProgressTarget*>(t);
-        if (!progress_) log::warnOnce("progressFromTo", "progressFromTo runs on a node that is not a progress display");
+        if (!progress_)
+            log::warnOnce("progressFromTo", "progressFromTo runs on a node that is not a progress display");
     }
     void update(float t) override {
         if (progress_) progress_->setPercentage(from_ + (to_ - from_) * t);
     }
     ActionPtr clone() const override { return std::make_unique<ProgressFromTo>(*this); }
 
-private:
+  private:
     float from_, to_;
     ProgressTarget* progress_ = nullptr;
 };
 
 class Animate : public Action {
-public:
+  public:
     Animate(std::vector<std::string> frames, float perFrame, bool reverse)
-        : Action(perFrame * static_cast<float>(frames.size())), frames_(std::move(frames)), reverse_(reverse) {}
+        : Action(perFrame * static_cast<float>(frames.size())),
+          frames_(std::move(frames)),
+          reverse_(reverse) {}
     void start(Node* t) override {
         Action::start(t);
         pictures_ = dynamic_cast<PictureTarget*>(t);
@@ -297,7 +310,7 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Animate>(*this); }
 
-private:
+  private:
     std::vector<std::string> frames_;
     bool reverse_;
     PictureTarget* pictures_ = nullptr;
@@ -307,7 +320,7 @@ private:
 // ---- Instant actions ----
 
 class Instant : public Action {
-public:
+  public:
     explicit Instant(std::function<void(Node*)> fn) : Action(0), fn_(std::move(fn)) {}
     double step(double dt) override {
         if (done_) return dt;
@@ -320,14 +333,14 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Instant>(*this); }
 
-private:
+  private:
     std::function<void(Node*)> fn_;
 };
 
 // ---- Composites ----
 
 class Sequence : public Action {
-public:
+  public:
     explicit Sequence(std::vector<ActionPtr> list) : Action(0), list_(std::move(list)) {
         for (auto& a : list_) duration_ += a->duration();
     }
@@ -359,13 +372,13 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Sequence>(*this); }
 
-private:
+  private:
     std::vector<ActionPtr> list_;
     size_t index_ = 0;
 };
 
 class Spawn : public Action {
-public:
+  public:
     explicit Spawn(std::vector<ActionPtr> list) : Action(0), list_(std::move(list)) {
         for (auto& a : list_) duration_ = std::max(duration_, a->duration());
     }
@@ -385,8 +398,10 @@ public:
             if (a->isDone()) continue;
             double left = a->step(dt);
             if (!alive.get() || done_) return 0;
-            if (a->isDone()) leftMin = std::min(leftMin, left);
-            else all = false;
+            if (a->isDone())
+                leftMin = std::min(leftMin, left);
+            else
+                all = false;
         }
         if (!all) return 0;
         done_ = true;
@@ -399,14 +414,16 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Spawn>(*this); }
 
-private:
+  private:
     std::vector<ActionPtr> list_;
 };
 
 class Repeat : public Action {
-public:
+  public:
     Repeat(ActionPtr inner, unsigned times)
-        : Action(inner->duration() * (times == kRepeatForever ? 0 : times)), inner_(std::move(inner)), times_(times) {}
+        : Action(inner->duration() * (times == kRepeatForever ? 0 : times)),
+          inner_(std::move(inner)),
+          times_(times) {}
     Repeat(const Repeat& o) : Action(o.duration_), inner_(o.inner_->clone()), times_(o.times_) {}
     void start(Node* t) override {
         Action::start(t);
@@ -445,14 +462,14 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Repeat>(*this); }
 
-private:
+  private:
     ActionPtr inner_;
     unsigned times_;
     unsigned count_ = 0;
 };
 
 class Ease : public Action {
-public:
+  public:
     Ease(ActionPtr inner, std::function<float(float)> curve)
         : Action(inner->duration()), inner_(std::move(inner)), curve_(std::move(curve)) {}
     Ease(const Ease& o) : Action(o.duration_), inner_(o.inner_->clone()), curve_(o.curve_) {}
@@ -464,7 +481,7 @@ public:
     void stop() override { inner_->stop(); }
     ActionPtr clone() const override { return std::make_unique<Ease>(*this); }
 
-private:
+  private:
     ActionPtr inner_;
     std::function<float(float)> curve_;
 };
@@ -473,44 +490,104 @@ private:
 
 namespace act {
 
-ActionPtr moveTo(float d, Vec2 to) { return std::make_unique<MoveTo>(d, to); }
-ActionPtr moveBy(float d, Vec2 by) { return std::make_unique<MoveBy>(d, by); }
-ActionPtr jumpTo(float d, Vec2 to, float h, int n) { return std::make_unique<JumpBy>(d, to, h, n, true); }
-ActionPtr jumpBy(float d, Vec2 by, float h, int n) { return std::make_unique<JumpBy>(d, by, h, n, false); }
-ActionPtr scaleTo(float d, float s) { return std::make_unique<ScaleTo>(d, s, s, false); }
-ActionPtr scaleTo(float d, float sx, float sy) { return std::make_unique<ScaleTo>(d, sx, sy, false); }
-ActionPtr scaleBy(float d, float s) { return std::make_unique<ScaleTo>(d, s, s, true); }
-ActionPtr scaleBy(float d, float sx, float sy) { return std::make_unique<ScaleTo>(d, sx, sy, true); }
-ActionPtr rotateTo(float d, float a) { return std::make_unique<RotateTo>(d, a, a); }
-ActionPtr rotateTo(float d, float ax, float ay) { return std::make_unique<RotateTo>(d, ax, ay); }
-ActionPtr rotateBy(float d, float a) { return std::make_unique<RotateBy>(d, a, a); }
-ActionPtr rotateBy(float d, float ax, float ay) { return std::make_unique<RotateBy>(d, ax, ay); }
-ActionPtr fadeIn(float d) { return std::make_unique<FadeTo>(d, 255); }
-ActionPtr fadeOut(float d) { return std::make_unique<FadeTo>(d, 0); }
-ActionPtr fadeTo(float d, int o) { return std::make_unique<FadeTo>(d, o); }
-ActionPtr tintTo(float d, Color3B c) { return std::make_unique<TintTo>(d, c); }
-ActionPtr blink(float d, int times) { return std::make_unique<Blink>(d, times); }
-ActionPtr show() { return std::make_unique<Instant>([](Node* n) { n->setVisible(true); }); }
-ActionPtr hide() { return std::make_unique<Instant>([](Node* n) { n->setVisible(false); }); }
-ActionPtr place(Vec2 at) { return std::make_unique<Instant>([at](Node* n) { n->setPosition(at); }); }
-ActionPtr delay(float d) { return std::make_unique<Delay>(d); }
+ActionPtr moveTo(float d, Vec2 to) {
+    return std::make_unique<MoveTo>(d, to);
+}
+ActionPtr moveBy(float d, Vec2 by) {
+    return std::make_unique<MoveBy>(d, by);
+}
+ActionPtr jumpTo(float d, Vec2 to, float h, int n) {
+    return std::make_unique<JumpBy>(d, to, h, n, true);
+}
+ActionPtr jumpBy(float d, Vec2 by, float h, int n) {
+    return std::make_unique<JumpBy>(d, by, h, n, false);
+}
+ActionPtr scaleTo(float d, float s) {
+    return std::make_unique<ScaleTo>(d, s, s, false);
+}
+ActionPtr scaleTo(float d, float sx, float sy) {
+    return std::make_unique<ScaleTo>(d, sx, sy, false);
+}
+ActionPtr scaleBy(float d, float s) {
+    return std::make_unique<ScaleTo>(d, s, s, true);
+}
+ActionPtr scaleBy(float d, float sx, float sy) {
+    return std::make_unique<ScaleTo>(d, sx, sy, true);
+}
+ActionPtr rotateTo(float d, float a) {
+    return std::make_unique<RotateTo>(d, a, a);
+}
+ActionPtr rotateTo(float d, float ax, float ay) {
+    return std::make_unique<RotateTo>(d, ax, ay);
+}
+ActionPtr rotateBy(float d, float a) {
+    return std::make_unique<RotateBy>(d, a, a);
+}
+ActionPtr rotateBy(float d, float ax, float ay) {
+    return std::make_unique<RotateBy>(d, ax, ay);
+}
+ActionPtr fadeIn(float d) {
+    return std::make_unique<FadeTo>(d, 255);
+}
+ActionPtr fadeOut(float d) {
+    return std::make_unique<FadeTo>(d, 0);
+}
+ActionPtr fadeTo(float d, int o) {
+    return std::make_unique<FadeTo>(d, o);
+}
+ActionPtr tintTo(float d, Color3B c) {
+    return std::make_unique<TintTo>(d, c);
+}
+ActionPtr blink(float d, int times) {
+    return std::make_unique<Blink>(d, times);
+}
+ActionPtr show() {
+    return std::make_unique<Instant>([](Node* n) { n->setVisible(true); });
+}
+ActionPtr hide() {
+    return std::make_unique<Instant>([](Node* n) { n->setVisible(false); });
+}
+ActionPtr place(Vec2 at) {
+    return std::make_unique<Instant>([at](Node* n) { n->setPosition(at); });
+}
+ActionPtr delay(float d) {
+    return std::make_unique<Delay>(d);
+}
 ActionPtr callFunc(std::function<void()> fn) {
     return std::make_unique<Instant>([fn = std::move(fn)](Node*) {
         if (fn) fn();
     });
 }
-ActionPtr removeSelf() { return std::make_unique<Instant>([](Node* n) { n->removeFromParent(); }); }
-ActionPtr progressFromTo(float d, float from, float to) { return std::make_unique<ProgressFromTo>(d, from, to); }
+ActionPtr removeSelf() {
+    return std::make_unique<Instant>([](Node* n) { n->removeFromParent(); });
+}
+ActionPtr progressFromTo(float d, float from, float to) {
+    return std::make_unique<ProgressFromTo>(d, from, to);
+}
 ActionPtr animate(std::vector<std::string> frames, float perFrame, bool reverse) {
     return std::make_unique<Animate>(std::move(frames), perFrame, reverse);
 }
-ActionPtr sequence(std::vector<ActionPtr> list) { return std::make_unique<Sequence>(std::move(list)); }
-ActionPtr spawn(std::vector<ActionPtr> list) { return std::make_unique<Spawn>(std::move(list)); }
-ActionPtr repeat(ActionPtr a, unsigned times) { return std::make_unique<Repeat>(std::move(a), times); }
-ActionPtr repeatForever(ActionPtr a) { return std::make_unique<Repeat>(std::move(a), kRepeatForever); }
-ActionPtr easeBackIn(ActionPtr a) { return std::make_unique<Ease>(std::move(a), ease::backIn); }
-ActionPtr easeBackOut(ActionPtr a) { return std::make_unique<Ease>(std::move(a), ease::backOut); }
-ActionPtr easeBackInOut(ActionPtr a) { return std::make_unique<Ease>(std::move(a), ease::backInOut); }
+ActionPtr sequence(std::vector<ActionPtr> list) {
+    return std::make_unique<Sequence>(std::move(list));
+}
+ActionPtr spawn(std::vector<ActionPtr> list) {
+    return std::make_unique<Spawn>(std::move(list));
+}
+ActionPtr repeat(ActionPtr a, unsigned times) {
+    return std::make_unique<Repeat>(std::move(a), times);
+}
+ActionPtr repeatForever(ActionPtr a) {
+    return std::make_unique<Repeat>(std::move(a), kRepeatForever);
+}
+ActionPtr easeBackIn(ActionPtr a) {
+    return std::make_unique<Ease>(std::move(a), ease::backIn);
+}
+ActionPtr easeBackOut(ActionPtr a) {
+    return std::make_unique<Ease>(std::move(a), ease::backOut);
+}
+ActionPtr easeBackInOut(ActionPtr a) {
+    return std::make_unique<Ease>(std::move(a), ease::backInOut);
+}
 ActionPtr easeIn(ActionPtr a, float rate) {
     return std::make_unique<Ease>(std::move(a), [rate](float t) { return ease::in(t, rate); });
 }
@@ -520,7 +597,9 @@ ActionPtr easeOut(ActionPtr a, float rate) {
 ActionPtr easeInOut(ActionPtr a, float rate) {
     return std::make_unique<Ease>(std::move(a), [rate](float t) { return ease::inOut(t, rate); });
 }
-ActionPtr easeSineInOut(ActionPtr a) { return std::make_unique<Ease>(std::move(a), ease::sineInOut); }
+ActionPtr easeSineInOut(ActionPtr a) {
+    return std::make_unique<Ease>(std::move(a), ease::sineInOut);
+}
 ActionPtr tagged(ActionPtr a, int tag) {
     a->setTag(tag);
     return a;

@@ -27,7 +27,7 @@ class Node;
 
 // A node whose fill can be driven in percent (progress displays).
 class ProgressTarget {
-public:
+  public:
     virtual ~ProgressTarget() = default;
     virtual void setPercentage(float percent) = 0;
     virtual float percentage() const = 0;
@@ -35,13 +35,13 @@ public:
 
 // A node whose picture can be changed by file name (sprites, for frame animations).
 class PictureTarget {
-public:
+  public:
     virtual ~PictureTarget() = default;
     virtual void setPictureName(const std::string& name) = 0;
 };
 
 class Action {
-public:
+  public:
     virtual ~Action() = default;
 
     // Binds the action to its node and resets it to its beginning.
@@ -64,7 +64,7 @@ public:
     uint64_t addedFrame = 0;
     bool dead = false;
 
-protected:
+  protected:
     explicit Action(double duration) : duration_(duration) {}
     Node* target_ = nullptr;
     double duration_ = 0;

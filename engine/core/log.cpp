@@ -27,10 +27,14 @@ std::set<std::string, std::less<>>& seen() {
 
 const char* prefix(Level level) {
     switch (level) {
-        case Level::Debug: return "debug";
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
+        case Level::Debug:
+            return "debug";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "";
 }
@@ -73,13 +77,13 @@ void write(Level lvl, const std::string& message) {
     std::fprintf(stderr, "whirligo %s: %s\n", prefix(lvl), message.c_str());
 }
 
-#define WG_LOG_FN(name, lvl)                \
-    void name(const char* fmt, ...) {       \
-        va_list args;                       \
-        va_start(args, fmt);                \
+#define WG_LOG_FN(name, lvl)                   \
+    void name(const char* fmt, ...) {          \
+        va_list args;                          \
+        va_start(args, fmt);                   \
         std::string text = vformat(fmt, args); \
-        va_end(args);                       \
-        write(lvl, text);                   \
+        va_end(args);                          \
+        write(lvl, text);                      \
     }
 WG_LOG_FN(debug, Level::Debug)
 WG_LOG_FN(info, Level::Info)

@@ -113,7 +113,9 @@ void Node::setLocalZOrder(int z) {
     if (parent_) parent_->childrenDirty_ = true;
 }
 
-void Node::setGlobalZOrder(float z) { globalZ_ = z; }
+void Node::setGlobalZOrder(float z) {
+    globalZ_ = z;
+}
 
 void Node::sortChildren() {
     if (!childrenDirty_) return;
@@ -272,7 +274,8 @@ void Node::scheduleOnce(std::function<void()> fn, float delay, std::string key) 
     schedule([fn = std::move(fn)](float) { fn(); }, 0, 1, delay, std::move(key));
 }
 
-void Node::schedule(std::function<void(float)> fn, float interval, unsigned runs, float delay, std::string key) {
+void Node::schedule(std::function<void(float)> fn, float interval, unsigned runs, float delay,
+                    std::string key) {
     unschedule(key);
     auto t = std::make_unique<Timer>();
     t->key = std::move(key);
@@ -288,7 +291,8 @@ void Node::unschedule(std::string_view key) {
     for (auto& t : timers_)
         if (!t->dead && t->key == key) t->dead = true;
     if (!steppingTimers_)
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](auto& t) { return t->dead; }), timers_.end());
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](auto& t) { return t->dead; }),
+                      timers_.end());
 }
 
 void Node::unscheduleAllCallbacks() {
@@ -302,9 +306,13 @@ bool Node::isScheduled(std::string_view key) const {
     return false;
 }
 
-void Node::scheduleUpdate(std::function<void(float)> fn) { update_ = std::move(fn); }
+void Node::scheduleUpdate(std::function<void(float)> fn) {
+    update_ = std::move(fn);
+}
 
-void Node::unscheduleUpdate() { update_ = nullptr; }
+void Node::unscheduleUpdate() {
+    update_ = nullptr;
+}
 
 void Node::stepTimers(double dt, uint64_t frame) {
     if (update_) {
@@ -333,7 +341,8 @@ void Node::stepTimers(double dt, uint64_t frame) {
         if (!running_) break;
     }
     steppingTimers_ = false;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](auto& t) { return t->dead; }), timers_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](auto& t) { return t->dead; }),
+                  timers_.end());
 }
 
 // ---- Listeners ----
@@ -464,8 +473,9 @@ void collectDrawList(Node& root, const Affine& rootToWorld, std::vector<DrawItem
     Affine parent = rootToWorld;
     w.visit(root, parent, 1.0f, -1);
     if (w.anyGlobalZ) {
-        std::stable_sort(out.begin(), out.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.node->globalZOrder() < b.node->globalZOrder(); });
+        std::stable_sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.node->globalZOrder() < b.node->globalZOrder();
+        });
     }
 }
 

@@ -33,9 +33,13 @@ void seed(uint64_t s) {
     if (gState == 0) gState = 0x9E3779B97F4A7C15ull;
 }
 
-uint64_t currentSeed() { return gSeed; }
+uint64_t currentSeed() {
+    return gSeed;
+}
 
-int next() { return static_cast<int>(next64() >> 33); }
+int next() {
+    return static_cast<int>(next64() >> 33);
+}
 
 int range(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -44,8 +48,12 @@ int range(int lo, int hi) {
     return static_cast<int>(lo + static_cast<int64_t>(next64() % span));
 }
 
-float unit() { return static_cast<float>(next64() >> 40) / static_cast<float>(1ull << 24); }
+float unit() {
+    return static_cast<float>(next64() >> 40) / static_cast<float>(1ull << 24);
+}
 
-float symmetric() { return unit() * 2.0f - 1.0f; }
+float symmetric() {
+    return unit() * 2.0f - 1.0f;
+}
 
 }  // namespace eng::random

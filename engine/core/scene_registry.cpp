@@ -18,7 +18,9 @@ bool SceneRegistry::add(std::string name, Factory factory) {
     return true;
 }
 
-bool SceneRegistry::contains(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+bool SceneRegistry::contains(std::string_view name) const {
+    return factories_.find(name) != factories_.end();
+}
 
 std::unique_ptr<Scene> SceneRegistry::create(std::string_view name) const {
     auto it = factories_.find(name);

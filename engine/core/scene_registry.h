@@ -14,7 +14,7 @@
 namespace eng {
 
 class SceneRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
 
     static SceneRegistry& shared();
@@ -26,7 +26,7 @@ public:
     std::unique_ptr<Scene> create(std::string_view name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::map<std::string, Factory, std::less<>> factories_;
 };
 

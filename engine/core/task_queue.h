@@ -10,7 +10,7 @@
 namespace eng {
 
 class TaskQueue {
-public:
+  public:
     using Task = std::function<void()>;
 
     void post(Task task);
@@ -18,7 +18,7 @@ public:
     void drain();
     size_t pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Task> tasks_;
 };

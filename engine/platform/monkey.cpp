@@ -124,9 +124,8 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
         // limit, which says nothing about the game.
         double cpu = threadCpuSeconds();
         if (cpu - cpuBefore > kSlowFrame && failure.empty())
-            failure =
-                log::format("a frame took %.2f s of the main thread's time (frame %llu)", cpu - cpuBefore,
-                            static_cast<unsigned long long>(Stage::shared().frame()));
+            failure = log::format("a frame took %.2f s of the main thread's time (frame %llu)",
+                                  cpu - cpuBefore, static_cast<unsigned long long>(Stage::shared().frame()));
         cpuBefore = cpu;
         r.slowestFrame = std::max(r.slowestFrame, wall);
         noteScene(1.0 / 60);

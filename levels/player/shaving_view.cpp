@@ -477,8 +477,8 @@ void Shaving_View::takeBandageOff(int k) {
     bandage->setOpacity(kDone);
     glows_[k]->hide_hint();
     std::vector<std::string> frames(kBandageFrames.begin(), kBandageFrames.end());
-    bandage->runAction(act::sequence(act::animate(frames, kBandageFrame),
-                                     act::callFunc([bandage] { park(bandage); })));
+    bandage->runAction(
+        act::sequence(act::animate(frames, kBandageFrame), act::callFunc([bandage] { park(bandage); })));
     particles_->parti_main(bandage->position(), kBandageSparkle);
     setToucheOff(kBandageGate);
     if (!allMarked(bandages_)) return;

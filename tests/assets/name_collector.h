@@ -81,8 +81,10 @@ inline std::vector<std::pair<std::string, int>> stringLiterals(const std::string
                     text += src[i];
                 }
             }
-            if (joinable && !out.empty()) out.back().first += text;
-            else out.push_back({text, startLine});
+            if (joinable && !out.empty())
+                out.back().first += text;
+            else
+                out.push_back({text, startLine});
             joinable = true;
             continue;
         }
@@ -103,7 +105,8 @@ inline std::string patternRegex(const std::string& name) {
                 i = k;
                 continue;
             }
-            while (k < name.size() && (std::isdigit(static_cast<unsigned char>(name[k])) || name[k] == '-' || name[k] == '.'))
+            while (k < name.size() &&
+                   (std::isdigit(static_cast<unsigned char>(name[k])) || name[k] == '-' || name[k] == '.'))
                 ++k;
             if (k < name.size() && (name[k] == 'd' || name[k] == 'i' || name[k] == 'u')) {
                 re += "[0-9]+";
@@ -133,7 +136,7 @@ inline std::string patternRegex(const std::string& name) {
 
 // The pack as the game sees it: the names it may ask for ("x.mp3" is served by "x.wav").
 class PackIndex {
-public:
+  public:
     void add(const std::string& file) {
         files_.insert(file);
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0)
@@ -153,12 +156,13 @@ public:
         return false;
     }
 
-private:
+  private:
     std::set<std::string> files_;
     std::set<std::string> written_;
 };
 
-inline std::vector<FoundName> collectNames(const std::filesystem::path& root, const std::vector<std::string>& dirs) {
+inline std::vector<FoundName> collectNames(const std::filesystem::path& root,
+                                           const std::vector<std::string>& dirs) {
     namespace fs = std::filesystem;
     std::vector<FoundName> out;
     for (auto& d : dirs) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/decoration_panel.h"
 #include "common/helper_class.h"
@@ -16,7 +17,6 @@
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
-#include "app/scene_registry.h"
 #include "tests/support/game_fixture.h"
 
 namespace {

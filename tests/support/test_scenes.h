@@ -35,4 +35,4 @@ class Panel_Only_Keys_Scene : public SceneFrame {
 inline const bool kTestScenesRegistered =
     eng::SceneRegistry::shared().add("Panel_Test_Scene", [] { return Panel_Test_Scene::createScene(); }) &&
     eng::SceneRegistry::shared().add("Panel_Only_Keys_Scene",
-                                       [] { return Panel_Only_Keys_Scene::createScene(); });
+                                     [] { return Panel_Only_Keys_Scene::createScene(); });

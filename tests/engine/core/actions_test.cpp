@@ -41,20 +41,35 @@ TEST_F(ActionsTest, EndStatesAreExactForEveryKind) {
         int frames;
     };
     std::vector<Case> cases = {
-        {"moveBy", [] { return act::moveBy(0.5f, {10, -20}); }, [](Node* n) { return n->position() == Vec2(110, 80); }, 30},
-        {"scaleTo xy", [] { return act::scaleTo(0.25f, 2, -1); }, [](Node* n) { return n->scaleX() == 2 && n->scaleY() == -1; }, 15},
+        {"moveBy",
+         [] {
+             return act::moveBy(0.5f, {10, -20});
+         },
+         [](Node* n) { return n->position() == Vec2(110, 80); }, 30},
+        {"scaleTo xy", [] { return act::scaleTo(0.25f, 2, -1); },
+         [](Node* n) { return n->scaleX() == 2 && n->scaleY() == -1; }, 15},
         {"rotateBy both axes", [] { return act::rotateBy(1, -720, -720); },
          [](Node* n) { return n->rotationX() == -720 && n->rotationY() == -720; }, 60},
-        {"rotateTo short way", [] { return act::rotateTo(0.5f, 350); }, [](Node* n) { return n->rotation() == -10; }, 30},
+        {"rotateTo short way", [] { return act::rotateTo(0.5f, 350); },
+         [](Node* n) { return n->rotation() == -10; }, 30},
         {"fadeOut", [] { return act::fadeOut(0.3f); }, [](Node* n) { return n->opacity() == 0; }, 18},
         {"fadeTo", [] { return act::fadeTo(0.3f, 254); }, [](Node* n) { return n->opacity() == 254; }, 18},
         {"hide then show", [] { return act::sequence(act::hide(), act::delay(0.1f), act::show()); },
          [](Node* n) { return n->isVisible(); }, 6},
-        {"jumpTo lands", [] { return act::jumpTo(0.5f, {200, 100}, 80, 2); },
+        {"jumpTo lands",
+         [] {
+             return act::jumpTo(0.5f, {200, 100}, 80, 2);
+         },
          [](Node* n) { return n->position() == Vec2(200, 100); }, 30},
-        {"spawn longest", [] { return act::spawn(act::moveTo(0.2f, {0, 0}), act::scaleTo(0.5f, 3)); },
+        {"spawn longest",
+         [] {
+             return act::spawn(act::moveTo(0.2f, {0, 0}), act::scaleTo(0.5f, 3));
+         },
          [](Node* n) { return n->position() == Vec2(0, 0) && n->scale() == 3; }, 30},
-        {"repeat accumulates", [] { return act::repeat(act::moveBy(0.1f, {1, 0}), 5); },
+        {"repeat accumulates",
+         [] {
+             return act::repeat(act::moveBy(0.1f, {1, 0}), 5);
+         },
          [](Node* n) { return std::abs(n->positionX() - 105) < 1e-4; }, 30},
     };
     for (auto& c : cases) {
@@ -92,9 +107,14 @@ TEST_F(ActionsTest, EaseBackCurvesAtAFewPoints) {
         float t, expected;
     };
     Case cases[] = {
-        {ease::backIn, 0, 0},      {ease::backIn, 1, 1},       {ease::backIn, 0.5f, -0.0876975f},
-        {ease::backInOut, 0, 0},   {ease::backInOut, 0.5f, 0.5f}, {ease::backInOut, 1, 1},
-        {ease::backInOut, 0.25f, -0.0996818f}, {ease::backOut, 0.5f, 1.0876975f},
+        {ease::backIn, 0, 0},
+        {ease::backIn, 1, 1},
+        {ease::backIn, 0.5f, -0.0876975f},
+        {ease::backInOut, 0, 0},
+        {ease::backInOut, 0.5f, 0.5f},
+        {ease::backInOut, 1, 1},
+        {ease::backInOut, 0.25f, -0.0996818f},
+        {ease::backOut, 0.5f, 1.0876975f},
     };
     for (auto& c : cases) EXPECT_NEAR(c.curve(c.t), c.expected, 1e-4) << "t=" << c.t;
 

@@ -13,7 +13,7 @@
 namespace eng::testing {
 
 class StageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Stage::shared().reset();
         auto s = Scene::create();

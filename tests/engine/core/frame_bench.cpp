@@ -21,8 +21,8 @@ void BM_FrameStep2000Nodes(benchmark::State& state) {
         auto n = Node::create();
         n->setPosition(static_cast<float>(i % 640), static_cast<float>(i % 1136));
         Node* raw = root->addChild(std::move(n));
-        raw->runAction(act::repeatForever(act::sequence(act::moveBy(0.5f, {10, 0}), act::rotateBy(0.5f, 90),
-                                                        act::fadeTo(0.5f, 128))));
+        raw->runAction(act::repeatForever(
+            act::sequence(act::moveBy(0.5f, {10, 0}), act::rotateBy(0.5f, 90), act::fadeTo(0.5f, 128))));
         raw->schedule([&ticks](float) { ++ticks; }, 0.25f, kRepeatForever, 0, "tick");
     }
     for (auto _ : state) stage.step();

@@ -31,7 +31,12 @@ TEST_F(TimersTest, SameKeyReplacesThePendingCall) {
     double openedAt = -1;
     int opens = 0;
     auto gateOff = [&](float d) {
-        n->scheduleOnce([&] { openedAt = Stage::shared().time(); ++opens; }, d, "setTouche");
+        n->scheduleOnce(
+            [&] {
+                openedAt = Stage::shared().time();
+                ++opens;
+            },
+            d, "setTouche");
     };
     gateOff(1.5f);
     advance(1.0);

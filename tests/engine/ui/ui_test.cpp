@@ -33,9 +33,7 @@ class UiTest : public testing::GfxTest {
         };
         scene->addTouchListener(std::move(l));
     }
-    void touch(TouchPhase phase, Vec2 at) {
-        Stage::shared().dispatcher().dispatchTouches(phase, {{1, at}});
-    }
+    void touch(TouchPhase phase, Vec2 at) { Stage::shared().dispatcher().dispatchTouches(phase, {{1, at}}); }
     void tap(Vec2 at) {
         touch(TouchPhase::Began, at);
         touch(TouchPhase::Ended, at);

@@ -96,8 +96,7 @@ class DrinkViewTest : public GameFixture {
 class DrinkForEachCricketer : public DrinkViewTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpens) {
-    if (!eng::SceneRegistry::shared().contains("LevelScreen"))
-        GTEST_SKIP() << "no level list in this build";
+    if (!eng::SceneRegistry::shared().contains("LevelScreen")) GTEST_SKIP() << "no level list in this build";
     const int character = GetParam();
     openFromLevelList(character);
     EXPECT_EQ(globals().which_phase, 6);

@@ -115,8 +115,7 @@ TEST_F(ChoiceTest, TheCricketerIsDrawnAtRandomAndSitsAtTheMakingSceneToo) {
 class LevelEight : public MakingTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
-    if (!eng::SceneRegistry::shared().contains("LevelScreen"))
-        GTEST_SKIP() << "no level list in this build";
+    if (!eng::SceneRegistry::shared().contains("LevelScreen")) GTEST_SKIP() << "no level list in this build";
     const bool coffee = GetParam();
     presetStore([](eng::Store& s) {
         s.setBool("isGameLaunchFirstTime", true);
