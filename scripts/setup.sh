@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [fuzz]
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libsdl2-dev libsdl2-mixer-dev libcairo2-dev libsqlite3-dev libpugixml-dev
   nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the game and passes every test: once in a normal build and once
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Fails first on a source file out of format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+./scripts/check_format.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
