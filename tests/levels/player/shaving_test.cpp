@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
 #include "engine/fx/particle_system.h"
@@ -80,7 +81,7 @@ TEST_P(ShavingPlayThrough, FinishesWithTouchesAlone) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(view()->chosenLook(), 8);
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
-    EXPECT_EQ(view()->background()->opacity(), kDone);
+    EXPECT_EQ(view()->background()->opacity(), kDoneMark);
     const eng::Node* overlay = findPicture(named(kLookOverlay, player, 8));
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
@@ -770,7 +771,7 @@ TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
         const std::optional<double> tapped = startOf(kBandageOffSound, t0);
         ASSERT_TRUE(tapped.has_value()) << k;
         EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
-        EXPECT_EQ(bandages[k]->opacity(), kDone);
+        EXPECT_EQ(bandages[k]->opacity(), kDoneMark);
         EXPECT_FALSE(view()->touchGateOpen());
         advanceTo(*tapped + 0.22);
         EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[1]);
