@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/levels.h"
@@ -168,6 +169,23 @@ TEST_F(Levels, EveryLevelStartsFromItsButton) {
         advance(1.1);
         EXPECT_EQ(sceneClass(), level.firstScene);
     }
+}
+
+// Turning with the next arrow until it dims shows every level's button at some page, and the arrow
+// dims on the page of the last level: neither a level out of reach nor an empty page after it.
+TEST_F(Levels, NextArrowReachesEveryLevelAndStopsOnTheLastOne) {
+    show();
+    advance(1.1);
+    std::vector<bool> seen(kLevelCount + 1, false);
+    for (int turns = 0;; ++turns) {
+        for (int n = 1; n <= kLevelCount; ++n)
+            if (onScreen(n)) seen[n] = true;
+        if (list()->nextArrow()->opacity() != 255) break;
+        ASSERT_LT(turns, kLevelCount) << "the next arrow never dims";
+        turn(list()->nextArrow());
+    }
+    EXPECT_TRUE(onScreen(kLastLevel)) << "the next arrow dims on page " << list()->currentPage();
+    for (int n = 1; n <= kLevelCount; ++n) EXPECT_TRUE(seen[n]) << "level " << n << " is never on the screen";
 }
 
 TEST_F(Levels, HomeButtonFadesToTheHomeScreenAndBackKeyGoesAtOnce) {
