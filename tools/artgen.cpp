@@ -29,11 +29,17 @@
 #include "tools/manifest.h"
 
 namespace fs = std::filesystem;
+using artgen::ellipse;
 using artgen::Entry;
+using artgen::fillStroke;
+using artgen::kPi;
 using artgen::mix;
 using artgen::Rgba;
+using artgen::roundRect;
 using artgen::Row;
+using artgen::setColour;
 using artgen::shade;
+using artgen::star;
 
 namespace {
 
@@ -43,7 +49,6 @@ constexpr const char* kStampName = ".artgen_stamp";
 // Where each picture's caption was written (file, then x y w h in pixels from the top-left), for
 // the pack's tests.
 constexpr const char* kCaptionsName = ".artgen_captions";
-constexpr double kPi = 3.14159265358979323846;
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
@@ -109,10 +114,6 @@ Rgba hashColour(const std::string& name) {
     double f = hue - std::floor(hue), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     double r[] = {v, q, p, p, t, v}, g[] = {t, v, v, q, p, p}, b[] = {p, p, t, v, v, q};
     return {r[i], g[i], b[i], 1};
-}
-
-void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha);
 }
 
 // The dark rim of touchable pictures, and the light colour scenery is softened towards.
@@ -214,44 +215,6 @@ class Painter {
     const std::string& caption() const { return caption_; }
 
   private:
-    void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-        r = std::min({r, w / 2, h / 2});
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-        cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-        cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-        cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-        cairo_close_path(cr);
-    }
-    void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
-        if (rx <= 0 || ry <= 0) return;
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, rx, ry);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-        cairo_restore(cr);
-    }
-    void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& line, double lw) {
-        setColour(cr, fill);
-        cairo_fill_preserve(cr);
-        setColour(cr, line);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
-    }
-    void star(cairo_t* cr, double cx, double cy, double ro, double ri, int points) {
-        cairo_new_sub_path(cr);
-        for (int i = 0; i < points * 2; ++i) {
-            double r = i % 2 ? ri : ro;
-            double a = -kPi / 2 + i * kPi / points;
-            if (i == 0)
-                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-            else
-                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-        }
-        cairo_close_path(cr);
-    }
-
     // The drawing's silhouette grown by `r` in colour `c`, under what is drawn next.
     void ring(cairo_t* cr, cairo_pattern_t* drawn, double r, const Rgba& c) {
         constexpr int kSteps = 16;
