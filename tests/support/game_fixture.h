@@ -29,6 +29,7 @@
 #include "engine/platform/headless.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
+#include "tests/support/level_play.h"
 
 // Public, so that tables of player actions (lambdas taking the fixture) can drive the game.
 class GameFixture : public ::testing::Test {
@@ -89,13 +90,11 @@ class GameFixture : public ::testing::Test {
     nlohmann::json dump() const { return runner_->dump(); }
     eng::Scene* scene() const;
     // The class of the running scene's own layer ("Main_Scrren", "LevelScreen", ...).
-    std::string sceneClass() const;
+    std::string sceneClass() const { return LevelPlay::runningClass(); }
     // The running scene's own layer, as its class (null if it is another class).
     template <class T>
     T* sceneLayer() const {
-        eng::Scene* s = scene();
-        if (!s || s->children().empty()) return nullptr;
-        return dynamic_cast<T*>(s->children().front().get());
+        return LevelPlay::running<T>();
     }
     eng::Store& store() const { return eng::Store::shared(); }
     // An integer as the saved-state file on disk holds it (read by a fresh store on the same folder).
