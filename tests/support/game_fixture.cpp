@@ -131,6 +131,27 @@ int GameFixture::hostCalls(const std::string& method) const {
     return n;
 }
 
+unsigned GameFixture::lastEffect(const std::string& file) const {
+    unsigned found = 0;
+    for (const auto& e : audio().effects())
+        if (e.file == file) found = e.id;
+    return found;
+}
+
+void GameFixture::expectBackKeyStopsLoop(const std::string& file) {
+    const unsigned loop = lastEffect(file);
+    ASSERT_NE(loop, 0u) << file << " never started";
+    ASSERT_TRUE(audio().playing(loop)) << file << " is not playing before the back key";
+    back();
+    const double left = now();
+    ASSERT_EQ(sceneClass(), "Loading_Screen") << "the back key did not leave the level";
+    advance(0.1);
+    EXPECT_FALSE(audio().playing(loop)) << file << " follows the player out";
+    const auto& stopped = audio().effect(loop)->stopped;
+    ASSERT_TRUE(stopped.has_value()) << file;
+    EXPECT_NEAR(*stopped, left, 0.05) << file << " stopped late";
+}
+
 eng::Node* GameFixture::findPicture(const std::string& picture) const {
     return LevelPlay::showing(picture);
 }
