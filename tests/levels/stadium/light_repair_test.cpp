@@ -27,18 +27,12 @@ bool parked(const eng::Node* n) {
     return n->positionX() >= 9000 && n->positionY() >= 9000;
 }
 
-// The level's moves, for a scene started directly or reached from the level list.
-class LightRepairPlay : public GameFixture {
+// The level's nodes, for a scene started directly or reached from the level list.
+class LightRepairPlay : public StadiumFixture {
   protected:
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     eng::Sprite* cracked(int k) const {
         return dynamic_cast<eng::Sprite*>(named("cracked_" + std::to_string(k)));
     }
-    eng::Node* newLamp(int i) const { return stadium::newLamp(*this, i); }
     // The glow of cracked lamp k's own hint layer: the lamp layers follow the main one in the play layer.
     eng::Node* lampGlow(int k) const {
         int seen = 0;
@@ -49,11 +43,6 @@ class LightRepairPlay : public GameFixture {
     }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
     int taps() const { return effectCount("tap button.mp3"); }
-
-    void untilLampsWanted() { stadium::untilLampsWanted(*this); }
-    // New lamp i from the box, in one move, over cracked lamp k, then past the gate.
-    void fit(int i, int k) { StadiumPlay(runner()).fitLamp(i, k); }
-    void fitAll() { StadiumPlay(runner()).fitAllLamps(); }
 
     Light_Repair* layer_ = nullptr;
 };
@@ -81,7 +70,7 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
     ASSERT_EQ(sceneClass(), "Light_Repair");
     layer_ = sceneLayer<Light_Repair>();
     ASSERT_NE(layer_, nullptr);
-    StadiumPlay(runner()).repairLights();
+    play().repairLights();
     ASSERT_FALSE(HasFatalFailure());
     advance(2);
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
@@ -100,8 +89,8 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
 
 TEST_F(LightRepairTest, PlayThroughRepairsSixLampsAndUnlocksLevelFour) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 3);
-    untilLampsWanted();
-    fitAll();
+    play().untilLampsWanted();
+    play().fitAllLamps();
     EXPECT_EQ(layer_->repairedCount(), 6);
     EXPECT_EQ(layer_->step(), Step::SwitchOnAgain);
     for (int k = 1; k <= Light_Repair::kLamps; ++k) {
@@ -172,7 +161,7 @@ TEST_F(LightRepairTest, ThunderCracksTheLampsThenTheBoxSlidesIn) {
 }
 
 TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(6)));
     EXPECT_EQ(layer_->dragMode(), Drag::Lamp);
     EXPECT_FALSE(newLamp(6)->isVisible()) << "taken out of the box";
@@ -210,7 +199,7 @@ TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
 }
 
 TEST_F(LightRepairTest, AMissedDropPutsTheLampBackAndHidesTheLampGlows) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(2)));
     move(kAway);
     up(kAway);
@@ -220,16 +209,16 @@ TEST_F(LightRepairTest, AMissedDropPutsTheLampBackAndHidesTheLampGlows) {
     for (int k = 1; k <= Light_Repair::kLamps; ++k) EXPECT_FALSE(lampGlow(k)->isVisible()) << k;
     EXPECT_EQ(layer_->repairedCount(), 0);
 
-    fit(2, 1);
+    play().fitLamp(2, 1);
     EXPECT_EQ(layer_->repairedCount(), 1) << "taken again, it fits";
 }
 
 // The place of a lamp already fitted is empty: a finger there takes nothing, so a missed drop
 // cannot bring the fitted lamp back into the box.
 TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     const Vec2 place = designCentre(newLamp(1));
-    fit(1, 1);
+    play().fitLamp(1, 1);
     const int before = taps();
     down(place);
     EXPECT_EQ(layer_->dragMode(), Drag::None);
@@ -247,7 +236,7 @@ TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
 }
 
 TEST_F(LightRepairTest, AFitClosesTheTouchesForHalfASecond) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(1)));
     move(kCracked[0] - kCarry);
     up(kCracked[0] - kCarry);
@@ -262,14 +251,14 @@ TEST_F(LightRepairTest, AFitClosesTheTouchesForHalfASecond) {
 }
 
 TEST_F(LightRepairTest, TheSwitchAnswersOnlyBeforeAndAfterTheRepair) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     const int before = taps();
     tapAt(kSwitch);
     EXPECT_EQ(taps(), before);
     EXPECT_EQ(layer_->step(), Step::ReplaceLamps);
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_1.png");
 
-    for (int k = 1; k < Light_Repair::kLamps; ++k) fit(k, k);
+    for (int k = 1; k < Light_Repair::kLamps; ++k) play().fitLamp(k, k);
     down(designCentre(newLamp(6)));
     move(kCracked[5] - kCarry);
     up(kCracked[5] - kCarry);
@@ -286,8 +275,8 @@ TEST_F(LightRepairTest, TheSwitchAnswersOnlyBeforeAndAfterTheRepair) {
 }
 
 TEST_F(LightRepairTest, LeavingByTheBackKeyKeepsTheUnlock) {
-    untilLampsWanted();
-    fitAll();
+    play().untilLampsWanted();
+    play().fitAllLamps();
     tapAt(kSwitch);
     back();
     advance(kSlack);
