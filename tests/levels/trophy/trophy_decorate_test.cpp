@@ -36,7 +36,7 @@ std::string fileBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TrophyDecorateTest : public GameFixture {
+class TrophyDecorateTest : public LevelFixture<TrophyPlay> {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Trophy_Decorate"));
@@ -44,7 +44,6 @@ class TrophyDecorateTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     void ready() { advance(TrophyPlay::kDecorateReady); }
-    TrophyPlay play() { return TrophyPlay(runner()); }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     std::string picture(int category) const { return scene_->target(category)->pictureName(); }
     fs::path photoFile() const { return fs::path(dataDir()) / Trophy_Decorate::kPhotoFile; }
