@@ -11,6 +11,7 @@
 
 #include "app/globals.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/render_target.h"
@@ -29,10 +30,6 @@ namespace {
 
 // The level list's next-page arrow.
 constexpr Vec2 kLevelListNext{567, 77};
-
-bool parked(const eng::Node* node) {
-    return node->positionX() >= 9000 && node->positionY() >= 9000;
-}
 
 std::vector<unsigned char> pixels(const eng::RenderTarget& layer) {
     cairo_surface_t* s = layer.surface();
@@ -113,7 +110,7 @@ TEST_F(ShavingTest, ChoicePagesThroughThreeCricketersWithinBounds) {
             if (n == index)
                 EXPECT_EQ(c->position(), kCricketerPlace) << name;
             else
-                EXPECT_TRUE(parked(c)) << name;
+                EXPECT_TRUE(isParked(c)) << name;
         }
         EXPECT_EQ(choice->index(), index);
         EXPECT_EQ(findPicture(kNextPicture)->opacity(), next);
@@ -377,7 +374,7 @@ TEST_F(ShavingTest, ReleasingAToolKeepsItsProgress) {
     const int wiped = view()->checkpointCount();
     EXPECT_GT(wiped, 0);
     EXPECT_EQ(view()->heldTool(), 0);
-    EXPECT_TRUE(parked(findPicture("Shaving_Use_Obj_1.png")));
+    EXPECT_TRUE(isParked(findPicture("Shaving_Use_Obj_1.png")));
     EXPECT_TRUE(findPicture("Shaving_Panel_Obj_1.png")->isVisible());
     EXPECT_EQ(step(), Step::Trim);
     // The rest of the face alone is not enough for 23: the first part still counts.
@@ -540,7 +537,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
         if (k == 3)
             EXPECT_EQ(picture->position(), kFace);
         else
-            EXPECT_TRUE(parked(picture)) << "layer picture " << k;
+            EXPECT_TRUE(isParked(picture)) << "layer picture " << k;
     }
     const auto cuts = sprites(kCut), bandages = sprites(kBandage);
     ASSERT_EQ(cuts.size(), 3u);
@@ -585,7 +582,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
         EXPECT_FLOAT_EQ(i->scaleX(), k <= kToolsPerPage ? 1.0f : 0.0f) << k;
         const eng::Sprite* inHand = one(named(kToolInHand, k));
         ASSERT_NE(inHand, nullptr);
-        EXPECT_TRUE(parked(inHand)) << k;
+        EXPECT_TRUE(isParked(inHand)) << k;
         EXPECT_EQ(inHand->localZOrder(), kZInHand) << k;
     }
     const auto nexts = sprites(kNextPicture);
@@ -598,7 +595,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     EXPECT_FLOAT_EQ(previous->scaleX(), kPageButtonScale);
     EXPECT_EQ(previous->opacity(), kDisabled);
     const eng::Sprite* probe = nexts[1];
-    EXPECT_TRUE(parked(probe));
+    EXPECT_TRUE(isParked(probe));
     EXPECT_FALSE(probe->isVisible());
     EXPECT_FLOAT_EQ(probe->scaleX(), kProbeScale);
     EXPECT_FLOAT_EQ(probe->globalZOrder(), kGlobalZProbe);
@@ -607,7 +604,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     for (const auto& child : view()->playLayer()->children()) {
         if (dynamic_cast<const eng::ParticleSystem*>(child.get())) {
             ++sprays;
-            EXPECT_TRUE(parked(child.get()));
+            EXPECT_TRUE(isParked(child.get()));
             EXPECT_EQ(child->localZOrder(), kZSpray);
         }
         if (dynamic_cast<const helper_class*>(child.get())) {
@@ -778,9 +775,9 @@ TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
         EXPECT_EQ(effectCount("particle_sparkle.mp3", t0), 0) << "the sparkle waits";
         advanceTo(*tapped + 0.37);
         EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[2]);
-        EXPECT_FALSE(parked(bandages[k]));
+        EXPECT_FALSE(isParked(bandages[k]));
         advanceTo(*tapped + 0.48);
-        EXPECT_TRUE(parked(bandages[k]));
+        EXPECT_TRUE(isParked(bandages[k]));
         EXPECT_GE(effectCount("particle_sparkle.mp3", t0), 1);
         // Half a second after the last bandage, the lotion step opens with tool 6.
         EXPECT_EQ(step(), Step::BandagesOff);

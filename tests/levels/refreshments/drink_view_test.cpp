@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_registry.h"
@@ -23,10 +24,6 @@ namespace {
 using namespace refreshments;
 using Step = Drink_View::Step;
 using Drag = Drink_View::Drag;
-
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
 
 class DrinkViewTest : public RefreshmentsFixture {
   protected:
@@ -89,7 +86,7 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     EXPECT_EQ(named("glass_juice")->pictureName(), "FV_Glass_Juice_8.png");
     EXPECT_FLOAT_EQ(percent("glass_juice"), 100);
     EXPECT_FLOAT_EQ(percent("grinder_juice"), 40) << "what the jar kept";
-    EXPECT_TRUE(parked(named("jar"))) << "the grinder has left the table";
+    EXPECT_TRUE(isParked(named("jar"))) << "the grinder has left the table";
 
     const Vec2 glowAt = kMouthGlow[character - 1];
     play().serveJuice(
@@ -210,7 +207,7 @@ TEST_F(DrinkViewTest, AFruitReleasedBeforeTheGrinderGoesBackToTheBowl) {
     EXPECT_EQ(layer_->dragMode(), Drag::None);
     EXPECT_EQ(layer_->step(), Step::FruitToGrinder);
     EXPECT_TRUE(named("bowl_fruit")->isVisible());
-    EXPECT_TRUE(parked(named("dragged_fruit")));
+    EXPECT_TRUE(isParked(named("dragged_fruit")));
     EXPECT_FALSE(glow()->isVisible());
 
     play().carry(kBowlFruit, kGrinderGlow);
@@ -276,8 +273,8 @@ TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
         << "stopped with the pour, by its own id";
     advance(2.0);
     EXPECT_EQ(named("glass")->position(), kGlassServed);
-    EXPECT_TRUE(parked(named("bowl_front")));
-    EXPECT_TRUE(parked(named("grinder_button")));
+    EXPECT_TRUE(isParked(named("bowl_front")));
+    EXPECT_TRUE(isParked(named("grinder_button")));
     EXPECT_EQ(layer_->sidePanel()->position(), Vec2(88, 730));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/fx/particle_system.h"
@@ -23,10 +24,6 @@ using Phase = Claening_View::Phase;
 
 constexpr Vec2 kBinMouth{423, 291};
 constexpr Vec2 kAway{600, 450};
-
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
 
 // The level's nodes, for a scene started directly or reached from the level list.
 class ClaeningViewPlay : public StadiumFixture {
@@ -82,11 +79,11 @@ TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 4);
     EXPECT_EQ(named("brush")->position(), Vec2(900, 986));
     play().untilRubbish();
-    EXPECT_TRUE(parked(named("brush")) || named("brush")->positionX() > 640) << "the brush left right";
+    EXPECT_TRUE(isParked(named("brush")) || named("brush")->positionX() > 640) << "the brush left right";
     EXPECT_LT(named("wiper")->positionX(), 0) << "the wiper left left";
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_TRUE(parked(dust(k))) << k;
-        EXPECT_TRUE(parked(water(k))) << k;
+        EXPECT_TRUE(isParked(dust(k))) << k;
+        EXPECT_TRUE(isParked(water(k))) << k;
     }
     EXPECT_GT(piece(1)->numberOfRunningActions(), 0) << "the rubbish pulses";
 
@@ -104,7 +101,7 @@ TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     advance(0.1 + kSlack);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
-    EXPECT_TRUE(parked(piece(15)));
+    EXPECT_TRUE(isParked(piece(15)));
 }
 
 TEST_F(ClaeningViewTest, NoTouchInTheFirstSecondAndAQuarterThenTheBrushIsTaken) {
@@ -149,10 +146,10 @@ TEST_F(ClaeningViewTest, APatchVanishesAndThePhaseEndsInTheEventThatClearsIt) {
     down(kBrushIn);
     play().rubOver(kDust[0], kEventsToClean - 1);
     EXPECT_EQ(dust(1)->opacity(), 5);
-    EXPECT_FALSE(parked(dust(1)));
+    EXPECT_FALSE(isParked(dust(1)));
     play().rubOver(kDust[0], 1);
     EXPECT_EQ(dust(1)->opacity(), 0);
-    EXPECT_TRUE(parked(dust(1))) << "gone in the event that cleared it";
+    EXPECT_TRUE(isParked(dust(1))) << "gone in the event that cleared it";
     EXPECT_EQ(layer_->hintLayer()->stepParticles()->position(), kDust[0]);
     EXPECT_EQ(layer_->phase(), Phase::Dust);
 
@@ -211,7 +208,7 @@ TEST_F(ClaeningViewTest, LettingGoOfAToolPutsItBackAndTheDustKeepsItsRubbing) {
     EXPECT_FALSE(patchGlow(1)->isVisible());
     EXPECT_TRUE(patchGlow(2)->isVisible());
     play().rubOver(kDust[1], kEventsToClean - 20);
-    EXPECT_TRUE(parked(dust(2)));
+    EXPECT_TRUE(isParked(dust(2)));
 }
 
 TEST_F(ClaeningViewTest, ThingsOutsideTheirPhaseDoNotAnswer) {
@@ -264,11 +261,11 @@ TEST_F(ClaeningViewTest, ABinnedPieceArcsIntoTheBinAndEndsOnIt) {
     move(kBin - kCarry);
     ASSERT_EQ(layer_->binned(), 1);
     std::vector<Vec2> path{piece(8)->position()};
-    for (int f = 0; f < 60 && !parked(piece(8)); ++f) {
+    for (int f = 0; f < 60 && !isParked(piece(8)); ++f) {
         frames(1);
-        if (!parked(piece(8))) path.push_back(piece(8)->position());
+        if (!isParked(piece(8))) path.push_back(piece(8)->position());
     }
-    ASSERT_TRUE(parked(piece(8)));
+    ASSERT_TRUE(isParked(piece(8)));
     ASSERT_GE(path.size(), 40u);
     float highest = 0;
     for (Vec2 p : path) {

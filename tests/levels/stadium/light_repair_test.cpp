@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/gfx/sprite.h"
@@ -22,10 +23,6 @@ using Drag = Light_Repair::Drag;
 
 constexpr Vec2 kBoxGlow{230, 511};
 constexpr Vec2 kAway{600, 300};  // no lamp, no switch
-
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
 
 // The level's nodes, for a scene started directly or reached from the level list.
 class LightRepairPlay : public StadiumFixture {
@@ -149,7 +146,7 @@ TEST_F(LightRepairTest, ThunderCracksTheLampsThenTheBoxSlidesIn) {
     for (int k = 1; k <= Light_Repair::kLamps; ++k) EXPECT_TRUE(cracked(k)->isVisible()) << k;
     EXPECT_FALSE(named("light_on")->isVisible());
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_1.png");
-    EXPECT_TRUE(parked(named("thunder")));
+    EXPECT_TRUE(isParked(named("thunder")));
     EXPECT_EQ(named("lamp_box")->position(), Vec2(-300, 468));
     advance(0.5);  // 3.85 s: sliding
     EXPECT_GT(named("lamp_box")->positionX(), -300);
@@ -178,7 +175,7 @@ TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
     }
     advance(0.3);
     EXPECT_EQ(cracked(4)->pictureName(), "LR_Light_Small_New.png");
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
 
     // Over lamps 1 and 5 at once (halfway between): lamp 1 comes first.
     advance(0.3);
@@ -205,7 +202,7 @@ TEST_F(LightRepairTest, AMissedDropPutsTheLampBackAndHidesTheLampGlows) {
     up(kAway);
     EXPECT_EQ(layer_->dragMode(), Drag::None);
     EXPECT_TRUE(newLamp(2)->isVisible());
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
     for (int k = 1; k <= Light_Repair::kLamps; ++k) EXPECT_FALSE(lampGlow(k)->isVisible()) << k;
     EXPECT_EQ(layer_->repairedCount(), 0);
 
@@ -226,7 +223,7 @@ TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
     move(kAway);
     up(kAway);
     EXPECT_FALSE(newLamp(1)->isVisible());
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
 
     down(place);
     move(kCracked[1] - kCarry);

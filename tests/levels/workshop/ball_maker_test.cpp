@@ -211,7 +211,7 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
 
     // Let go away from the plate: the ball is back in the tray and can be taken again.
     drag(pressedBall(6), {300, 700});
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_TRUE(trayBall("pressed_", 6)->isVisible());
     EXPECT_EQ(effectCount("ball_put.mp3"), 0);
 
@@ -225,7 +225,7 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
         EXPECT_FALSE(trayBall("pressed_", i)->isVisible());
     }
     EXPECT_EQ(effectCount("ball_put.mp3"), 3);
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
 
     // A taken ball's empty place in the tray gives nothing a second time.
     int before = taps();
@@ -233,7 +233,7 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
     advance(1);
     EXPECT_EQ(taps(), before);
     EXPECT_EQ(effectCount("ball_put.mp3"), 3);
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_EQ(step(), Ball_Maker::Step::PressedBalls);
 
     for (int i : {1, 3, 4, 5, 7}) play().plateBall(i);
@@ -289,7 +289,7 @@ TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
     EXPECT_EQ(bowl->position(), (Vec2{175, 547}));
     advance(dropped + 5.4 + kSlack - now());
     for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(trayBall("raw_", i)->scaleX(), 1.0f) << "raw ball " << i;
-    EXPECT_TRUE(parked(bowl));
+    EXPECT_TRUE(isParked(bowl));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,7 +307,7 @@ TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
         << "part two opens with no hint";
 
     drag(kPlateTwo[4], {500, 800});
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_TRUE(in(kPartTwo, "plate_5")->isVisible());
 
     int dipped = 0;
@@ -316,7 +316,7 @@ TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
         ++dipped;
         eng::Node* ball = in(kPartTwo, "plate_" + std::to_string(i));
         EXPECT_EQ(ball->opacity(), 254) << "ball " << i;
-        EXPECT_TRUE(parked(ball)) << "ball " << i;
+        EXPECT_TRUE(isParked(ball)) << "ball " << i;
         EXPECT_EQ(effectCount("ball_drop_inside.mp3"), dipped);
     }
     advance(0.35 + kSlack);
@@ -351,7 +351,7 @@ TEST_F(BallMakerCover, OnlyTheKnobAnswersFirstThenBallsBoilInOrder) {
     EXPECT_TRUE(in(kPartThree, "flame")->isVisible());
     advance(7.8 + kSlack);
     EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
-    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(parked(in(kPartThree, "bowl_" + std::to_string(k))));
+    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(isParked(in(kPartThree, "bowl_" + std::to_string(k))));
     EXPECT_TRUE(in(kPartThree, "pencil")->isVisible());
 }
 
@@ -475,7 +475,7 @@ TEST_F(BallMakerMachine, StickAnswersOnce) {
     drag(rest, {400, 900});
     EXPECT_EQ(stick->position(), rest);
     EXPECT_EQ(taps(), before);
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(parked(in(kPartFour, "raw_" + std::to_string(k))));
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(isParked(in(kPartFour, "raw_" + std::to_string(k))));
 }
 
 TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
@@ -489,7 +489,7 @@ TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
         eng::Node* raw = in(kPartFour, "raw_" + std::to_string(c));
         eng::Node* done = in(kPartFour, "finished_" + std::to_string(c));
         advance(enters + 1.0 + 0.05 - now());
-        EXPECT_TRUE(parked(raw)) << "raw ball " << c;
+        EXPECT_TRUE(isParked(raw)) << "raw ball " << c;
         EXPECT_EQ(done->position(), (Vec2{123, 375})) << "finished ball " << c << " still waits";
         advance(enters + 1.5 + 1.25 + 0.05 - now());
         EXPECT_EQ(done->position(), kOut[c - 1]) << "finished ball " << c;

@@ -43,15 +43,15 @@ TEST_F(BatMakerOneTest, PlayThroughLoadsBothLogsAndHandsOverToTheWorkshop) {
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
     EXPECT_EQ(effectCount("saw_wood.mp3"), 1);
     advance(3.6);
-    EXPECT_TRUE(parked(named("tree_1_top")));
+    EXPECT_TRUE(isParked(named("tree_1_top")));
     EXPECT_EQ(named("log_1")->opacity(), 255);
     EXPECT_EQ(named("saw")->position(), kSaw) << "the saw is back at its place";
 
     play().carry(kSaw, kTreeTwoGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogOne);
     advance(8.1);
-    EXPECT_TRUE(parked(named("tree_2_top")));
-    EXPECT_TRUE(parked(named("saw")));
+    EXPECT_TRUE(isParked(named("tree_2_top")));
+    EXPECT_TRUE(isParked(named("saw")));
     EXPECT_EQ(named("truck")->position(), Vec2(1018, 450));
 
     play().carry(kLogOne, kTruckGlow);

@@ -98,7 +98,7 @@ TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
     EXPECT_FALSE(findPicture("particle_hint.png")->isVisible());
     play().drop(WorkshopPlay::moveOf(Step::WoodForBlade));
     EXPECT_EQ(layer_->step(), Step::WoodForBlade);
-    EXPECT_TRUE(parked(named("wood_piece")));
+    EXPECT_TRUE(isParked(named("wood_piece")));
     advance(0.6);
     EXPECT_TRUE(findPicture("particle_hint.png")->isVisible()) << "the first glow shows after a second";
 }
@@ -122,7 +122,7 @@ TEST_F(BatMakerTwoTest, ToolsLightUpOneAtATimeAndOnlyWithWoodOnTheBench) {
     up({500, 900});
     EXPECT_TRUE(play().toolItem(1)->isVisible());
     EXPECT_EQ(play().toolItem(1)->opacity(), kLit);
-    EXPECT_TRUE(parked(named("moving_tool_1")));
+    EXPECT_TRUE(isParked(named("moving_tool_1")));
     EXPECT_EQ(layer_->step(), Step::BladeOutline);
 
     play().playTo(Step::WoodForHandle);
@@ -155,7 +155,7 @@ TEST_F(BatMakerTwoTest, MissedWoodGoesBackToTheStock) {
     EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
     move({500, 900});
     up({500, 900});
-    EXPECT_TRUE(parked(named("wood_piece")));
+    EXPECT_TRUE(isParked(named("wood_piece")));
     EXPECT_EQ(layer_->step(), Step::WoodForBlade);
     EXPECT_FALSE(findPicture("particle_hint.png")->isVisible()) << "no hint until the next pick-up";
 }
@@ -231,7 +231,7 @@ TEST_P(BatMakerTwoStroke, PlaysEveryFrameOnceAtItsSpeedThenParks) {
         ASSERT_TRUE(sprite->isVisible());
     }
     advance(start + s.count * s.perFrame + 0.1 - now());
-    EXPECT_TRUE(parked(sprite));
+    EXPECT_TRUE(isParked(sprite));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/parking.h"
 #include "engine/core/node.h"
 #include "levels/workshop/ball_maker.h"
 #include "levels/workshop/bat_maker_one.h"
@@ -15,10 +16,6 @@
 #include "tests/support/workshop_play.h"
 
 namespace workshop {
-
-inline bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
 
 class WorkshopFixture : public LevelFixture<WorkshopPlay> {
   public:
