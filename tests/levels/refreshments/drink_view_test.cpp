@@ -98,7 +98,7 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     ASSERT_NE(drinking, 0u);
     EXPECT_TRUE(record(drinking).loop);
 
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_7"), 1) << "stored and flushed at once";
+    EXPECT_EQ(savedInt("Which_Phase_Done_7"), 1) << "stored and flushed at once";
     EXPECT_FALSE(layer_->settingPanel()->isOpen());
     advance(2.6);
     ASSERT_TRUE(record(drinking).stopped.has_value());

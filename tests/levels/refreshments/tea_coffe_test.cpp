@@ -131,8 +131,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
                 break;
             case RefreshmentsPlay::kToppingOn:
                 EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png");
-                EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 0)
-                    << "a topping is not the end";
+                EXPECT_EQ(savedInt("Which_Phase_Done_9"), 0) << "a topping is not the end";
                 break;
             case RefreshmentsPlay::kCupListShown:
                 EXPECT_EQ(layer_->listIndex(), 1);
@@ -142,7 +141,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(named("cup_back")->pictureName(), "TC_Use_2_6_Back.png");
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_6_Front.png");
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 1) << "stored and flushed at once";
+    EXPECT_EQ(savedInt("Which_Phase_Done_9"), 1) << "stored and flushed at once";
     EXPECT_EQ(layer_->background()->opacity(), 254);
     EXPECT_FALSE(layer_->settingPanel()->isOpen());
     advance(1.1);

@@ -70,7 +70,7 @@ TEST_F(LevelFour, PlayedFromTheLevelListItUnlocksLevelFive) {
     play().cleanStadium();
     ASSERT_FALSE(HasFatalFailure());
     advance(2);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_5"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
 }
@@ -93,7 +93,7 @@ TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     down(kPieces[14]);
     move(kBin - kCarry);
     EXPECT_EQ(layer_->phase(), Phase::Finished);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_5"), 1);
     up(kBin - kCarry);
     advance(1.4);
     EXPECT_EQ(effectCount("cheer.mp3"), 0);

@@ -70,7 +70,7 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
     play().repairLights();
     ASSERT_FALSE(HasFatalFailure());
     advance(2);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
 
@@ -100,7 +100,7 @@ TEST_F(LightRepairTest, PlayThroughRepairsSixLampsAndUnlocksLevelFour) {
     tapAt(kSwitch);
     EXPECT_EQ(layer_->step(), Step::Done);
     // Written at the moment of the switch: on disk, not only in the game's store.
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_2.png");
     EXPECT_TRUE(named("light_on")->isVisible());
     EXPECT_EQ(effectCount("cheer.mp3"), 0);
@@ -278,7 +278,7 @@ TEST_F(LightRepairTest, LeavingByTheBackKeyKeepsTheUnlock) {
     back();
     advance(kSlack);
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     for (const auto& e : audio().effects())
         if (e.loop) {
             EXPECT_FALSE(audio().playing(e.id)) << e.file;

@@ -35,7 +35,6 @@ class TrophyCleanerTest : public LevelFixture<TrophyPlay> {
         const eng::Vec2 finger = layer(dirtOf, k)->position() - Trophy_Cleaner::probeOffset(tool);
         play().rub(finger, events);
     }
-    int onDisk(const std::string& key) const { return eng::Store::open(dataDir())->intFor(key); }
     int lit(int tool) const { return scene_->toolButton(tool)->opacity(); }
 
     Trophy_Cleaner* scene_ = nullptr;
@@ -53,7 +52,7 @@ TEST_F(TrophyCleanerTest, EachToolInTurnCleansItsDirtAndTheFourthFinishesLevelEl
         EXPECT_EQ(lit(tool), 150);
         EXPECT_EQ(scene_->dragMode(), 0);
     }
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
     EXPECT_EQ(scene_->background()->opacity(), 254);
     EXPECT_FALSE(scene_->touchGateOpen());
     advance(0.5);
@@ -214,7 +213,7 @@ TEST_F(TrophyCleanerTest, PlaysFromTheLevelListAndOpensTheLastLevel) {
     advance(3.2);
     ASSERT_EQ(sceneClass(), "LevelScreen");
     EXPECT_EQ(sceneLayer<LevelScreen>()->levelButton(12)->opacity(), 255);
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
 }
 
 }  // namespace
