@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
 #include "host/ad_network.h"
 #include "host/stand_in_ads.h"
+#include "tests/engine/net/fifo_trap.h"
 #include "tests/support/game_fixture.h"
 
 extern char** environ;
@@ -252,6 +255,28 @@ TEST_F(AdRequest, AnIntervalLeftAtMinusOneIsReplacedByTheDefaultAtTheNextLaunch)
     AdNetwork::getInstance()->initServices();
     EXPECT_EQ(AdNetwork::getInstance()->AD_SHOW_COUNTER(), 25);
     EXPECT_EQ(eng::Store::open(dataDir())->intFor("AD_SHOW_COUNTER"), 25);
+}
+
+// A FIFO named as the authorities file neither blocks the request's worker nor, through it, the next
+// launch: the request fails at once, naming the file, and the stored configuration stays.
+TEST_F(AdRequest, AFifoAsTheAuthoritiesFileFailsTheRequestAtOnce) {
+    FifoTrap fifo;
+    ASSERT_FALSE(fifo.path().empty());
+    std::vector<std::string> warnings;
+    eng::log::setSink([&](eng::log::Level level, const std::string& message) {
+        if (level == eng::log::Level::Warning) warnings.push_back(message);
+    });
+    requestFrom(gServer.base("good"), fifo.path());
+    EXPECT_EQ(AdNetwork::getInstance()->configuration(), AdNetwork::Configuration::Kept);
+    EXPECT_EQ(AdNetwork::getInstance()->AD_SHOW_COUNTER(), 25);
+    ASSERT_TRUE(startScene("Main_Scrren"));  // the next launch drops this launch's mediation
+    AdNetwork::getInstance()->initServices();
+    eng::log::setSink({});
+    EXPECT_FALSE(fifo.sprung()) << "the request waited on the FIFO";
+    const auto named = std::find_if(warnings.begin(), warnings.end(), [&](const std::string& w) {
+        return w.find("\"" + fifo.path() + "\" is not a regular file") != std::string::npos;
+    });
+    EXPECT_NE(named, warnings.end()) << "no warning names the FIFO";
 }
 
 // The answer replaces the banner sequence by a shorter one while the banner walk is past its end.
