@@ -149,7 +149,12 @@ void AdNetwork::start() {
 void AdNetwork::loadConfiguration() {
     eng::Store& store = eng::Store::shared();
     adShowCounter_ = store.intFor(kKeyAdShowCounter);
-    if (adShowCounter_ < 1) {
+    // Below 1 s is the first launch; above a day an earlier version saved an answer that would stop
+    // interstitials for good.
+    if (adShowCounter_ < 1 || adShowCounter_ > kMaxAnswerInterval) {
+        if (adShowCounter_ > kMaxAnswerInterval)
+            eng::log::warn("ads: the saved interval of %d s is longer than a day; it becomes %d s",
+                           adShowCounter_, kDefaultInterval);
         adShowCounter_ = kDefaultInterval;
         store.setInt(kKeyAdShowCounter, adShowCounter_);
     }
