@@ -24,6 +24,7 @@ struct RequestState {
     bool answered = false;          // main thread only
     HttpRequest::Handler onAnswer;  // main thread only
     TaskQueue* tasks = nullptr;
+    TaskQueue::Ticket ticket = 0;  // an answer arriving after the stage's reset is dropped
 };
 
 namespace {
@@ -67,7 +68,7 @@ void runWorker(std::shared_ptr<RequestState> state, HttpRequest::Transfer transf
     std::lock_guard lock(f.mutex);
     // Handed over under the lock: once a request is dropped, its worker no longer reaches the stage.
     if (!state->dropped) {
-        state->tasks->post([state, answer = std::move(answer)] {
+        state->tasks->post(state->ticket, [state, answer = std::move(answer)] {
             // The request may have been dropped since the answer was posted.
             if (state->dropped || state->answered) return;
             state->answered = true;
@@ -183,6 +184,7 @@ std::unique_ptr<HttpRequest> HttpRequest::start(Transfer transfer, Handler onAns
     state->onAnswer = std::move(onAnswer);
     // The stage is made before the exit hook is registered, so it outlives the hook.
     state->tasks = &Stage::shared().tasks();
+    state->ticket = state->tasks->ticket();
     prepareWorkers();
     std::unique_ptr<HttpRequest> request(new HttpRequest());
     request->state_ = state;
