@@ -41,11 +41,6 @@ bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::str
 class Audio;
 class Host;
 
-// Checks a runner script without running anything: 0, or 2 with "line N: ..." in `message`.
-// A line longer than 4096 bytes or a word longer than 1024 is refused. File names (`shot`, `dump`,
-// `expect file`) must stay inside their folder: no leading '/', no '..'.
-int checkScript(std::string_view text, std::string* message);
-
 // Prepares the engine for a run, before the application starts: stage reset with the frame size
 // of the window, the store in the data folder (in memory when it is empty), the sound engine on
 // the stage's clock (the recording one if null), the host (a recording one if null) answering the
@@ -107,8 +102,8 @@ class Headless {
     // World points of the running scene to design points (the inverse of the game's mapper).
     Vec2 worldToDesign(Vec2 world) const;
 
-    // Runs a script; 0 when it ran to its end, 1 at the first failed expect, 2 for a script error.
-    // `message` gets "line N: ..." for 1 and 2.
+    // Runs a runner script (script.h); 0 when it ran to its end, 1 at the first failed expect, 2 for
+    // a script error. `message` gets "line N: ..." for 1 and 2.
     int runScript(const std::string& text, std::string* message);
 
     // From now on, what the run is given (touches, keys, scene starts, the frames between them)
