@@ -2,61 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
-#include "engine/gfx/pictures.h"
-#include "engine/gfx/png_file.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
 
 namespace eng {
-
-namespace fs = std::filesystem;
-
-nlohmann::json dumpState() {
-    Stage& stage = Stage::shared();
-    nlohmann::json j;
-    Scene* scene = stage.runningScene();
-    j["scene"] = scene ? nlohmann::json(scene->layerClass()) : nlohmann::json(nullptr);
-    j["time"] = stage.time();
-    j["frame"] = stage.frame();
-    // The game's own sections; the keys are there (empty) until it registers them.
-    j["globals"] = nlohmann::json::object();
-    j["layout"] = nlohmann::json::object();
-    j["store"] = Store::shared().toJson();
-    j["audio"] = Audio::shared().toJson();
-    j["host"] = Host::shared().toJson();
-    for (auto& [name, fn] : stage.dumpSections()) {
-        if (name == "scene" || name == "time" || name == "frame" || name == "tree") continue;
-        j[name] = fn();
-    }
-    j["tree"] = scene ? dumpNode(*scene) : nlohmann::json(nullptr);
-    return j;
-}
-
-bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error) {
-    // Saved strings may hold any bytes (a damaged save, a script's value): bytes that are not
-    // UTF-8 are written as U+FFFD instead of failing the dump, and the file is only opened once
-    // the text is made.
-    std::string text = json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out << text << '\n';
-    if (!out) {
-        if (error) *error = "cannot write " + file;
-        return false;
-    }
-    return true;
-}
 
 Headless::Headless(RunOptions options, ApplicationFactory factory)
     : options_(std::move(options)), factory_(std::move(factory)) {}
@@ -65,61 +20,10 @@ Headless::~Headless() {
     close();
 }
 
-bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
-                std::string* error) {
-    Stage& stage = Stage::shared();
-    stage.reset();
-    beginRun();
-    stage.setFrameSize(options.windowSize);
-    runOptions() = options;
-    setDesignPointMapper({});
-
-    if (!options.dataDir.empty()) {
-        std::error_code ec;
-        fs::create_directories(options.dataDir, ec);
-        if (!fs::is_directory(options.dataDir, ec)) {
-            if (error) *error = "cannot make the data folder " + options.dataDir;
-            return false;
-        }
-        Store::installShared(Store::open(options.dataDir));
-        // A photo save cut short by a kill left its temporary file; nothing will ever finish it.
-        removeUnfinishedSaves(options.dataDir);
-    } else {
-        Store::installShared(Store::inMemory());
-    }
-    stage.setWritablePath(options.dataDir);
-    if (!options.assetsDir.empty()) {
-        Audio::setAssetFolder(options.assetsDir);
-        Pictures::setAssetFolder(options.assetsDir);
-    }
-
-    Audio::install(audio ? std::move(audio) : std::make_unique<RecordingAudio>());
-    Audio::setClock([] { return Stage::shared().time(); });
-    if (!host) host = std::make_unique<Host>();
-    host->setOnline(options.online);
-    Host::install(std::move(host));
-    stage.setURLOpener([](const std::string& url) { return Host::shared().openURL(url); });
-    random::seed(options.seed);
-    return true;
-}
-
-void endRun() {
-    Stage::shared().reset();
-    Store::installShared(nullptr);
-    Audio::install(nullptr);
-    Audio::setClock({});
-    Host::install(nullptr);
-    Stage::shared().setURLOpener({});
-    setDesignPointMapper({});
-}
-
 void Headless::close() {
     if (!launched_) return;
     launched_ = false;
-    // Scenes go before the application that made them.
-    Stage::shared().reset();
-    app_.reset();
-    endRun();
+    endRun(std::move(app_));
 }
 
 bool Headless::launch() {
@@ -148,16 +52,7 @@ bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>&
     launched_ = true;
     for (const auto& [key, value] : keys) Store::shared().set(key, value);
 
-    app_ = factory_ ? factory_() : nullptr;
-    if (!app_) {
-        error_ = "no application to run";
-        return false;
-    }
-    if (!app_->applicationDidFinishLaunching()) {
-        error_ = "the application did not start";
-        return false;
-    }
-    return true;
+    return startApplication(factory_, app_, &error_);
 }
 
 // ---- Frames ----
@@ -191,8 +86,7 @@ void Headless::deliver() {
 void Headless::frame() {
     auto t0 = std::chrono::steady_clock::now();
     deliver();
-    Stage::shared().step();
-    Store::shared().retryPending();
+    stepStage();
     if (options_.drawFrames) drawFrame();
     if (recorder_ && !replayedFrame_) recorder_->frames(1);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -25,31 +25,11 @@
 #include "engine/core/geometry.h"
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
+#include "engine/platform/run.h"
 #include "engine/platform/script_writer.h"
 #include "engine/store/store.h"
 
 namespace eng {
-
-using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
-
-// The runner's dump of the running state: "scene", "time", "frame", "globals", "layout", "store",
-// "audio", "host", "tree", plus any other section the game registered with the stage.
-nlohmann::json dumpState();
-// Writes a JSON document; false (with the reason in `error`) when the file cannot be written.
-bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error);
-
-class Audio;
-class Host;
-
-// Prepares the engine for a run, before the application starts: stage reset with the frame size
-// of the window, the store in the data folder (in memory when it is empty), the sound engine on
-// the stage's clock (the recording one if null), the host (a recording one if null) answering the
-// online option, the links through the host, the random numbers seeded. False with the reason when
-// the data folder cannot be made.
-bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
-                std::string* error);
-// Drops the scenes and puts fresh services (store in memory, recording sound and host) back.
-void endRun();
 
 class Headless {
   public:

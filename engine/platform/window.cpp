@@ -15,7 +15,6 @@
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/platform/recorder.h"
-#include "engine/store/store.h"
 
 namespace eng {
 
@@ -99,8 +98,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         Stage::shared().setRealTime(!recorder);
         // The saved state as the application will find it.
         if (recorder) recorder->begin(options);
-        app = factory ? factory() : nullptr;
-        if (!app || !app->applicationDidFinishLaunching()) {
+        if (!startApplication(factory, app, nullptr)) {
             std::fprintf(stderr, "whirligo: the application did not start\n");
             result.ok = false;
         }
@@ -204,8 +202,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
         auto now = clock::now();
         int due = 0;
         while (nextFrame <= now && due < 4) {
-            stage.step();
-            Store::shared().retryPending();
+            stepStage();
             ++result.frames;
             if (recorder) recorder->stepped();
             nextFrame += interval;
@@ -237,9 +234,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
 
     if (recorder) recorder->finish();
     if (beforeClose && !beforeClose()) result.ok = false;
-    stage.reset();
-    app.reset();
-    endRun();
+    endRun(std::move(app));
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/platform/headless.h"
+#include "engine/platform/run.h"
 
 namespace eng {
 
