@@ -1,24 +1,18 @@
-#include "engine/platform/main_loop.h"
+#include "engine/platform/run_modes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "engine/core/files.h"
 #include "engine/core/scene_registry.h"
-#include "engine/core/stage.h"
+#include "engine/platform/headless.h"
 #include "engine/platform/monkey.h"
 #include "engine/platform/recorder.h"
 #include "engine/platform/script_writer.h"
@@ -33,6 +27,8 @@ namespace {
 
 // Far beyond any script a person or the monkey writes.
 constexpr size_t kLargestScript = size_t(1) << 30;
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL};
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -53,13 +49,20 @@ bool dumpOnExit(const CommandLine& cl) {
     return false;
 }
 
-int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
-    std::string text, why;
+// A runner script named on the command line; false, having said why, when it cannot be read.
+bool readScript(const std::string& file, std::string& text) {
+    std::string why;
     // A FIFO would block and a folder would pass as an empty script: only a regular file is read.
-    if (!readRegularFile(cl.script, kLargestScript, text, &why)) {
-        std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", cl.script.c_str(), why.c_str());
-        return 2;
-    }
+    if (readRegularFile(file, kLargestScript, text, &why)) return true;
+    std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", file.c_str(), why.c_str());
+    return false;
+}
+
+// ---- A runner script ----
+
+int runScriptMode(const CommandLine& cl, ApplicationFactory factory) {
+    std::string text;
+    if (!readScript(cl.script, text)) return 2;
     auto started = std::chrono::steady_clock::now();
     Headless h(cl.run, std::move(factory));
     if (!h.launch()) {
@@ -73,6 +76,8 @@ int runScriptFile(const CommandLine& cl, ApplicationFactory factory) {
     closingLine(h.framesRun(), secondsSince(started));
     return code;
 }
+
+// ---- The monkey ----
 
 // A crash during the monkey still says how to replay it.
 uint64_t gMonkeySeed = 0;
@@ -102,6 +107,30 @@ void monkeyCrashed(int sig) {
     std::raise(sig);
 }
 
+void watchForCrashes(uint64_t seed, int events, const std::string& scriptFile) {
+    gMonkeySeed = seed;
+    gMonkeyEvents = events;
+    std::snprintf(gMonkeyScript, sizeof gMonkeyScript, "%s", scriptFile.c_str());
+    for (int sig : kCrashSignals) std::signal(sig, monkeyCrashed);
+}
+
+void stopWatchingForCrashes() {
+    for (int sig : kCrashSignals) std::signal(sig, SIG_DFL);
+    gMonkeyScript[0] = 0;
+}
+
+// Always a fresh data folder: inside --data if given, else in the temporary folder. False, having
+// said why, when none can be made.
+bool makeMonkeyFolder(const CommandLine& cl, std::string& folder) {
+    std::error_code ec;
+    fs::path parent = cl.run.dataDir.empty() ? fs::temp_directory_path(ec) : fs::path(cl.run.dataDir);
+    fs::create_directories(parent, ec);
+    folder = (parent / "monkey-XXXXXX").string();
+    if (mkdtemp(folder.data())) return true;
+    std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s\n", parent.c_str());
+    return false;
+}
+
 // The runner script that puts the given saved state in place: one `store` line per key.
 bool storeAsScript(const std::string& file, const fs::path& scratch, std::string& script,
                    std::string* error) {
@@ -117,55 +146,70 @@ bool storeAsScript(const std::string& file, const fs::path& scratch, std::string
         if (error) *error = "--store: cannot read " + file;
         return false;
     }
-    ScriptWriter w;
+    ScriptWriter scriptWriter;
     {
         auto given = Store::open(scratch, copyName);
-        for (const auto& [key, value] : given->entries()) w.store(key, value);
+        for (const auto& [key, value] : given->entries()) scriptWriter.store(key, value);
     }
     for (const auto& entry : fs::directory_iterator(scratch, ec))
         if (entry.path().filename().string().rfind(copyName, 0) == 0) fs::remove(entry.path(), ec);
-    script = w.text();
+    script = scriptWriter.text();
     return true;
 }
 
-int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
-    // Always a fresh data folder: inside --data if given, else in the temporary folder.
-    std::error_code ec;
-    fs::path parent = cl.run.dataDir.empty() ? fs::temp_directory_path(ec) : fs::path(cl.run.dataDir);
-    fs::create_directories(parent, ec);
-    std::string pattern = (parent / "monkey-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s\n", parent.c_str());
-        return 2;
-    }
-    RunOptions run = cl.run;
-    run.dataDir = pattern;
-
-    MonkeyOptions mo;
+// The monkey's run from the command line: what it starts from (--store, then --prepare, --start).
+// False, having said why, when a given file cannot be read.
+bool monkeyOptions(const CommandLine& cl, const RunOptions& run, MonkeyOptions& mo) {
     mo.events = *cl.monkey;
     mo.seed = run.seed;
     mo.startClass = cl.monkeyStart;
     std::string error;
     if (!cl.monkeyStore.empty() && !storeAsScript(cl.monkeyStore, run.dataDir, mo.prelude, &error)) {
         std::fprintf(stderr, "whirligo: %s\n", error.c_str());
-        return 2;
+        return false;
     }
     if (!cl.monkeyPrepare.empty()) {
-        std::string text, why;
-        if (!readRegularFile(cl.monkeyPrepare, kLargestScript, text, &why)) {
-            std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", cl.monkeyPrepare.c_str(),
-                         why.c_str());
-            return 2;
-        }
+        std::string text;
+        if (!readScript(cl.monkeyPrepare, text)) return false;
         mo.prelude += text;
     }
+    return true;
+}
 
-    const std::string scriptFile = pattern + ".wgs";
-    gMonkeySeed = run.seed;
-    gMonkeyEvents = *cl.monkey;
-    std::snprintf(gMonkeyScript, sizeof gMonkeyScript, "%s", scriptFile.c_str());
-    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, monkeyCrashed);
+void reportMonkey(const MonkeyResult& r, const RunOptions& run, uint64_t frames, double wall,
+                  const std::string& scriptFile) {
+    std::string scenes;
+    for (auto& s : r.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
+    std::printf("monkey: seed %llu, %d events, scenes visited: %s\n",
+                static_cast<unsigned long long>(run.seed), r.events,
+                scenes.empty() ? "none" : scenes.c_str());
+    std::printf("monkey: %d events, %llu frames, %.0f events per second, slowest frame %.3f s\n", r.events,
+                static_cast<unsigned long long>(frames), wall > 0 ? r.events / wall : 0.0, r.slowestFrame);
+    for (const auto& v : r.visits)
+        std::printf("monkey: scene %s: %.1f s of play, first at event %d\n", v.scene.c_str(), v.seconds,
+                    v.firstEvent);
+    if (r.passed) {
+        std::printf("monkey: passed\n");
+        return;
+    }
+    ScriptWriter scriptWriter;
+    scriptWriter.script(r.script);
+    std::string error;
+    bool ok = !r.script.empty() && scriptWriter.save(scriptFile, &error);
+    std::printf("monkey: FAILED at event %d: %s; seed %llu; %s%s (data kept in %s)\n", r.events,
+                r.failure.c_str(), static_cast<unsigned long long>(run.seed),
+                ok ? "replay script: " : "no replay script", ok ? scriptFile.c_str() : "",
+                run.dataDir.c_str());
+}
 
+int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
+    RunOptions run = cl.run;
+    if (!makeMonkeyFolder(cl, run.dataDir)) return 2;
+    MonkeyOptions mo;
+    if (!monkeyOptions(cl, run, mo)) return 2;
+
+    const std::string scriptFile = run.dataDir + ".wgs";
+    watchForCrashes(run.seed, *cl.monkey, scriptFile);
     auto started = std::chrono::steady_clock::now();
     Headless h(run, std::move(factory));
     MonkeyResult r;
@@ -174,39 +218,37 @@ int runMonkeyMode(const CommandLine& cl, ApplicationFactory factory) {
     } else {
         r = runMonkey(h, mo);
     }
-    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, SIG_DFL);
-    gMonkeyScript[0] = 0;
+    stopWatchingForCrashes();
     const double wall = secondsSince(started);
-    std::string scenes;
-    for (auto& s : r.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
-    std::printf("monkey: seed %llu, %d events, scenes visited: %s\n",
-                static_cast<unsigned long long>(run.seed), r.events,
-                scenes.empty() ? "none" : scenes.c_str());
-    std::printf("monkey: %d events, %llu frames, %.0f events per second, slowest frame %.3f s\n", r.events,
-                static_cast<unsigned long long>(h.framesRun()), wall > 0 ? r.events / wall : 0.0,
-                r.slowestFrame);
-    for (const auto& v : r.visits)
-        std::printf("monkey: scene %s: %.1f s of play, first at event %d\n", v.scene.c_str(), v.seconds,
-                    v.firstEvent);
-    if (r.passed) {
-        std::printf("monkey: passed\n");
-    } else {
-        ScriptWriter w;
-        w.script(r.script);
-        bool ok = !r.script.empty() && w.save(scriptFile, &error);
-        std::printf("monkey: FAILED at event %d: %s; seed %llu; %s%s (data kept in %s)\n", r.events,
-                    r.failure.c_str(), static_cast<unsigned long long>(run.seed),
-                    ok ? "replay script: " : "no replay script", ok ? scriptFile.c_str() : "",
-                    run.dataDir.c_str());
-    }
+    reportMonkey(r, run, h.framesRun(), wall, scriptFile);
     bool ok = dumpOnExit(cl) && r.passed;
     closingLine(h.framesRun(), wall);
     if (r.passed) {
         // Close the store before its folder goes.
         h.close();
+        std::error_code ec;
         fs::remove_all(run.dataDir, ec);
     }
     return ok ? 0 : 1;
+}
+
+// ---- Play in the window ----
+
+int runWindowMode(const CommandLine& cl, ApplicationFactory factory) {
+    Recorder recorder;
+    std::string error;
+    if (!cl.record.empty() && !recorder.open(cl.record, &error)) {
+        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
+        return 2;
+    }
+    WindowResult w = runWindow(
+        cl.run, std::move(factory), [&] { return dumpOnExit(cl); }, &recorder);
+    if (!cl.record.empty())
+        std::printf("whirligo: recorded in %s; replay: whirligo --headless --data FOLDER --script %s\n",
+                    cl.record.c_str(), cl.record.c_str());
+    if (w.noDisplay) return 1;
+    closingLine(w.frames, w.wallSeconds);
+    return w.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -228,20 +270,8 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     }
     runOptions() = cl.run;
     if (cl.monkey) return runMonkeyMode(cl, std::move(factory));
-    if (cl.run.headless) return runScriptFile(cl, std::move(factory));
-    Recorder recorder;
-    if (!cl.record.empty() && !recorder.open(cl.record, &error)) {
-        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
-        return 2;
-    }
-    WindowResult w = runWindow(
-        cl.run, std::move(factory), [&] { return dumpOnExit(cl); }, &recorder);
-    if (!cl.record.empty())
-        std::printf("whirligo: recorded in %s; replay: whirligo --headless --data FOLDER --script %s\n",
-                    cl.record.c_str(), cl.record.c_str());
-    if (w.noDisplay) return 1;
-    closingLine(w.frames, w.wallSeconds);
-    return w.ok ? 0 : 1;
+    if (cl.run.headless) return runScriptMode(cl, std::move(factory));
+    return runWindowMode(cl, std::move(factory));
 }
 
 }  // namespace eng
