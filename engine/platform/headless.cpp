@@ -47,7 +47,7 @@ bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>&
     background_ = false;
     framesRun_ = 0;
     wall_ = 0;
-    recorder_.reset();
+    scriptWriter_.reset();
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
     for (const auto& [key, value] : keys) Store::shared().set(key, value);
@@ -88,7 +88,7 @@ void Headless::frame() {
     deliver();
     stepStage();
     if (options_.drawFrames) drawFrame();
-    if (recorder_ && !replayedFrame_) recorder_->frames(1);
+    if (scriptWriter_ && !replayedFrame_) scriptWriter_->frames(1);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;
@@ -115,24 +115,24 @@ void Headless::wait(double seconds) {
 // ---- Recording ----
 
 void Headless::startRecording() {
-    recorder_.emplace();
+    scriptWriter_.emplace();
     // The seed decides the game's random draws; the runner's --seed gives it back.
-    recorder_->comment("seed " + std::to_string(options_.seed));
-    for (const auto& [key, value] : Store::shared().entries()) recorder_->store(key, value);
+    scriptWriter_->comment("seed " + std::to_string(options_.seed));
+    for (const auto& [key, value] : Store::shared().entries()) scriptWriter_->store(key, value);
     // The game reads its saved state when it starts: start it again on what was just stored.
-    if (!Store::shared().entries().empty()) recorder_->relaunch();
+    if (!Store::shared().entries().empty()) scriptWriter_->relaunch();
 }
 
 std::string Headless::recording() const {
-    if (!recorder_) return {};
-    ScriptWriter copy = *recorder_;
+    if (!scriptWriter_) return {};
+    ScriptWriter copy = *scriptWriter_;
     return copy.text();
 }
 
 // ---- Input ----
 
 void Headless::down(Vec2 design) {
-    if (recorder_) recorder_->down(design);
+    if (scriptWriter_) scriptWriter_->down(design);
     int id = 0;
     while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
     held_.push_back(id);
@@ -144,7 +144,7 @@ void Headless::move(Vec2 design) {
         log::warn("runner: a move without a touch down is ignored");
         return;
     }
-    if (recorder_) recorder_->move(design);
+    if (scriptWriter_) scriptWriter_->move(design);
     queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
 }
 
@@ -153,7 +153,7 @@ void Headless::up(Vec2 design) {
         log::warn("runner: an up without a touch down is ignored");
         return;
     }
-    if (recorder_) recorder_->up(design);
+    if (scriptWriter_) scriptWriter_->up(design);
     queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
     held_.pop_back();
 }
@@ -179,7 +179,7 @@ void Headless::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void Headless::back() {
-    if (recorder_) recorder_->back();
+    if (scriptWriter_) scriptWriter_->back();
     queue_.push_back({Input::KeyDown, kKeyBack, {}});
     queue_.push_back({Input::KeyUp, kKeyBack, {}});
     replayedFrame_ = true;
@@ -189,14 +189,14 @@ void Headless::back() {
 
 void Headless::background() {
     if (background_) return;
-    if (recorder_) recorder_->background();
+    if (scriptWriter_) scriptWriter_->background();
     background_ = true;
     if (app_) app_->applicationDidEnterBackground();
 }
 
 void Headless::foreground() {
     if (!background_) return;
-    if (recorder_) recorder_->foreground();
+    if (scriptWriter_) scriptWriter_->foreground();
     background_ = false;
     if (app_) app_->applicationWillEnterForeground();
 }
@@ -204,7 +204,7 @@ void Headless::foreground() {
 bool Headless::start(const std::string& sceneClass) {
     auto scene = SceneRegistry::shared().create(sceneClass);
     if (!scene) return false;
-    if (recorder_) recorder_->start(sceneClass);
+    if (scriptWriter_) scriptWriter_->start(sceneClass);
     Stage::shared().runWithScene(std::move(scene));
     return true;
 }

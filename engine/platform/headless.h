@@ -122,7 +122,7 @@ class Headless {
     uint64_t framesRun_ = 0;
     double wall_ = 0;
     std::function<void(double)> observer_;
-    std::optional<ScriptWriter> recorder_;
+    std::optional<ScriptWriter> scriptWriter_;
     bool replayedFrame_ = false;  // a frame that the recorded command runs itself on replay
     std::string frameFault_;      // the first frame drawn wrong, when frames are checked
 };

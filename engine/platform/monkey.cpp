@@ -39,7 +39,7 @@ class Dice {
 
 std::atomic<int> gCurrentEvent{0};
 // The script of the run in progress, for a crash handler.
-std::atomic<const ScriptWriter*> gWriter{nullptr};
+std::atomic<const ScriptWriter*> gScriptWriter{nullptr};
 
 constexpr float kDesignW = 640, kDesignH = 1136, kMargin = 60;
 constexpr double kSlowFrame = 1.0;  // seconds of the main thread's time
@@ -69,9 +69,9 @@ int monkeyCurrentEvent() {
 }
 
 bool writeMonkeyScriptSoFar(int fd) {
-    const ScriptWriter* w = gWriter.load();
-    if (!w) return false;
-    const std::string& text = w->written();
+    const ScriptWriter* scriptWriter = gScriptWriter.load();
+    if (!scriptWriter) return false;
+    const std::string& text = scriptWriter->written();
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -91,19 +91,20 @@ MonkeyResult runMonkey(Headless& h, int events, uint64_t seed) {
 MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
     MonkeyResult r;
     Dice dice(o.seed);
-    ScriptWriter w;
+    ScriptWriter scriptWriter;
     std::string failure;
     const RunOptions& run = h.options();
-    w.comment(log::format("monkey: seed %llu, %d events%s%s", static_cast<unsigned long long>(o.seed),
-                          o.events, o.startClass.empty() ? "" : ", from ", o.startClass.c_str()));
+    scriptWriter.comment(log::format("monkey: seed %llu, %d events%s%s",
+                                     static_cast<unsigned long long>(o.seed), o.events,
+                                     o.startClass.empty() ? "" : ", from ", o.startClass.c_str()));
     // The game's own options shape the run too.
     std::string extra;
     for (const auto& [name, value] : run.extra) extra += " --" + name + " " + value;
-    w.comment(log::format(
+    scriptWriter.comment(log::format(
         "replay on a fresh data folder: whirligo --headless --online %s%s --data NEW_FOLDER --script "
         "THIS_FILE",
         run.online ? "yes" : "no", extra.c_str()));
-    w.launch(run.windowSize, run.seed);
+    scriptWriter.launch(run.windowSize, run.seed);
 
     std::map<std::string, size_t, std::less<>> visitOf;
     auto noteScene = [&](double seconds) {
@@ -172,30 +173,30 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
 
     auto frames = [&](int n) {
         h.frames(n);
-        w.frames(n);
+        scriptWriter.frames(n);
     };
     auto tap = [&](Vec2 p) {
         h.tap(p);
-        w.tap(p);
+        scriptWriter.tap(p);
     };
     auto drag = [&](Vec2 a, Vec2 b, double seconds) {
         h.drag(a, b, seconds);
-        w.drag(a, b, seconds);
+        scriptWriter.drag(a, b, seconds);
     };
 
-    gWriter = &w;
+    gScriptWriter = &scriptWriter;
     noteScene(0);
     try {
         if (!o.prelude.empty()) {
             std::string message;
             if (h.runScript(o.prelude, &message) != 0) failure = "the prelude script failed: " + message;
-            w.script(o.prelude);
+            scriptWriter.script(o.prelude);
         }
         if (failure.empty() && !o.startClass.empty()) {
             if (!h.start(o.startClass)) failure = "no scene class '" + o.startClass + "'";
-            w.start(o.startClass);
+            scriptWriter.start(o.startClass);
             h.frame();
-            w.frames(1);
+            scriptWriter.frames(1);
         }
         for (r.events = 0; r.events < o.events && failure.empty(); ++r.events) {
             gCurrentEvent = r.events + 1;
@@ -223,13 +224,13 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
                 }
             } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks) {
                 h.back();
-                w.back();
+                scriptWriter.back();
             } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks + kBackgrounds) {
                 h.background();
-                w.background();
+                scriptWriter.background();
                 frames(dice.range(1, 30));
                 h.foreground();
-                w.foreground();
+                scriptWriter.foreground();
             } else {
                 // A longer pause lets timed screens (splash, loading) move on.
                 frames(static_cast<int>(std::lround((1 + dice.unit() * 3) * 60)));
@@ -240,15 +241,16 @@ MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
     } catch (const std::exception& e) {
         failure = std::string("exception: ") + e.what();
     }
-    gWriter = nullptr;
+    gScriptWriter = nullptr;
     log::setSink({});
     h.setFrameObserver({});
-    if (!failure.empty()) w.comment(log::format("failed at event %d: %s", r.events, failure.c_str()));
+    if (!failure.empty())
+        scriptWriter.comment(log::format("failed at event %d: %s", r.events, failure.c_str()));
     r.failure = failure;
     r.passed = failure.empty();
     r.frames = h.framesRun();
     r.wallSeconds = h.wallSeconds();
-    r.script = w.text();
+    r.script = scriptWriter.text();
     return r;
 }
 
