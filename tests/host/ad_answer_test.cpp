@@ -1,11 +1,13 @@
 // Reading the configuration answer: the interval's leading digits and the caps on what it holds.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <climits>
 #include <optional>
 #include <string>
 
-#include "engine/platform/main_loop.h"
+#include "engine/platform/command_line.h"
 #include "host/ad_answer.h"
 
 namespace {
