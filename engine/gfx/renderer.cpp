@@ -14,10 +14,6 @@
 namespace eng {
 namespace {
 
-bool sameAffine(const Affine& x, const Affine& y) {
-    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
-}
-
 void addAffine(DrawState& s, const Affine& m) {
     for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) s.add(v);
 }
@@ -561,7 +557,7 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
     Stage& st = Stage::shared();
     Scene* scene = st.sceneToDraw();
     Affine toDevice = worldToSurface(width, height);
-    bool all = !valid_ || scene != lastScene_ || !sameAffine(toDevice, lastToDevice_);
+    bool all = !valid_ || scene != lastScene_ || toDevice != lastToDevice_;
     lastToDevice_ = toDevice;
 
     std::vector<blit::Clip> areas;
