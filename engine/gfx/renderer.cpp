@@ -18,62 +18,6 @@ void addAffine(DrawState& s, const Affine& m) {
     for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) s.add(v);
 }
 
-bool sameBox(const blit::Clip& x, const blit::Clip& y) {
-    return x.x0 == y.x0 && x.y0 == y.y0 && x.x1 == y.x1 && x.y1 == y.y1;
-}
-
-bool meets(const blit::Clip& x, const blit::Clip& y) {
-    return x.x0 < y.x1 && y.x0 < x.x1 && x.y0 < y.y1 && y.y0 < x.y1;
-}
-
-bool holds(const blit::Clip& outer, const blit::Clip& inner) {
-    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
-}
-
-blit::Clip meet(const blit::Clip& x, const blit::Clip& y) {
-    return {std::max(x.x0, y.x0), std::max(x.y0, y.y0), std::min(x.x1, y.x1), std::min(x.y1, y.y1)};
-}
-
-blit::Clip join(const blit::Clip& x, const blit::Clip& y) {
-    if (x.empty()) return y;
-    if (y.empty()) return x;
-    return {std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1), std::max(x.y1, y.y1)};
-}
-
-// The device pixels a rectangle of some space can touch once drawn: its box rounded out, with two
-// pixels more on every side for filtering and antialiasing, within `within`. A broken transform
-// counts as touching everything.
-blit::Clip pixelsOf(const Affine& toDevice, const Rect& r, const blit::Clip& within) {
-    if (r.size.width <= 0 || r.size.height <= 0) return {};
-    Rect d = toDevice.applyToRect(r);
-    if (!std::isfinite(d.minX()) || !std::isfinite(d.minY()) || !std::isfinite(d.maxX()) ||
-        !std::isfinite(d.maxY()))
-        return within;
-    auto px = [](float v, int lo, int hi) {
-        return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
-    };
-    constexpr float kMargin = 2;
-    blit::Clip c{px(std::floor(d.minX() - kMargin), within.x0, within.x1),
-                 px(std::floor(d.minY() - kMargin), within.y0, within.y1),
-                 px(std::ceil(d.maxX() + kMargin), within.x0, within.x1),
-                 px(std::ceil(d.maxY() + kMargin), within.y0, within.y1)};
-    return c.empty() ? blit::Clip{} : c;
-}
-
-}  // namespace
-
-blit::Clip roundedPixels(const Affine& toDevice, const Rect& r) {
-    Rect d = toDevice.applyToRect(r);
-    if (!std::isfinite(d.minX()) || !std::isfinite(d.minY()) || !std::isfinite(d.maxX()) ||
-        !std::isfinite(d.maxY()))
-        return {};
-    auto px = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1e7f, 1e7f))); };
-    blit::Clip c{px(d.minX()), px(d.minY()), px(d.maxX()), px(d.maxY())};
-    return c.empty() ? blit::Clip{} : c;
-}
-
-namespace {
-
 void fillBlack(cairo_t* cr) {
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -417,7 +361,7 @@ void Renderer::compare(const std::vector<Drawn>& before, const std::vector<blit:
         const Drawn& old = before[it->second];
         matched[it->second] = true;
         now[j].since = old.since;
-        if (old.hash != d.hash || !sameBox(old.box, d.box) || old.pieces != d.pieces) {
+        if (old.hash != d.hash || old.box != d.box || old.pieces != d.pieces) {
             mark(old, piecesBefore);
             mark(d, piecesNow);
             changed[j] = true;
@@ -486,7 +430,7 @@ size_t Renderer::keepBase(const std::vector<bool>& changed, bool all) {
     while (same < baseEntries_.size() && same < now_.size()) {
         const Drawn& a = baseEntries_[same];
         const Drawn& b = now_[same];
-        if (!(a.node == b.node && a.hash == b.hash && sameBox(a.box, b.box) && a.version == b.version &&
+        if (!(a.node == b.node && a.hash == b.hash && a.box == b.box && a.version == b.version &&
               a.pieces == b.pieces && !changed[same]))
             break;
         ++same;

@@ -21,10 +21,6 @@
 
 namespace eng {
 
-// The whole pixels a rectangle of some space covers on an upright device, its edges rounded to the
-// nearest pixel: what a clip to it keeps.
-blit::Clip roundedPixels(const Affine& toDevice, const Rect& r);
-
 class Renderer {
   public:
     static Renderer& shared();
