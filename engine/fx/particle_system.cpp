@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/gfx/blit.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
 
 namespace eng {

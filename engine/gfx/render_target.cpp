@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/picture_pack.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/png_file.h"

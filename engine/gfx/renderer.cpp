@@ -14,10 +14,6 @@
 namespace eng {
 namespace {
 
-void addAffine(DrawState& s, const Affine& m) {
-    for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) s.add(v);
-}
-
 void fillBlack(cairo_t* cr) {
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -86,10 +82,8 @@ void Renderer::survey(Node& root, const Affine& rootToWorld, const Affine& world
         }
         DrawState h;
         if (region.parent >= 0) h.add(clipHashes[static_cast<size_t>(region.parent)]);
-        addAffine(h, region.world);
-        for (float v :
-             {region.rect.origin.x, region.rect.origin.y, region.rect.size.width, region.rect.size.height})
-            h.add(v);
+        h.add(region.world);
+        h.add(region.rect);
         clipHashes[c] = h.hash;
     }
 
@@ -107,7 +101,7 @@ void Renderer::survey(Node& root, const Affine& rootToWorld, const Affine& world
         state.pieces = &own;
         if (!item.node->drawState(state)) continue;
         Affine toDevice = worldToDevice * item.world;
-        addAffine(state, toDevice);
+        state.add(toDevice);
         state.add(item.opacity);
         blit::Clip within = target;
         if (item.clip >= 0) {

@@ -18,6 +18,8 @@
 #include "engine/core/node.h"
 #include "engine/gfx/blit.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_list.h"
+#include "engine/gfx/draw_state.h"
 
 namespace eng {
 

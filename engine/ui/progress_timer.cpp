@@ -7,6 +7,7 @@
 
 #include "engine/gfx/clip.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/sprite.h"
 
