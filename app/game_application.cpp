@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/globals.h"
+#include "app/levels.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
 #include "engine/audio/audio.h"
@@ -66,8 +67,8 @@ void prepareSavedState() {
         store.flush();
         store.setInt(kKeyReviewCancle, 0);
         store.flush();
-        for (int level = 1; level <= kLevelCount; ++level) {
-            store.setInt(phaseDoneKey(level), 0);
+        for (const Level& level : kLevels) {
+            store.setInt(phaseDoneKey(level.number), 0);
             store.flush();
         }
     }

@@ -12,7 +12,7 @@
 #include "engine/core/node.h"
 
 struct GameGlobals {
-    int which_phase = 1;           // the level being played, 1 to 12
+    int which_phase = 1;           // the number of the level being played (app/levels.h)
     int Which_Char = 1;            // the tea-or-coffee character
     int Which_Char_Shaving = 3;    // the player chosen for shaving
     bool isMusicOn = true;         // the music switch (acts through the music volume)

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/levels.h"
+
 inline constexpr const char* kKeyFirstLaunch = "isGameLaunchFirstTime";  // bool
 inline constexpr const char* kKeyMusicOn = "isMusicOn";                  // bool
 inline constexpr const char* kKeySoundOn = "isSoundOn";                  // bool
@@ -14,7 +16,6 @@ inline constexpr const char* kKeyAdShowCounter = "AD_SHOW_COUNTER";      // int:
 inline constexpr const char* kBannerAdSequence = "bannerAdSequence";
 inline constexpr const char* kIntertialAdSequence = "intertialAdSequence";
 inline constexpr const char* kRewardAdSequence = "rewardAdSequence";
-inline constexpr int kLevelCount = 12;
 
 // "Which_Phase_Done_N" holds the integer 1 when level N is open.
 inline std::string phaseDoneKey(int level) {
@@ -29,7 +30,7 @@ inline std::string adSequenceNameKey(const char* sequence, int n) {
     return std::string(sequence) + "_" + std::to_string(n);
 }
 
-// The key a finished level unlocks: the next level's, and level 12 its own (there is no 13th).
+// The key a finished level unlocks: the next level's, and the last level its own (none follows it).
 inline std::string unlockKeyAfter(int level) {
-    return phaseDoneKey(level >= kLevelCount ? kLevelCount : level + 1);
+    return phaseDoneKey(level >= kLastLevel ? kLastLevel : level + 1);
 }

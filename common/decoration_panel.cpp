@@ -8,6 +8,7 @@
 
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/parking.h"
 #include "engine/audio/audio.h"
@@ -425,11 +426,11 @@ bool DecorationPanel::allDone() const {
     return true;
 }
 
-// The marker's opacity makes completion happen once per visit.
+// The marker's opacity mark makes completion happen once per visit.
 void DecorationPanel::checkCompletion() {
     bool complete = hooks_.isComplete ? hooks_.isComplete() : allDone();
-    if (!complete || !nodes_.marker || nodes_.marker->opacity() != 255) return;
-    nodes_.marker->setOpacity(254);
+    if (!complete || !nodes_.marker || ::isDone(nodes_.marker)) return;
+    markDone(nodes_.marker);
     if (hooks_.onComplete) hooks_.onComplete();
 }
 

@@ -117,7 +117,7 @@ struct DecorationNodes {
     std::vector<eng::Sprite*> targets{};  // one per category
     std::vector<eng::Node*> buttons{};    // fixed category buttons, or empty (a column is built)
     helper_class* hints = nullptr;        // step particles of the hint layer
-    eng::Node* marker = nullptr;          // completion marker: opacity 255 before, 254 after
+    eng::Node* marker = nullptr;          // completion marker: carries the opacity mark once complete
     // Per category that adds its items: the places they fill, in order.
     std::vector<std::vector<eng::Sprite*>> slots{};
 };

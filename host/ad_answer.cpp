@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <cmath>
 
 #include "engine/core/log.h"
 
@@ -75,8 +76,12 @@ std::optional<AdConfiguration> readAdAnswer(std::string_view body) {
     if (timer != ads->end()) {
         if (timer->is_string()) {
             config.adTimer = leadingInt(timer->get_ref<const std::string&>());
-        } else {
-            eng::log::warn("ads: \"adTimer\" is not text; read as absent (\"-1\")");
+        } else if (timer->is_number()) {
+            // Whole seconds, as the text's leading digits would give them.
+            const double seconds = std::trunc(timer->get<double>());
+            config.adTimer = seconds >= static_cast<double>(INT_MAX)   ? INT_MAX
+                             : seconds <= static_cast<double>(INT_MIN) ? INT_MIN
+                                                                       : static_cast<int>(seconds);
         }
     }
     config.bannerAdSequence = readSequence(*ads, "bannerAdSequence");

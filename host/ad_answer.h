@@ -1,5 +1,6 @@
 // The advertising configuration answer: a JSON object whose "ads" holds the interval between
-// interstitials ("adTimer", a string holding an integer) and the three sequences of network names.
+// interstitials ("adTimer", a string holding an integer, or a number) and the three sequences of
+// network names.
 // Read without trusting it: nothing throws, and whatever is wrong gets one warning.
 #pragma once
 
@@ -9,7 +10,8 @@
 #include <vector>
 
 struct AdConfiguration {
-    int adTimer = -1;  // seconds; "adTimer" absent reads as "-1"
+    // Seconds, held within an int; nothing when "adTimer" is absent or neither text nor a number.
+    std::optional<int> adTimer;
     // Only the arrays the answer holds; the others keep their sequence.
     std::optional<std::vector<std::string>> bannerAdSequence;
     std::optional<std::vector<std::string>> intertialAdSequence;

@@ -149,7 +149,12 @@ void AdNetwork::start() {
 void AdNetwork::loadConfiguration() {
     eng::Store& store = eng::Store::shared();
     adShowCounter_ = store.intFor(kKeyAdShowCounter);
-    if (adShowCounter_ < 1) {
+    // Below 1 s is the first launch; above a day an earlier version saved an answer that would stop
+    // interstitials for good.
+    if (adShowCounter_ < 1 || adShowCounter_ > kMaxAnswerInterval) {
+        if (adShowCounter_ > kMaxAnswerInterval)
+            eng::log::warn("ads: the saved interval of %d s is longer than a day; it becomes %d s",
+                           adShowCounter_, kDefaultInterval);
         adShowCounter_ = kDefaultInterval;
         store.setInt(kKeyAdShowCounter, adShowCounter_);
     }
@@ -194,8 +199,17 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
     if (!config) return;
 
     eng::Store& store = eng::Store::shared();
-    adShowCounter_ = config->adTimer;
-    store.setInt(kKeyAdShowCounter, adShowCounter_);
+    if (!config->adTimer) {
+        eng::log::warn(
+            "ads: the configuration answer has no \"adTimer\" text or number; the interval stays %d s",
+            adShowCounter_);
+    } else if (*config->adTimer < kMinAnswerInterval || *config->adTimer > kMaxAnswerInterval) {
+        eng::log::warn("ads: an \"adTimer\" of %d s is not between %d s and %d s; the interval stays %d s",
+                       *config->adTimer, kMinAnswerInterval, kMaxAnswerInterval, adShowCounter_);
+    } else {
+        adShowCounter_ = *config->adTimer;
+        store.setInt(kKeyAdShowCounter, adShowCounter_);
+    }
     // The new sequences are in force at once; an attempt under way goes on in them.
     auto replace = [&](const char* sequence, const std::optional<std::vector<std::string>>& names,
                        std::vector<std::string>& target) {

@@ -63,6 +63,10 @@ class AdNetwork {
     static constexpr const char* kUnityInterstitial = "video";
 
     static constexpr int kDefaultInterval = 25;  // seconds
+    // An answer's interval outside these keeps the one in force: none at all would show an
+    // interstitial at every loading screen, a huge one none ever again.
+    static constexpr int kMinAnswerInterval = 10;            // seconds
+    static constexpr int kMaxAnswerInterval = 24 * 60 * 60;  // seconds
     static constexpr int kReviewCounterStart = 7;
     static constexpr int kReviewCounterOffer = 10;
 

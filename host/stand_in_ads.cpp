@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/platform/application.h"
 #include "host/ad_network.h"
 #include "host/host_interface.h"

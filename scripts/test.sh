@@ -14,4 +14,5 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+./scripts/tsan.sh
 echo "test: every test passed, in the normal and the sanitized build"

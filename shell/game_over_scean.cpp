@@ -4,6 +4,7 @@
 
 #include "app/game_application.h"
 #include "app/globals.h"
+#include "app/levels.h"
 #include "app/saved_keys.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
@@ -118,8 +119,8 @@ void Game_Over_Scean::onTouchesBegan(const std::vector<eng::Touch>& touches) {
     if (hits(home_, p)) {
         helper_class::Tap_sound();
         eng::Store& store = eng::Store::shared();
-        for (int n = 1; n <= kLevelCount; ++n) {
-            store.setInt(phaseDoneKey(n), 0);
+        for (const Level& level : kLevels) {
+            store.setInt(phaseDoneKey(level.number), 0);
             store.flush();
         }
         store.setInt(phaseDoneKey(1), 1);

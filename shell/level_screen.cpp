@@ -15,14 +15,8 @@
 using namespace eng::act;
 
 namespace {
-// The first scene of each level, by level number.
-constexpr const char* kLevelClasses[LevelScreen::kLevels] = {
-    "Ball_Maker",        "Bat_Maker_One", "Light_Repair",   "Claening_View",
-    "Stadium_Decorate",  "Drink_View",    "Salad_View",     "Tea_Coffe_Selection",
-    "Shaving_Selection", "Dreess_Up",     "Trophy_Cleaner", "Trophy_Decorate",
-};
 // Button places on page 1; page p adds (p - 1) visible widths.
-constexpr eng::Vec2 kGrid[4] = {{150, 783}, {487, 783}, {150, 352}, {487, 352}};
+constexpr eng::Vec2 kGrid[LevelScreen::kButtonsPerPage] = {{150, 783}, {487, 783}, {150, 352}, {487, 352}};
 constexpr eng::Vec2 kNextAt{567, 77};
 constexpr eng::Vec2 kPreviousAt{45, 77};
 constexpr eng::Vec2 kHomeAt{57, 1078};
@@ -43,10 +37,6 @@ bool hits(const eng::Node* node, eng::Vec2 p) {
 }
 }  // namespace
 
-const char* LevelScreen::levelClass(int level) {
-    return (level >= 1 && level <= kLevels) ? kLevelClasses[level - 1] : "";
-}
-
 bool LevelScreen::init() {
     page_ = 1;
     globals().Which_Char_Shaving = 1;
@@ -64,12 +54,12 @@ bool LevelScreen::init() {
     hint_->Hint_main();
     globals().help_level = hint_->handle();
 
-    for (int n = 1; n <= kLevels; ++n) {
+    for (const Level& level : kLevels) {
+        const int n = level.number;
         auto button = eng::Sprite::create("Level_Main_" + std::to_string(n) + ".png");
         button->setOpacity(kDimmed);
-        const int page = (n - 1) / 4;
-        const eng::Vec2 cell = kGrid[(n - 1) % 4];
-        button->setPosition(page * V + cell.x, cell.y);
+        const eng::Vec2 cell = kGrid[(n - 1) % kButtonsPerPage];
+        button->setPosition((pageOf(n) - 1) * V + cell.x, cell.y);
         buttons_[n - 1] = pages_->addChild(std::move(button), 0);
     }
 
@@ -83,20 +73,14 @@ bool LevelScreen::init() {
     previous_ = addChild(std::move(previous), 0);
 
     openCount_ = 0;
-    for (int n = 1; n <= kLevels; ++n) {
-        if (eng::Store::shared().intFor(phaseDoneKey(n)) == 1) {
-            buttons_[n - 1]->setOpacity(kOpen);
+    for (const Level& level : kLevels) {
+        if (eng::Store::shared().intFor(phaseDoneKey(level.number)) == 1) {
+            buttons_[level.number - 1]->setOpacity(kOpen);
             ++openCount_;
         }
     }
     // The count of open levels picks the page, not the highest open level.
-    if (openCount_ >= 1 && openCount_ <= 4) {
-        showPage(1);
-    } else if (openCount_ >= 5 && openCount_ <= 8) {
-        showPage(2);
-    } else if (openCount_ >= 9) {
-        showPage(3);
-    }
+    if (openCount_ >= 1) showPage(pageOf(openCount_));
 
     auto home = eng::Sprite::create("setting_Home.png");
     home->setPosition(visibleMapTop(kHomeAt.x, kHomeAt.y));
@@ -116,10 +100,26 @@ bool LevelScreen::init() {
 
 void LevelScreen::showPage(int page) {
     page_ = page;
-    previous_->setOpacity(page > 1 ? kOpen : kDimmed);
-    next_->setOpacity(page < 3 ? kOpen : kDimmed);
+    showArrows();
     const eng::Vec2 offset = gameLayerOffset();
     pages_->setPosition(offset.x - (page - 1) * layout().ViewResolutionSize.width, offset.y);
+}
+
+// The pages slide a visible width; the arrow that led to the first or the last page dims.
+void LevelScreen::turnPage(int by) {
+    eng::Sprite* arrow = by > 0 ? next_ : previous_;
+    helper_class::Tap_sound();
+    helper_class::Scale_in_out_once(arrow);
+    pages_->stopAllActions();
+    pages_->runAction(moveBy(kPageMove, {-by * layout().ViewResolutionSize.width, 0}));
+    page_ += by;
+    showArrows();
+    setToucheOff(kArrowGate);
+}
+
+void LevelScreen::showArrows() {
+    previous_->setOpacity(page_ > 1 ? kOpen : kDimmed);
+    next_->setOpacity(page_ < kPages ? kOpen : kDimmed);
 }
 
 void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
@@ -127,7 +127,6 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
     if (globals().isReviewRunning || background_->numberOfRunningActions() > 0) return;
     const eng::Vec2 p = scenePoint(touches.front());
     const eng::Vec2 inPage = pages_->convertToNodeSpace(touches.front().location);
-    const float V = layout().ViewResolutionSize.width;
 
     if (hits(home_, p)) {
         listener_->setEnabled(false);  // for good: the screen is leaving
@@ -135,39 +134,19 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         helper_class::Tap_sound();
         helper_class::Scale_in_out_once(home_);
         home_->runAction(sequence(scaleTo(kPress, kPulseScale), scaleTo(kPress, 1.0f)));
-        if (auto scene = createSceneByName("Main_Scrren"))
-            eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
+        replaceSceneByName("Main_Scrren", kFade);
         return;
     }
     if (hits(next_, p) && next_->opacity() == kOpen) {
-        helper_class::Tap_sound();
-        helper_class::Scale_in_out_once(next_);
-        pages_->stopAllActions();
-        pages_->runAction(moveBy(kPageMove, {-V, 0}));
-        const int was = page_++;
-        if (was == 2) {
-            next_->setOpacity(kDimmed);
-        } else {
-            previous_->setOpacity(kOpen);
-        }
-        setToucheOff(kArrowGate);
+        turnPage(+1);
         return;
     }
     if (hits(previous_, p) && previous_->opacity() == kOpen) {
-        helper_class::Tap_sound();
-        helper_class::Scale_in_out_once(previous_);
-        pages_->stopAllActions();
-        pages_->runAction(moveBy(kPageMove, {V, 0}));
-        const int was = page_--;
-        if (was == 2) {
-            previous_->setOpacity(kDimmed);
-        } else {
-            next_->setOpacity(kOpen);
-        }
-        setToucheOff(kArrowGate);
+        turnPage(-1);
         return;
     }
-    for (int n = 1; n <= kLevels; ++n) {
+    for (const Level& level : kLevels) {
+        const int n = level.number;
         eng::Sprite* button = buttons_[n - 1];
         if (!hits(button, inPage)) continue;
         if (button->opacity() != kOpen) return;  // closed: nothing, not even a sound
@@ -181,9 +160,7 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
 }
 
 void LevelScreen::Navigate() {
-    const char* name = levelClass(globals().which_phase);
-    if (!*name || !eng::SceneRegistry::shared().contains(name)) return;  // not built: nothing
-    if (auto scene = createSceneByName(name)) eng::Stage::shared().replaceSceneFade(kFade, std::move(scene));
+    if (const Level* level = findLevel(globals().which_phase)) replaceSceneByName(level->firstScene, kFade);
 }
 
 void LevelScreen::keyReleased(int keyCode) {

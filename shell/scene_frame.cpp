@@ -4,6 +4,7 @@
 #include "app/saved_keys.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/setting_panel.h"
 #include "engine/core/actions.h"
@@ -15,7 +16,6 @@
 
 namespace {
 constexpr eng::Vec2 kPanelAt{-330, 578};
-constexpr int kCompletedMark = 254;
 }  // namespace
 
 // ---- Gate ----
@@ -171,9 +171,9 @@ void SceneFrame::runCompletionProtocol(float panelDelay) {
 
 bool SceneFrame::completeLevel(float panelDelay, float gateSeconds) {
     eng::Node* marker = completionMarker_ ? completionMarker_ : background_;
-    if (completed_ || (marker && marker->opacity() == kCompletedMark)) return false;
+    if (completed_ || (marker && isDone(marker))) return false;
     completed_ = true;
-    if (marker) marker->setOpacity(kCompletedMark);
+    if (marker) markDone(marker);
     runCompletionProtocol(panelDelay);
     if (gateSeconds >= 0) setToucheOff(gateSeconds);
     return true;

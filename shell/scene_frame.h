@@ -50,7 +50,7 @@
 // Touch gate: `setToucheOff(d)` closes the listener and reopens it d seconds after the last call.
 // Back key: `keyReleased` (virtual) goes to the loading screen unless the popup is up.
 // Completion: `completeLevel(panelDelay, gateSeconds)` runs the protocol once per visit (the opacity
-// mark 254 on `completionMarker_`, the background unless set): confetti and "cheer.mp3" after the
+// mark on `completionMarker_`, the background unless set): confetti and "cheer.mp3" after the
 // delay, the unlock key stored and flushed at once, the settings panel opening after the delay.
 #pragma once
 

@@ -29,11 +29,17 @@
 #include "tools/manifest.h"
 
 namespace fs = std::filesystem;
+using artgen::ellipse;
 using artgen::Entry;
+using artgen::fillStroke;
+using artgen::kPi;
 using artgen::mix;
 using artgen::Rgba;
+using artgen::roundRect;
 using artgen::Row;
+using artgen::setColour;
 using artgen::shade;
+using artgen::star;
 
 namespace {
 
@@ -43,7 +49,6 @@ constexpr const char* kStampName = ".artgen_stamp";
 // Where each picture's caption was written (file, then x y w h in pixels from the top-left), for
 // the pack's tests.
 constexpr const char* kCaptionsName = ".artgen_captions";
-constexpr double kPi = 3.14159265358979323846;
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
@@ -111,10 +116,6 @@ Rgba hashColour(const std::string& name) {
     return {r[i], g[i], b[i], 1};
 }
 
-void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha);
-}
-
 // The dark rim of touchable pictures, and the light colour scenery is softened towards.
 const Rgba kInk{0.13, 0.11, 0.10, 1};
 const Rgba kPaper{0.97, 0.96, 0.93, 1};
@@ -127,6 +128,8 @@ struct Job {
     std::string error;
     std::string caption;
 };
+
+struct Sketch;
 
 class Painter {
   public:
@@ -214,44 +217,6 @@ class Painter {
     const std::string& caption() const { return caption_; }
 
   private:
-    void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-        r = std::min({r, w / 2, h / 2});
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-        cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-        cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-        cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-        cairo_close_path(cr);
-    }
-    void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
-        if (rx <= 0 || ry <= 0) return;
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, rx, ry);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-        cairo_restore(cr);
-    }
-    void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& line, double lw) {
-        setColour(cr, fill);
-        cairo_fill_preserve(cr);
-        setColour(cr, line);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
-    }
-    void star(cairo_t* cr, double cx, double cy, double ro, double ri, int points) {
-        cairo_new_sub_path(cr);
-        for (int i = 0; i < points * 2; ++i) {
-            double r = i % 2 ? ri : ro;
-            double a = -kPi / 2 + i * kPi / points;
-            if (i == 0)
-                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-            else
-                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-        }
-        cairo_close_path(cr);
-    }
-
     // The drawing's silhouette grown by `r` in colour `c`, under what is drawn next.
     void ring(cairo_t* cr, cairo_pattern_t* drawn, double r, const Rgba& c) {
         constexpr int kSteps = 16;
@@ -283,384 +248,9 @@ class Painter {
         return artgen::roleKind(r) == artgen::RoleKind::none ? "" : r;
     }
 
-    // Draws SHAPE filling the box (0,0)-(w,h).
+    // Draws SHAPE filling the box (0,0)-(w,h): as the role it stands for, or as its own drawing.
     bool drawShape(cairo_t* cr, const std::string& shape, double w, double h, const Rgba& fill,
-                   const Rgba& line, const Rgba& fill2) {
-        double lw = touch_ ? std::max(2.0, std::min(w, h) / 32) : std::max(1.0, std::min(w, h) / 64);
-        std::string drawAs = role(shape);
-        if (!drawAs.empty()) {
-            if (artgen::roleKind(drawAs) == artgen::RoleKind::none) {
-                error_ = "no drawing for draw=" + drawAs;
-                return false;
-            }
-            if (shape == "round" && artgen::roleKind(drawAs) == artgen::RoleKind::tool) {
-                // A tool on a panel tile: the tool above, its word small below.
-                Rgba face = row_.opt("fill2", e_.ordinal).empty() ? mix(fill, Rgba{1, 1, 1, 1}, 0.7) : fill2;
-                roundRect(cr, lw / 2, lw / 2, w - lw, h - lw, std::min(w, h) * 0.2);
-                fillStroke(cr, face, line, lw);
-                bool worded = !row_.opt("label", e_.ordinal).empty() && row_.opt("label", e_.ordinal) != "-";
-                double room = worded ? h * 0.22 : 0;
-                cairo_save(cr);
-                cairo_translate(cr, w * 0.1, h * 0.08);
-                artgen::drawRole(cr, drawAs, w * 0.8, h * 0.84 - room, fill, line, lw * 0.8);
-                cairo_restore(cr);
-                if (worded) captionBox_ = {w * 0.08, h * 0.92 - room, w * 0.84, room};
-            } else {
-                artgen::drawRole(cr, drawAs, w, h, fill, line, lw);
-            }
-            return overlay(cr, w, h, fill2, line, lw);
-        }
-        double m = lw;  // margin so the outline stays inside
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        if (shape == "rect") {
-            cairo_rectangle(cr, m, m, w - 2 * m, h - 2 * m);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "round") {
-            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.18);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "ellipse") {
-            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "ring") {
-            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
-            ellipse(cr, w / 2, h / 2, (w / 2 - m) * 0.6, (h / 2 - m) * 0.6);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            fillStroke(cr, fill, line, lw);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        } else if (shape == "star") {
-            star(cr, w / 2, h / 2 + h * 0.04, std::min(w, h) / 2 - m, std::min(w, h) / 4.5, 5);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "tri") {
-            cairo_move_to(cr, w / 2, m);
-            cairo_line_to(cr, w - m, h - m);
-            cairo_line_to(cr, m, h - m);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "diamond") {
-            cairo_move_to(cr, w / 2, m);
-            cairo_line_to(cr, w - m, h / 2);
-            cairo_line_to(cr, w / 2, h - m);
-            cairo_line_to(cr, m, h / 2);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "dot") {
-            // Soft round particle texture.
-            cairo_pattern_t* p =
-                cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
-            cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 1);
-            cairo_pattern_add_color_stop_rgba(p, 0.5, fill.r, fill.g, fill.b, 0.6);
-            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
-            cairo_set_source(cr, p);
-            cairo_paint(cr);
-            cairo_pattern_destroy(p);
-        } else if (shape == "glow") {
-            // Hint glow: a soft halo with a dashed bright rim, hollow in the middle.
-            double rx = w / 2 - m, ry = h / 2 - m;
-            cairo_save(cr);
-            cairo_translate(cr, w / 2, h / 2);
-            cairo_scale(cr, rx, ry);
-            cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0.55, 0, 0, 1);
-            cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 0.0);
-            cairo_pattern_add_color_stop_rgba(p, 0.6, fill.r, fill.g, fill.b, 0.75);
-            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
-            cairo_set_source(cr, p);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-            cairo_fill(cr);
-            cairo_pattern_destroy(p);
-            cairo_restore(cr);
-            ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
-            double dash[] = {lw * 4, lw * 3};
-            cairo_set_dash(cr, dash, 2, 0);
-            setColour(cr, fill2);
-            cairo_set_line_width(cr, lw * 1.5);
-            cairo_stroke(cr);
-            cairo_set_dash(cr, nullptr, 0, 0);
-        } else if (shape == "hand") {
-            // Pointing hand: the index finger points up, the other fingers are folded, thumb at the side.
-            double fw = w * 0.22;
-            roundRect(cr, w * 0.22, m, fw, h * 0.6, fw / 2);
-            fillStroke(cr, fill, line, lw);
-            roundRect(cr, w * 0.14, h * 0.4, w * 0.72, h * 0.5, w * 0.16);
-            fillStroke(cr, fill, line, lw);
-            for (int i = 0; i < 3; ++i) {
-                ellipse(cr, w * (0.52 + 0.13 * i), h * 0.42, w * 0.075, h * 0.06);
-                fillStroke(cr, fill, line, lw);
-            }
-            ellipse(cr, w * 0.12, h * 0.62, w * 0.1, h * 0.12);
-            fillStroke(cr, fill, line, lw);
-            roundRect(cr, w * 0.24, h * 0.86, w * 0.52, h * 0.12 - m, lw * 2);
-            fillStroke(cr, fill2, line, lw);
-        } else if (shape == "button") {
-            // Raised button: rounded face over a darker base, with an icon.
-            roundRect(cr, m, m + h * 0.06, w - 2 * m, h - 2 * m - h * 0.06, std::min(w, h) * 0.25);
-            fillStroke(cr, shade(fill, 0.7), line, lw);
-            roundRect(cr, m, m, w - 2 * m, h - 2 * m - h * 0.08, std::min(w, h) * 0.25);
-            cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-            cairo_pattern_add_color_stop_rgba(p, 0, fill2.r, fill2.g, fill2.b, fill2.a);
-            cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, fill.a);
-            cairo_set_source(cr, p);
-            cairo_fill_preserve(cr);
-            cairo_pattern_destroy(p);
-            setColour(cr, line);
-            cairo_set_line_width(cr, lw);
-            cairo_stroke(cr);
-            std::string label = row_.opt("label", e_.ordinal);
-            std::string iconName = artgen::formatName(row_.opt("icon", e_.ordinal), e_.index);
-            if (!iconName.empty() && !label.empty() && label != "-") {
-                // Room for a word under the icon.
-                icon(cr, iconName, w / 2, h * 0.38, std::min(w, h) * 0.24, fill);
-                captionBox_ = {w * 0.12, h * 0.66, w * 0.76, h * 0.18};
-            } else if (h > w * 1.2) {
-                // A tall button (a level) keeps its lower half plain: the level list's board shows
-                // a padlock through it while it is dimmed.
-                icon(cr, iconName, w / 2, h * 0.3, std::min(w, h) * 0.3, fill);
-            } else {
-                icon(cr, iconName, w / 2, h * 0.46, std::min(w, h) * 0.3, fill);
-            }
-        } else if (shape == "bg") {
-            if (!background(cr, w, h, fill, fill2)) return false;
-        } else if (shape == "panel") {
-            // Side or bottom panel: a tray with a raised rim.
-            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.08);
-            fillStroke(cr, fill, line, lw * 2);
-            roundRect(cr, m + lw * 4, m + lw * 4, w - 2 * m - lw * 8, h - 2 * m - lw * 8,
-                      std::min(w, h) * 0.06);
-            setColour(cr, fill2, 0.6);
-            cairo_fill(cr);
-        } else if (shape == "bar") {
-            roundRect(cr, m, m, w - 2 * m, h - 2 * m, h / 2);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "stick") {
-            // A tool: handle (fill2) and head (fill) along the long side.
-            bool tall = h >= w;
-            if (tall) {
-                roundRect(cr, w * 0.35, h * 0.45, w * 0.3, h * 0.55 - m, w * 0.15);
-                fillStroke(cr, fill2, line, lw);
-                roundRect(cr, m, m, w - 2 * m, h * 0.48, std::min(w, h) * 0.2);
-            } else {
-                roundRect(cr, w * 0.45, h * 0.35, w * 0.55 - m, h * 0.3, h * 0.15);
-                fillStroke(cr, fill2, line, lw);
-                roundRect(cr, m, m, w * 0.48, h - 2 * m, std::min(w, h) * 0.2);
-            }
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "bowl") {
-            cairo_move_to(cr, m, h * 0.3);
-            cairo_curve_to(cr, m, h * 1.05, w - m, h * 1.05, w - m, h * 0.3);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-            ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.12);
-            fillStroke(cr, fill2, line, lw);
-        } else if (shape == "cup") {
-            cairo_move_to(cr, w * 0.1, m);
-            cairo_line_to(cr, w * 0.9, m);
-            cairo_line_to(cr, w * 0.78, h - m);
-            cairo_line_to(cr, w * 0.22, h - m);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "flame") {
-            cairo_move_to(cr, w / 2, m);
-            cairo_curve_to(cr, w * 1.0, h * 0.45, w * 0.95, h - m, w / 2, h - m);
-            cairo_curve_to(cr, w * 0.05, h - m, 0, h * 0.45, w / 2, m);
-            fillStroke(cr, fill, line, lw);
-            ellipse(cr, w / 2, h * 0.72, w * 0.18, h * 0.2);
-            setColour(cr, fill2);
-            cairo_fill(cr);
-        } else if (shape == "drop") {
-            cairo_move_to(cr, w / 2, m);
-            cairo_curve_to(cr, w * 0.6, h * 0.3, w - m, h * 0.5, w - m, h * 0.68);
-            cairo_curve_to(cr, w - m, h * 0.95, m, h * 0.95, m, h * 0.68);
-            cairo_curve_to(cr, m, h * 0.5, w * 0.4, h * 0.3, w / 2, m);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "bolt") {
-            cairo_move_to(cr, w * 0.6, m);
-            cairo_line_to(cr, w * 0.15, h * 0.55);
-            cairo_line_to(cr, w * 0.45, h * 0.55);
-            cairo_line_to(cr, w * 0.35, h - m);
-            cairo_line_to(cr, w * 0.85, h * 0.4);
-            cairo_line_to(cr, w * 0.55, h * 0.4);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "person") {
-            // A player: head (skin), hair, body in the shirt colour (fill).
-            Rgba skin, hair;
-            if (!colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
-            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
-            double hr = std::min(w * 0.3, h * 0.2);
-            roundRect(cr, w * 0.12, h * 0.38, w * 0.76, h * 0.62 - m, w * 0.2);
-            fillStroke(cr, fill, line, lw);
-            ellipse(cr, w / 2, h * 0.22, hr, hr * 1.1);
-            fillStroke(cr, skin, line, lw);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, w / 2, h * 0.22, hr * 1.02, kPi * 1.05, kPi * 1.95);
-            cairo_close_path(cr);
-            setColour(cr, hair);
-            cairo_fill(cr);
-            setColour(cr, line);
-            ellipse(cr, w / 2 - hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
-            ellipse(cr, w / 2 + hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
-            cairo_fill(cr);
-            cairo_arc(cr, w / 2, h * 0.25, hr * 0.45, kPi * 0.2, kPi * 0.8);
-            cairo_set_line_width(cr, lw);
-            cairo_stroke(cr);
-        } else if (shape == "face") {
-            Rgba hair;
-            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
-            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
-            fillStroke(cr, fill, line, lw);
-            setColour(cr, line);
-            ellipse(cr, w * 0.35, h * 0.42, w * 0.04, h * 0.04);
-            ellipse(cr, w * 0.65, h * 0.42, w * 0.04, h * 0.04);
-            cairo_fill(cr);
-            cairo_arc(cr, w / 2, h * 0.55, w * 0.18, kPi * 0.2, kPi * 0.8);
-            cairo_stroke(cr);
-        } else if (shape == "tree") {
-            roundRect(cr, w * 0.38, h * 0.45, w * 0.24, h * 0.55 - m, w * 0.05);
-            fillStroke(cr, fill2, line, lw);
-            ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.3 - m);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "trophy") {
-            cairo_move_to(cr, w * 0.15, h * 0.08);
-            cairo_line_to(cr, w * 0.85, h * 0.08);
-            cairo_curve_to(cr, w * 0.85, h * 0.5, w * 0.6, h * 0.58, w * 0.55, h * 0.62);
-            cairo_line_to(cr, w * 0.55, h * 0.78);
-            cairo_line_to(cr, w * 0.45, h * 0.78);
-            cairo_line_to(cr, w * 0.45, h * 0.62);
-            cairo_curve_to(cr, w * 0.4, h * 0.58, w * 0.15, h * 0.5, w * 0.15, h * 0.08);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-            roundRect(cr, w * 0.25, h * 0.78, w * 0.5, h * 0.22 - m, lw * 2);
-            fillStroke(cr, fill2, line, lw);
-            cairo_arc(cr, w * 0.15, h * 0.22, w * 0.1, kPi / 2, 3 * kPi / 2);
-            cairo_arc(cr, w * 0.85, h * 0.22, w * 0.1, -kPi / 2, kPi / 2);
-            setColour(cr, line);
-            cairo_stroke(cr);
-        } else if (shape == "cloud") {
-            ellipse(cr, w * 0.3, h * 0.6, w * 0.25, h * 0.3);
-            ellipse(cr, w * 0.55, h * 0.42, w * 0.28, h * 0.36);
-            ellipse(cr, w * 0.75, h * 0.62, w * 0.22, h * 0.28);
-            setColour(cr, fill);
-            cairo_fill(cr);
-        } else if (shape == "front") {
-            // Front of a container: a translucent body with a solid lip along the bottom, so what
-            // stands inside still shows.
-            roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.2);
-            setColour(cr, fill, 0.35);
-            cairo_fill(cr);
-            cairo_move_to(cr, m, h * 0.6);
-            cairo_curve_to(cr, w * 0.25, h * 0.72, w * 0.75, h * 0.72, w - m, h * 0.6);
-            cairo_line_to(cr, w - m, h - m - std::min(w, h) * 0.2);
-            cairo_curve_to(cr, w - m, h - m, w - m, h - m, w - m - std::min(w, h) * 0.2, h - m);
-            cairo_line_to(cr, m + std::min(w, h) * 0.2, h - m);
-            cairo_curve_to(cr, m, h - m, m, h - m, m, h - m - std::min(w, h) * 0.2);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "outline") {
-            // A mark to trace or a place to fill: dashed outline, empty inside.
-            roundRect(cr, m * 2, m * 2, w - 4 * m, h - 4 * m, std::min(w, h) * 0.2);
-            setColour(cr, fill, 0.25);
-            cairo_fill_preserve(cr);
-            double dash[] = {lw * 3, lw * 2};
-            cairo_set_dash(cr, dash, 2, 0);
-            setColour(cr, line);
-            cairo_set_line_width(cr, lw * 1.5);
-            cairo_stroke(cr);
-            cairo_set_dash(cr, nullptr, 0, 0);
-        } else if (shape == "press") {
-            // A press: a long column (fill2) with the pressing plate (fill) at its bottom.
-            roundRect(cr, w * 0.38, m, w * 0.24, h * 0.9, w * 0.05);
-            fillStroke(cr, fill2, line, lw);
-            roundRect(cr, m, h * 0.86, w - 2 * m, h * 0.14 - m, std::min(w, h) * 0.05);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "truck") {
-            // A lorry driving right: load bed on the left, cab on the right, wheels left to children.
-            roundRect(cr, m, h * 0.3, w * 0.72, h * 0.45, lw * 2);
-            fillStroke(cr, fill, line, lw);
-            roundRect(cr, w * 0.74, h * 0.08, w * 0.26 - m, h * 0.67, w * 0.04);
-            fillStroke(cr, fill2, line, lw);
-            roundRect(cr, w * 0.8, h * 0.15, w * 0.15, h * 0.2, lw);
-            setColour(cr, Rgba{0.8, 0.93, 1, 1});
-            cairo_fill(cr);
-        } else if (shape == "wheel") {
-            ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
-            fillStroke(cr, fill, line, lw);
-            ellipse(cr, w / 2, h / 2, w * 0.22, h * 0.22);
-            fillStroke(cr, fill2, line, lw);
-            for (int i = 0; i < 3; ++i) {
-                double a = i * kPi * 2 / 3;
-                cairo_move_to(cr, w / 2 + std::cos(a) * w * 0.22, h / 2 + std::sin(a) * h * 0.22);
-                cairo_line_to(cr, w / 2 + std::cos(a) * (w / 2 - m), h / 2 + std::sin(a) * (h / 2 - m));
-            }
-            setColour(cr, fill2);
-            cairo_set_line_width(cr, lw * 2);
-            cairo_stroke(cr);
-        } else if (shape == "bat") {
-            // A cricket bat standing up: handle (fill2) on top, blade (fill) below.
-            roundRect(cr, w * 0.4, m, w * 0.2, h * 0.3, w * 0.08);
-            fillStroke(cr, fill2, line, lw);
-            roundRect(cr, m, h * 0.28, w - 2 * m, h * 0.72 - m, w * 0.25);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "bust") {
-            // Head and shoulders, big enough to work on the face: face (skin) centred at 38 % height.
-            Rgba skin, hair;
-            if (!colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
-            if (!colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
-            roundRect(cr, m, h * 0.72, w - 2 * m, h * 0.28 - m, w * 0.2);
-            fillStroke(cr, fill, line, lw);
-            roundRect(cr, w * 0.42, h * 0.6, w * 0.16, h * 0.16, 0);
-            fillStroke(cr, skin, shade(skin, 0.6), lw);
-            double cx = w / 2, cy = h * 0.38, rx = w * 0.3, ry = h * 0.3;
-            ellipse(cr, cx - rx, cy, rx * 0.12, ry * 0.18);
-            ellipse(cr, cx + rx, cy, rx * 0.12, ry * 0.18);
-            fillStroke(cr, skin, shade(skin, 0.6), lw);
-            ellipse(cr, cx, cy, rx, ry);
-            fillStroke(cr, skin, shade(skin, 0.6), lw);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, cy - ry * 0.2, rx * 1.02, kPi * 1.08, kPi * 1.92);
-            cairo_close_path(cr);
-            setColour(cr, hair);
-            cairo_fill(cr);
-            setColour(cr, line);
-            ellipse(cr, cx - rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
-            ellipse(cr, cx + rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
-            cairo_fill(cr);
-            cairo_move_to(cr, cx, cy - ry * 0.1);
-            cairo_line_to(cr, cx - rx * 0.08, cy + ry * 0.15);
-            cairo_line_to(cr, cx + rx * 0.04, cy + ry * 0.15);
-            cairo_set_line_width(cr, lw);
-            cairo_stroke(cr);
-            cairo_arc(cr, cx, cy + ry * 0.2, rx * 0.35, kPi * 0.15, kPi * 0.85);
-            cairo_stroke(cr);
-        } else if (shape == "mug") {
-            // A cup with its handle on the right: the body takes the left 72 %.
-            double bw = w * 0.72;
-            cairo_arc(cr, bw - lw, h * 0.45, std::min(w - bw, h * 0.25), -kPi / 2, kPi / 2);
-            setColour(cr, line);
-            cairo_set_line_width(cr, lw * 3);
-            cairo_stroke(cr);
-            cairo_move_to(cr, m, m);
-            cairo_line_to(cr, bw, m);
-            cairo_line_to(cr, bw - bw * 0.08, h - m);
-            cairo_line_to(cr, bw * 0.08, h - m);
-            cairo_close_path(cr);
-            fillStroke(cr, fill, line, lw);
-        } else if (shape == "jug") {
-            // A jug or carton: body with a spout at the top left.
-            roundRect(cr, w * 0.15, h * 0.2, w * 0.7, h * 0.8 - m, w * 0.12);
-            fillStroke(cr, fill, line, lw);
-            cairo_move_to(cr, w * 0.15, h * 0.22);
-            cairo_line_to(cr, m, m);
-            cairo_line_to(cr, w * 0.5, h * 0.2);
-            cairo_close_path(cr);
-            fillStroke(cr, fill2, line, lw);
-        } else if (shape == "blank") {
-            // Nothing but the name: a fully transparent picture.
-        } else {
-            error_ = "unknown shape '" + shape + "'";
-            return false;
-        }
-        return overlay(cr, w, h, fill2, line, lw);
-    }
+                   const Rgba& line, const Rgba& fill2);
 
     // A background: sky (fill) over ground (fill2) from the floor line down, the floor measured in
     // the design rectangle and both carried out to the picture's edges (the bleed that wider and
@@ -1002,6 +592,9 @@ class Painter {
         }
     }
 
+    // A shape's drawing reads the row's options and may keep a strip for the caption.
+    friend struct Sketch;
+
     bool touch_ = false;
     artgen::Box captionBox_;  // the strip kept free for a caption, in the drawing's box
     std::string caption_;
@@ -1009,6 +602,528 @@ class Painter {
     const Row& row_;
     std::string& error_;
 };
+
+// ---------------------------------------------------------------- shapes
+
+// One shape drawn filling the box (0,0)-(w,h), in pixels. Each shape a pic row may name is one of
+// its drawings, listed in shapes(); a drawing makes only the shape, and whatever goes round it
+// (a touchable picture's rim) stays the painter's.
+struct Sketch {
+    Painter& painter;  // the row's options
+    cairo_t* cr;
+    double w, h, lw;
+    Rgba fill, line, fill2;
+    double m = lw;  // margin so the outline stays inside
+
+    // The role the shape stands for (see Painter::role), in place of the shape's own drawing.
+    bool drawAsRole(const std::string& shape, const std::string& role) {
+        artgen::RoleKind kind = artgen::roleKind(role);
+        if (kind == artgen::RoleKind::none) {
+            painter.error_ = "no drawing for draw=" + role;
+            return false;
+        }
+        if (shape == "round" && kind == artgen::RoleKind::tool) {
+            // A tool on a panel tile: the tool above, its word small below.
+            Rgba face = painter.row_.opt("fill2", painter.e_.ordinal).empty()
+                            ? mix(fill, Rgba{1, 1, 1, 1}, 0.7)
+                            : fill2;
+            roundRect(cr, lw / 2, lw / 2, w - lw, h - lw, std::min(w, h) * 0.2);
+            fillStroke(cr, face, line, lw);
+            bool worded = !painter.row_.opt("label", painter.e_.ordinal).empty() &&
+                          painter.row_.opt("label", painter.e_.ordinal) != "-";
+            double room = worded ? h * 0.22 : 0;
+            cairo_save(cr);
+            cairo_translate(cr, w * 0.1, h * 0.08);
+            artgen::drawRole(cr, role, w * 0.8, h * 0.84 - room, fill, line, lw * 0.8);
+            cairo_restore(cr);
+            if (worded) painter.captionBox_ = {w * 0.08, h * 0.92 - room, w * 0.84, room};
+        } else {
+            artgen::drawRole(cr, role, w, h, fill, line, lw);
+        }
+        return true;
+    }
+
+    bool drawRect() {
+        cairo_rectangle(cr, m, m, w - 2 * m, h - 2 * m);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawRound() {
+        roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.18);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawEllipse() {
+        ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawRing() {
+        ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+        ellipse(cr, w / 2, h / 2, (w / 2 - m) * 0.6, (h / 2 - m) * 0.6);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        fillStroke(cr, fill, line, lw);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        return true;
+    }
+
+    bool drawStar() {
+        star(cr, w / 2, h / 2 + h * 0.04, std::min(w, h) / 2 - m, std::min(w, h) / 4.5, 5);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawTri() {
+        cairo_move_to(cr, w / 2, m);
+        cairo_line_to(cr, w - m, h - m);
+        cairo_line_to(cr, m, h - m);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawDiamond() {
+        cairo_move_to(cr, w / 2, m);
+        cairo_line_to(cr, w - m, h / 2);
+        cairo_line_to(cr, w / 2, h - m);
+        cairo_line_to(cr, m, h / 2);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // Soft round particle texture.
+    bool drawDot() {
+        cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
+        cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 1);
+        cairo_pattern_add_color_stop_rgba(p, 0.5, fill.r, fill.g, fill.b, 0.6);
+        cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+        return true;
+    }
+
+    // Hint glow: a soft halo with a dashed bright rim, hollow in the middle.
+    bool drawGlow() {
+        double rx = w / 2 - m, ry = h / 2 - m;
+        cairo_save(cr);
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_scale(cr, rx, ry);
+        cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0.55, 0, 0, 1);
+        cairo_pattern_add_color_stop_rgba(p, 0, fill.r, fill.g, fill.b, 0.0);
+        cairo_pattern_add_color_stop_rgba(p, 0.6, fill.r, fill.g, fill.b, 0.75);
+        cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, 0);
+        cairo_set_source(cr, p);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        cairo_restore(cr);
+        ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
+        double dash[] = {lw * 4, lw * 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        setColour(cr, fill2);
+        cairo_set_line_width(cr, lw * 1.5);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return true;
+    }
+
+    // Pointing hand: the index finger points up, the other fingers are folded, thumb at the side.
+    bool drawHand() {
+        double fw = w * 0.22;
+        roundRect(cr, w * 0.22, m, fw, h * 0.6, fw / 2);
+        fillStroke(cr, fill, line, lw);
+        roundRect(cr, w * 0.14, h * 0.4, w * 0.72, h * 0.5, w * 0.16);
+        fillStroke(cr, fill, line, lw);
+        for (int i = 0; i < 3; ++i) {
+            ellipse(cr, w * (0.52 + 0.13 * i), h * 0.42, w * 0.075, h * 0.06);
+            fillStroke(cr, fill, line, lw);
+        }
+        ellipse(cr, w * 0.12, h * 0.62, w * 0.1, h * 0.12);
+        fillStroke(cr, fill, line, lw);
+        roundRect(cr, w * 0.24, h * 0.86, w * 0.52, h * 0.12 - m, lw * 2);
+        fillStroke(cr, fill2, line, lw);
+        return true;
+    }
+
+    // Raised button: rounded face over a darker base, with an icon.
+    bool drawButton() {
+        roundRect(cr, m, m + h * 0.06, w - 2 * m, h - 2 * m - h * 0.06, std::min(w, h) * 0.25);
+        fillStroke(cr, shade(fill, 0.7), line, lw);
+        roundRect(cr, m, m, w - 2 * m, h - 2 * m - h * 0.08, std::min(w, h) * 0.25);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgba(p, 0, fill2.r, fill2.g, fill2.b, fill2.a);
+        cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, fill.a);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+        setColour(cr, line);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+        std::string label = painter.row_.opt("label", painter.e_.ordinal);
+        std::string iconName =
+            artgen::formatName(painter.row_.opt("icon", painter.e_.ordinal), painter.e_.index);
+        if (!iconName.empty() && !label.empty() && label != "-") {
+            // Room for a word under the icon.
+            painter.icon(cr, iconName, w / 2, h * 0.38, std::min(w, h) * 0.24, fill);
+            painter.captionBox_ = {w * 0.12, h * 0.66, w * 0.76, h * 0.18};
+        } else if (h > w * 1.2) {
+            // A tall button (a level) keeps its lower half plain: the level list's board shows
+            // a padlock through it while it is dimmed.
+            painter.icon(cr, iconName, w / 2, h * 0.3, std::min(w, h) * 0.3, fill);
+        } else {
+            painter.icon(cr, iconName, w / 2, h * 0.46, std::min(w, h) * 0.3, fill);
+        }
+        return true;
+    }
+
+    bool drawBackground() { return painter.background(cr, w, h, fill, fill2); }
+
+    // Side or bottom panel: a tray with a raised rim.
+    bool drawPanel() {
+        roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.08);
+        fillStroke(cr, fill, line, lw * 2);
+        roundRect(cr, m + lw * 4, m + lw * 4, w - 2 * m - lw * 8, h - 2 * m - lw * 8, std::min(w, h) * 0.06);
+        setColour(cr, fill2, 0.6);
+        cairo_fill(cr);
+        return true;
+    }
+
+    bool drawBar() {
+        roundRect(cr, m, m, w - 2 * m, h - 2 * m, h / 2);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // A tool: handle (fill2) and head (fill) along the long side.
+    bool drawStick() {
+        bool tall = h >= w;
+        if (tall) {
+            roundRect(cr, w * 0.35, h * 0.45, w * 0.3, h * 0.55 - m, w * 0.15);
+            fillStroke(cr, fill2, line, lw);
+            roundRect(cr, m, m, w - 2 * m, h * 0.48, std::min(w, h) * 0.2);
+        } else {
+            roundRect(cr, w * 0.45, h * 0.35, w * 0.55 - m, h * 0.3, h * 0.15);
+            fillStroke(cr, fill2, line, lw);
+            roundRect(cr, m, m, w * 0.48, h - 2 * m, std::min(w, h) * 0.2);
+        }
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawBowl() {
+        cairo_move_to(cr, m, h * 0.3);
+        cairo_curve_to(cr, m, h * 1.05, w - m, h * 1.05, w - m, h * 0.3);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.12);
+        fillStroke(cr, fill2, line, lw);
+        return true;
+    }
+
+    bool drawCup() {
+        cairo_move_to(cr, w * 0.1, m);
+        cairo_line_to(cr, w * 0.9, m);
+        cairo_line_to(cr, w * 0.78, h - m);
+        cairo_line_to(cr, w * 0.22, h - m);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawFlame() {
+        cairo_move_to(cr, w / 2, m);
+        cairo_curve_to(cr, w * 1.0, h * 0.45, w * 0.95, h - m, w / 2, h - m);
+        cairo_curve_to(cr, w * 0.05, h - m, 0, h * 0.45, w / 2, m);
+        fillStroke(cr, fill, line, lw);
+        ellipse(cr, w / 2, h * 0.72, w * 0.18, h * 0.2);
+        setColour(cr, fill2);
+        cairo_fill(cr);
+        return true;
+    }
+
+    bool drawDrop() {
+        cairo_move_to(cr, w / 2, m);
+        cairo_curve_to(cr, w * 0.6, h * 0.3, w - m, h * 0.5, w - m, h * 0.68);
+        cairo_curve_to(cr, w - m, h * 0.95, m, h * 0.95, m, h * 0.68);
+        cairo_curve_to(cr, m, h * 0.5, w * 0.4, h * 0.3, w / 2, m);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawBolt() {
+        cairo_move_to(cr, w * 0.6, m);
+        cairo_line_to(cr, w * 0.15, h * 0.55);
+        cairo_line_to(cr, w * 0.45, h * 0.55);
+        cairo_line_to(cr, w * 0.35, h - m);
+        cairo_line_to(cr, w * 0.85, h * 0.4);
+        cairo_line_to(cr, w * 0.55, h * 0.4);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // A player: head (skin), hair, body in the shirt colour (fill).
+    bool drawPerson() {
+        Rgba skin, hair;
+        if (!painter.colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
+        if (!painter.colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+        double hr = std::min(w * 0.3, h * 0.2);
+        roundRect(cr, w * 0.12, h * 0.38, w * 0.76, h * 0.62 - m, w * 0.2);
+        fillStroke(cr, fill, line, lw);
+        ellipse(cr, w / 2, h * 0.22, hr, hr * 1.1);
+        fillStroke(cr, skin, line, lw);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w / 2, h * 0.22, hr * 1.02, kPi * 1.05, kPi * 1.95);
+        cairo_close_path(cr);
+        setColour(cr, hair);
+        cairo_fill(cr);
+        setColour(cr, line);
+        ellipse(cr, w / 2 - hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
+        ellipse(cr, w / 2 + hr * 0.35, h * 0.22, hr * 0.08, hr * 0.1);
+        cairo_fill(cr);
+        cairo_arc(cr, w / 2, h * 0.25, hr * 0.45, kPi * 0.2, kPi * 0.8);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+        return true;
+    }
+
+    bool drawFace() {
+        Rgba hair;
+        if (!painter.colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+        ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+        fillStroke(cr, fill, line, lw);
+        setColour(cr, line);
+        ellipse(cr, w * 0.35, h * 0.42, w * 0.04, h * 0.04);
+        ellipse(cr, w * 0.65, h * 0.42, w * 0.04, h * 0.04);
+        cairo_fill(cr);
+        cairo_arc(cr, w / 2, h * 0.55, w * 0.18, kPi * 0.2, kPi * 0.8);
+        cairo_stroke(cr);
+        return true;
+    }
+
+    bool drawTree() {
+        roundRect(cr, w * 0.38, h * 0.45, w * 0.24, h * 0.55 - m, w * 0.05);
+        fillStroke(cr, fill2, line, lw);
+        ellipse(cr, w / 2, h * 0.3, w / 2 - m, h * 0.3 - m);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    bool drawTrophy() {
+        cairo_move_to(cr, w * 0.15, h * 0.08);
+        cairo_line_to(cr, w * 0.85, h * 0.08);
+        cairo_curve_to(cr, w * 0.85, h * 0.5, w * 0.6, h * 0.58, w * 0.55, h * 0.62);
+        cairo_line_to(cr, w * 0.55, h * 0.78);
+        cairo_line_to(cr, w * 0.45, h * 0.78);
+        cairo_line_to(cr, w * 0.45, h * 0.62);
+        cairo_curve_to(cr, w * 0.4, h * 0.58, w * 0.15, h * 0.5, w * 0.15, h * 0.08);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        roundRect(cr, w * 0.25, h * 0.78, w * 0.5, h * 0.22 - m, lw * 2);
+        fillStroke(cr, fill2, line, lw);
+        cairo_arc(cr, w * 0.15, h * 0.22, w * 0.1, kPi / 2, 3 * kPi / 2);
+        cairo_arc(cr, w * 0.85, h * 0.22, w * 0.1, -kPi / 2, kPi / 2);
+        setColour(cr, line);
+        cairo_stroke(cr);
+        return true;
+    }
+
+    bool drawCloud() {
+        ellipse(cr, w * 0.3, h * 0.6, w * 0.25, h * 0.3);
+        ellipse(cr, w * 0.55, h * 0.42, w * 0.28, h * 0.36);
+        ellipse(cr, w * 0.75, h * 0.62, w * 0.22, h * 0.28);
+        setColour(cr, fill);
+        cairo_fill(cr);
+        return true;
+    }
+
+    // Front of a container: a translucent body with a solid lip along the bottom, so what
+    // stands inside still shows.
+    bool drawFront() {
+        roundRect(cr, m, m, w - 2 * m, h - 2 * m, std::min(w, h) * 0.2);
+        setColour(cr, fill, 0.35);
+        cairo_fill(cr);
+        cairo_move_to(cr, m, h * 0.6);
+        cairo_curve_to(cr, w * 0.25, h * 0.72, w * 0.75, h * 0.72, w - m, h * 0.6);
+        cairo_line_to(cr, w - m, h - m - std::min(w, h) * 0.2);
+        cairo_curve_to(cr, w - m, h - m, w - m, h - m, w - m - std::min(w, h) * 0.2, h - m);
+        cairo_line_to(cr, m + std::min(w, h) * 0.2, h - m);
+        cairo_curve_to(cr, m, h - m, m, h - m, m, h - m - std::min(w, h) * 0.2);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // A mark to trace or a place to fill: dashed outline, empty inside.
+    bool drawOutline() {
+        roundRect(cr, m * 2, m * 2, w - 4 * m, h - 4 * m, std::min(w, h) * 0.2);
+        setColour(cr, fill, 0.25);
+        cairo_fill_preserve(cr);
+        double dash[] = {lw * 3, lw * 2};
+        cairo_set_dash(cr, dash, 2, 0);
+        setColour(cr, line);
+        cairo_set_line_width(cr, lw * 1.5);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return true;
+    }
+
+    // A press: a long column (fill2) with the pressing plate (fill) at its bottom.
+    bool drawPress() {
+        roundRect(cr, w * 0.38, m, w * 0.24, h * 0.9, w * 0.05);
+        fillStroke(cr, fill2, line, lw);
+        roundRect(cr, m, h * 0.86, w - 2 * m, h * 0.14 - m, std::min(w, h) * 0.05);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // A lorry driving right: load bed on the left, cab on the right, wheels left to children.
+    bool drawTruck() {
+        roundRect(cr, m, h * 0.3, w * 0.72, h * 0.45, lw * 2);
+        fillStroke(cr, fill, line, lw);
+        roundRect(cr, w * 0.74, h * 0.08, w * 0.26 - m, h * 0.67, w * 0.04);
+        fillStroke(cr, fill2, line, lw);
+        roundRect(cr, w * 0.8, h * 0.15, w * 0.15, h * 0.2, lw);
+        setColour(cr, Rgba{0.8, 0.93, 1, 1});
+        cairo_fill(cr);
+        return true;
+    }
+
+    bool drawWheel() {
+        ellipse(cr, w / 2, h / 2, w / 2 - m, h / 2 - m);
+        fillStroke(cr, fill, line, lw);
+        ellipse(cr, w / 2, h / 2, w * 0.22, h * 0.22);
+        fillStroke(cr, fill2, line, lw);
+        for (int i = 0; i < 3; ++i) {
+            double a = i * kPi * 2 / 3;
+            cairo_move_to(cr, w / 2 + std::cos(a) * w * 0.22, h / 2 + std::sin(a) * h * 0.22);
+            cairo_line_to(cr, w / 2 + std::cos(a) * (w / 2 - m), h / 2 + std::sin(a) * (h / 2 - m));
+        }
+        setColour(cr, fill2);
+        cairo_set_line_width(cr, lw * 2);
+        cairo_stroke(cr);
+        return true;
+    }
+
+    // A cricket bat standing up: handle (fill2) on top, blade (fill) below.
+    bool drawBat() {
+        roundRect(cr, w * 0.4, m, w * 0.2, h * 0.3, w * 0.08);
+        fillStroke(cr, fill2, line, lw);
+        roundRect(cr, m, h * 0.28, w - 2 * m, h * 0.72 - m, w * 0.25);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // Head and shoulders, big enough to work on the face: face (skin) centred at 38 % height.
+    bool drawBust() {
+        Rgba skin, hair;
+        if (!painter.colour("skin", skin, Rgba{0.945, 0.78, 0.63, 1})) return false;
+        if (!painter.colour("hair", hair, Rgba{0.29, 0.19, 0.125, 1})) return false;
+        roundRect(cr, m, h * 0.72, w - 2 * m, h * 0.28 - m, w * 0.2);
+        fillStroke(cr, fill, line, lw);
+        roundRect(cr, w * 0.42, h * 0.6, w * 0.16, h * 0.16, 0);
+        fillStroke(cr, skin, shade(skin, 0.6), lw);
+        double cx = w / 2, cy = h * 0.38, rx = w * 0.3, ry = h * 0.3;
+        ellipse(cr, cx - rx, cy, rx * 0.12, ry * 0.18);
+        ellipse(cr, cx + rx, cy, rx * 0.12, ry * 0.18);
+        fillStroke(cr, skin, shade(skin, 0.6), lw);
+        ellipse(cr, cx, cy, rx, ry);
+        fillStroke(cr, skin, shade(skin, 0.6), lw);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy - ry * 0.2, rx * 1.02, kPi * 1.08, kPi * 1.92);
+        cairo_close_path(cr);
+        setColour(cr, hair);
+        cairo_fill(cr);
+        setColour(cr, line);
+        ellipse(cr, cx - rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
+        ellipse(cr, cx + rx * 0.38, cy - ry * 0.18, rx * 0.1, ry * 0.07);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx, cy - ry * 0.1);
+        cairo_line_to(cr, cx - rx * 0.08, cy + ry * 0.15);
+        cairo_line_to(cr, cx + rx * 0.04, cy + ry * 0.15);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy + ry * 0.2, rx * 0.35, kPi * 0.15, kPi * 0.85);
+        cairo_stroke(cr);
+        return true;
+    }
+
+    // A cup with its handle on the right: the body takes the left 72 %.
+    bool drawMug() {
+        double bw = w * 0.72;
+        cairo_arc(cr, bw - lw, h * 0.45, std::min(w - bw, h * 0.25), -kPi / 2, kPi / 2);
+        setColour(cr, line);
+        cairo_set_line_width(cr, lw * 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, m, m);
+        cairo_line_to(cr, bw, m);
+        cairo_line_to(cr, bw - bw * 0.08, h - m);
+        cairo_line_to(cr, bw * 0.08, h - m);
+        cairo_close_path(cr);
+        fillStroke(cr, fill, line, lw);
+        return true;
+    }
+
+    // A jug or carton: body with a spout at the top left.
+    bool drawJug() {
+        roundRect(cr, w * 0.15, h * 0.2, w * 0.7, h * 0.8 - m, w * 0.12);
+        fillStroke(cr, fill, line, lw);
+        cairo_move_to(cr, w * 0.15, h * 0.22);
+        cairo_line_to(cr, m, m);
+        cairo_line_to(cr, w * 0.5, h * 0.2);
+        cairo_close_path(cr);
+        fillStroke(cr, fill2, line, lw);
+        return true;
+    }
+
+    // Nothing but the name: a fully transparent picture.
+    bool drawBlank() { return true; }
+};
+
+using ShapeDrawing = bool (Sketch::*)();
+
+const std::map<std::string, ShapeDrawing>& shapes() {
+    static const std::map<std::string, ShapeDrawing> k = {
+        {"rect", &Sketch::drawRect},       {"round", &Sketch::drawRound},   {"ellipse", &Sketch::drawEllipse},
+        {"ring", &Sketch::drawRing},       {"star", &Sketch::drawStar},     {"tri", &Sketch::drawTri},
+        {"diamond", &Sketch::drawDiamond}, {"dot", &Sketch::drawDot},       {"glow", &Sketch::drawGlow},
+        {"hand", &Sketch::drawHand},       {"button", &Sketch::drawButton}, {"bg", &Sketch::drawBackground},
+        {"panel", &Sketch::drawPanel},     {"bar", &Sketch::drawBar},       {"stick", &Sketch::drawStick},
+        {"bowl", &Sketch::drawBowl},       {"cup", &Sketch::drawCup},       {"flame", &Sketch::drawFlame},
+        {"drop", &Sketch::drawDrop},       {"bolt", &Sketch::drawBolt},     {"person", &Sketch::drawPerson},
+        {"face", &Sketch::drawFace},       {"tree", &Sketch::drawTree},     {"trophy", &Sketch::drawTrophy},
+        {"cloud", &Sketch::drawCloud},     {"front", &Sketch::drawFront},   {"outline", &Sketch::drawOutline},
+        {"press", &Sketch::drawPress},     {"truck", &Sketch::drawTruck},   {"wheel", &Sketch::drawWheel},
+        {"bat", &Sketch::drawBat},         {"bust", &Sketch::drawBust},     {"mug", &Sketch::drawMug},
+        {"jug", &Sketch::drawJug},         {"blank", &Sketch::drawBlank},
+    };
+    return k;
+}
+
+bool Painter::drawShape(cairo_t* cr, const std::string& shape, double w, double h, const Rgba& fill,
+                        const Rgba& line, const Rgba& fill2) {
+    double lw = touch_ ? std::max(2.0, std::min(w, h) / 32) : std::max(1.0, std::min(w, h) / 64);
+    Sketch sketch{*this, cr, w, h, lw, fill, line, fill2};
+    std::string drawAs = role(shape);
+    if (!drawAs.empty()) {
+        if (!sketch.drawAsRole(shape, drawAs)) return false;
+    } else {
+        auto drawing = shapes().find(shape);
+        if (drawing == shapes().end()) {
+            error_ = "unknown shape '" + shape + "'";
+            return false;
+        }
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        if (!(sketch.*drawing->second)()) return false;
+    }
+    return overlay(cr, w, h, fill2, line, lw);
+}
 
 bool writePicture(const Entry& e, const fs::path& out, std::string& error, std::string& caption) {
     const Row& row = *e.row;

@@ -17,9 +17,52 @@ Rgba mix(Rgba c, Rgba to, double k) {
     return {c.r + (to.r - c.r) * k, c.g + (to.g - c.g) * k, c.b + (to.b - c.b) * k, c.a};
 }
 
-namespace {
+void setColour(cairo_t* cr, const Rgba& c, double extraAlpha) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * extraAlpha);
+}
 
-constexpr double kPi = 3.14159265358979323846;
+void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+    if (rx <= 0 || ry <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+}
+
+void star(cairo_t* cr, double cx, double cy, double ro, double ri, int points, double sx, double sy) {
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < points * 2; ++i) {
+        double r = i % 2 ? ri : ro, a = -kPi / 2 + i * kPi / points;
+        double x = cx + r * sx * std::cos(a), y = cy + r * sy * std::sin(a);
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+}
+
+void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& line, double lw) {
+    setColour(cr, fill);
+    cairo_fill_preserve(cr);
+    setColour(cr, line);
+    cairo_set_line_width(cr, lw);
+    cairo_stroke(cr);
+}
+
+namespace {
 
 Rgba rgb(unsigned v) {
     return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, 1};
@@ -41,24 +84,9 @@ struct Pen {
     double X(double x) const { return ox + x * sx; }
     double Y(double y) const { return oy + y * sy; }
     void rr(double x, double y, double w, double h, double r) {
-        double px = X(x), py = Y(y), pw = w * sx, ph = h * sy;
-        double rad = std::min({r * std::min(sx, sy), pw / 2, ph / 2});
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, px + pw - rad, py + rad, rad, -kPi / 2, 0);
-        cairo_arc(cr, px + pw - rad, py + ph - rad, rad, 0, kPi / 2);
-        cairo_arc(cr, px + rad, py + ph - rad, rad, kPi / 2, kPi);
-        cairo_arc(cr, px + rad, py + rad, rad, kPi, 3 * kPi / 2);
-        cairo_close_path(cr);
+        roundRect(cr, X(x), Y(y), w * sx, h * sy, r * std::min(sx, sy));
     }
-    void el(double cx, double cy, double rx, double ry) {
-        if (rx <= 0 || ry <= 0) return;
-        cairo_save(cr);
-        cairo_translate(cr, X(cx), Y(cy));
-        cairo_scale(cr, rx * sx, ry * sy);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-        cairo_restore(cr);
-    }
+    void el(double cx, double cy, double rx, double ry) { ellipse(cr, X(cx), Y(cy), rx * sx, ry * sy); }
     void poly(std::initializer_list<double> xy) {
         bool first = true;
         for (auto it = xy.begin(); it != xy.end() && it + 1 != xy.end(); it += 2) {
@@ -74,20 +102,14 @@ struct Pen {
         cairo_move_to(cr, X(x0), Y(y0));
         cairo_curve_to(cr, X(x1), Y(y1), X(x2), Y(y2), X(x3), Y(y3));
     }
-    void fill(const Rgba& c) {
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
-    }
+    void fill(const Rgba& c) { fillStroke(cr, c, ink, lw); }
     void solid(const Rgba& c) {
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        setColour(cr, c);
         cairo_fill(cr);
     }
     // A stroke of `width` times the outline's width.
     void stroke(const Rgba& c, double width) {
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        setColour(cr, c);
         cairo_set_line_width(cr, lw * width);
         cairo_stroke(cr);
     }
@@ -107,16 +129,7 @@ struct Role {
 };
 
 void star(Pen& p, double cx, double cy, double ro, double ri, int points) {
-    cairo_new_sub_path(p.cr);
-    for (int i = 0; i < points * 2; ++i) {
-        double r = i % 2 ? ri : ro, a = -kPi / 2 + i * kPi / points;
-        double x = p.X(cx) + r * p.sx * std::cos(a), y = p.Y(cy) + r * p.sy * std::sin(a);
-        if (i == 0)
-            cairo_move_to(p.cr, x, y);
-        else
-            cairo_line_to(p.cr, x, y);
-    }
-    cairo_close_path(p.cr);
+    artgen::star(p.cr, p.X(cx), p.Y(cy), ro, ri, points, p.sx, p.sy);
 }
 
 void steam(Pen& p, double x, double y, double h) {

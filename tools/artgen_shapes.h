@@ -16,6 +16,17 @@ Rgba shade(Rgba c, double k);
 // Towards `to` by k (0: c, 1: to); alpha kept.
 Rgba mix(Rgba c, Rgba to, double k);
 
+constexpr double kPi = 3.14159265358979323846;
+
+// The pen work every drawing is made of, the generator's shapes and the roles' alike, in the
+// context's own units.
+void setColour(cairo_t* cr, const Rgba& c, double extraAlpha = 1);
+void roundRect(cairo_t* cr, double x, double y, double w, double h, double r);
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry);
+// Stretched by sx across and sy down, for a drawing frame that is not square.
+void star(cairo_t* cr, double cx, double cy, double ro, double ri, int points, double sx = 1, double sy = 1);
+void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& line, double lw);
+
 enum class RoleKind {
     none,   // no drawing for that word
     tool,   // a tool or choice: shown on a tile in a panel

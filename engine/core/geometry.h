@@ -97,6 +97,7 @@ struct Affine {
 
     static constexpr Affine identity() { return {}; }
     static constexpr Affine translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+    constexpr bool operator==(const Affine&) const = default;
 
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // Applies `inner` first, then this.

@@ -16,6 +16,7 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
+#include "engine/gfx/draw_list.h"
 
 namespace eng {
 

@@ -15,7 +15,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +28,8 @@ namespace eng {
 
 class Action;
 class Scene;
-class DrawContext;  // defined by the renderer
+class DrawContext;  // engine/gfx/draw_context.h
+struct DrawState;   // engine/gfx/draw_state.h
 class ListenerBase;
 class TouchListener;
 class ClaimingTouchListener;
@@ -39,30 +39,6 @@ constexpr int kNoTag = -1;
 constexpr unsigned kRepeatForever = 0xFFFFFFFFu;
 
 class Node;
-
-// What a node's own drawing depends on, gathered by the renderer to tell which pixels of the frame
-// changed since the frame before: everything the drawing reads besides the node's transform,
-// opacity and clip (which the renderer adds itself), and where in node space it can land.
-struct DrawState {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    // The rectangle of node space the drawing stays within (the content rectangle unless the
-    // node says otherwise).
-    Rect bounds;
-    // Instead of one rectangle, several small ones (particles scattered over the screen).
-    std::vector<Rect>* pieces = nullptr;
-    // For a node whose pixels are drawn into (a render target): their version. When only the
-    // version moves, the renderer asks the node where its pixels changed.
-    std::uint64_t version = 0;
-
-    void add(std::uint64_t v) {
-        hash ^= v + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-        hash *= 0x100000001b3ull;
-    }
-    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
-    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
-    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
-    void add(bool v) { add(static_cast<std::uint64_t>(v ? 1 : 2)); }
-};
 
 // A checked reference to a node that may be gone: `get()` is null once the node is destroyed.
 class NodeHandle {
@@ -307,23 +283,5 @@ class Scene : public Node {
 // One node as JSON for the runner's dump: class, name, picture, tag, z, transforms, box, actions,
 // children and the node's own extra keys.
 nlohmann::json dumpNode(const Node& node);
-
-// One entry of a scene in drawing order.
-struct DrawItem {
-    Node* node;
-    Affine world;   // node space to world points
-    float opacity;  // 0..1, multiplied down the tree
-    int clip;       // index into the clip list, or -1
-};
-struct ClipRegion {
-    Affine world;  // clip rectangle's space to world points
-    Rect rect;
-    int parent;  // enclosing clip, or -1
-};
-
-// Every node of the tree under `root` in drawing order (back to front), honouring local and global
-// z. Invisible nodes and their subtrees are left out unless `includeHidden`.
-void collectDrawList(Node& root, const Affine& rootToWorld, std::vector<DrawItem>& out,
-                     std::vector<ClipRegion>* clips = nullptr, bool includeHidden = false);
 
 }  // namespace eng

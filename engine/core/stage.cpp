@@ -14,6 +14,8 @@ Stage& Stage::shared() {
 void Stage::reset() {
     // Work of the run that ends is finished first: a photo on its way is written.
     workers_.stop();
+    // Its results, and whatever else was on its way to that run, are for scenes that are gone.
+    tasks_.clear();
     realTime_ = false;
     holding_ = false;
     heldFor_ = 0;

@@ -56,7 +56,8 @@ class Stage {
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
 
-    // Drops every scene and resets clock, design resolution and switches (tests, relaunch).
+    // Drops every scene and the tasks waiting for them, and resets clock, design resolution and
+    // switches (tests, relaunch).
     void reset();
 
     // ---- Scenes ----

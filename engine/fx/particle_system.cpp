@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/gfx/blit.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
 
 namespace eng {
@@ -154,9 +155,7 @@ bool ParticleSystem::drawState(DrawState& state) const {
 
 const std::vector<ParticleSystem::Stamp>& ParticleSystem::stampsFor(const Affine& n, float opacity) const {
     // Drawn in many parts of a frame, the particles are placed once a frame.
-    if (stampsValid_ && stampsUpdate_ == updates_ && stampsOpacity_ == opacity && stampsTo_.a == n.a &&
-        stampsTo_.b == n.b && stampsTo_.c == n.c && stampsTo_.d == n.d && stampsTo_.tx == n.tx &&
-        stampsTo_.ty == n.ty)
+    if (stampsValid_ && stampsUpdate_ == updates_ && stampsOpacity_ == opacity && stampsTo_ == n)
         return stamps_;
     stamps_.clear();
     // Sizes change smoothly; an odd description should not pile them up (cleared only here, between

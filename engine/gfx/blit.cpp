@@ -73,7 +73,6 @@ inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, c
     if (!std::isfinite(toDevice.a) || !std::isfinite(toDevice.b) || !std::isfinite(toDevice.c) ||
         !std::isfinite(toDevice.d) || !std::isfinite(toDevice.tx) || !std::isfinite(toDevice.ty))
         return;
-    const Clip& clip = t.clip;
     Rect box = toDevice.applyToRect(Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
     auto within = [](float v, int size) { return std::clamp(v, 0.0f, static_cast<float>(size)); };
     int x0 = static_cast<int>(std::floor(within(box.minX(), t.width)));
@@ -82,16 +81,15 @@ inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, c
     int y1 = static_cast<int>(std::ceil(within(box.maxY(), t.height)));
     // Rows and columns outside the clip are skipped, but every sample is still found from the
     // box's own first column, so a pixel comes out the same whatever the clip.
-    int cy0 = std::max(y0, clip.y0), cy1 = std::min(y1, clip.y1);
-    int cx0 = std::max(x0, clip.x0), cx1 = std::min(x1, clip.x1);
-    if (cx0 >= cx1 || cy0 >= cy1) return;
+    const Clip drawn = meet({x0, y0, x1, y1}, t.clip);
+    if (drawn.empty()) return;
     Affine inv = toDevice.inverse();
     const double kOne = 65536.0;
     long du = std::lround(inv.a * kOne), dv = std::lround(inv.b * kOne);
     // Samples farther out than one texel are transparent.
     long minU = -65536, maxU = static_cast<long>(w) * 65536, minV = -65536,
          maxV = static_cast<long>(h) * 65536;
-    for (int y = cy0; y < cy1; ++y) {
+    for (int y = drawn.y0; y < drawn.y1; ++y) {
         double px = x0 + 0.5, py = y + 0.5;
         double fu = inv.a * px + inv.c * py + inv.tx - 0.5, fv = inv.b * px + inv.d * py + inv.ty - 0.5;
         long u = std::lround(fu * kOne), v = std::lround(fv * kOne);
@@ -113,8 +111,8 @@ inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, c
         limit(static_cast<double>(v), static_cast<double>(dv), static_cast<double>(minV),
               static_cast<double>(maxV));
         if (hi <= lo) continue;
-        int from = std::max(cx0, x0 + std::max(0, static_cast<int>(std::floor(lo)) - 1));
-        int to = std::min(cx1, x0 + static_cast<int>(std::ceil(hi)) + 1);
+        int from = std::max(drawn.x0, x0 + std::max(0, static_cast<int>(std::floor(lo)) - 1));
+        int to = std::min(drawn.x1, x0 + static_cast<int>(std::ceil(hi)) + 1);
         if (from >= to) continue;
         u += du * (from - x0);
         v += dv * (from - x0);
@@ -211,15 +209,13 @@ Canvas canvasOf(cairo_t* cr, const Clip& clip) {
     cairo_surface_flush(t);
     Canvas c{cairo_image_surface_get_data(t), cairo_image_surface_get_stride(t),
              cairo_image_surface_get_width(t), cairo_image_surface_get_height(t), clip};
-    c.clip = {std::max(0, clip.x0), std::max(0, clip.y0), std::min(c.width, clip.x1),
-              std::min(c.height, clip.y1)};
+    c.clip = meet(clip, {0, 0, c.width, c.height});
     return c;
 }
 
 Canvas within(const Canvas& canvas, const Clip& clip) {
     Canvas c = canvas;
-    c.clip = {std::max(c.clip.x0, clip.x0), std::max(c.clip.y0, clip.y0), std::min(c.clip.x1, clip.x1),
-              std::min(c.clip.y1, clip.y1)};
+    c.clip = meet(c.clip, clip);
     return c;
 }
 
@@ -271,10 +267,14 @@ u32 premultiplied(Color4F color) {
            scale(c8(color.b), ca);
 }
 
+// The pixels of the canvas a drawing may change: its clip, within its pixels.
+Clip drawable(const Canvas& t) {
+    return meet(t.clip, {0, 0, t.width, t.height});
+}
+
 // The pixels of the canvas, within its clip, that a w x h image with its top-left at (x, y) lands on.
 Clip landing(const Canvas& t, int x, int y, int w, int h) {
-    return {std::max({0, x, t.clip.x0}), std::max({0, y, t.clip.y0}), std::min({t.width, x + w, t.clip.x1}),
-            std::min({t.height, y + h, t.clip.y1})};
+    return meet(drawable(t), {x, y, x + w, y + h});
 }
 
 // Source over destination along a row, the source first multiplied by `a` (0..255).
@@ -312,7 +312,6 @@ void shifted(const Canvas& t, const Bilinear& b, int x, int y, u32 a, Op op) {
 // A picture moved by a fraction of a pixel and nothing else: every pixel mixes the same four
 // neighbouring texels with the same weights, found once for the whole picture.
 void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
-    const Clip& clip = t.clip;
     // Texel coordinate of a pixel's centre, 16.16: u = x * 65536 + U, v = y * 65536 + V.
     long U = std::lround(-static_cast<double>(m.tx) * 65536.0),
          V = std::lround(-static_cast<double>(m.ty) * 65536.0);
@@ -320,9 +319,10 @@ void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
     u32 wx = static_cast<u32>((U >> 8) & 0xff), wy = static_cast<u32>((V >> 8) & 0xff);
     u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
     // Pixels whose four texels hold any of the picture: texel columns -1 .. w-1, rows -1 .. h-1.
-    long x0 = std::max<long>({0, clip.x0, -1 - ux}), x1 = std::min<long>({t.width, clip.x1, b.w - ux});
-    long y0 = std::max<long>({0, clip.y0, -1 - vy}), y1 = std::min<long>({t.height, clip.y1, b.h - vy});
-    if (x0 >= x1 || y0 >= y1) return;
+    const Clip reach = meet(drawable(t), {static_cast<int>(-1 - ux), static_cast<int>(-1 - vy),
+                                          static_cast<int>(b.w - ux), static_cast<int>(b.h - vy)});
+    if (reach.empty()) return;
+    const long x0 = reach.x0, x1 = reach.x1, y0 = reach.y0, y1 = reach.y1;
     auto mix = [&](u32 t00, u32 t10, u32 t01, u32 t11) {
         if (t00 == t10 && t00 == t01 && t00 == t11) return t00;
         std::uint64_t sum = spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
@@ -382,15 +382,15 @@ void slid(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
 // rows the row falls between are mixed once for every texel column it needs, then each pixel mixes
 // the two mixed texels either side of it. Each pixel's colour depends on its place alone.
 void stretched(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
-    const Clip& clip = t.clip;
+    const Clip inside = drawable(t);
     Rect box = m.applyToRect(Rect(0, 0, static_cast<float>(b.w), static_cast<float>(b.h)));
     auto px = [](float v, int lo, int hi) {
         return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
     };
-    int x0 = px(std::floor(box.minX()) - 1, std::max(0, clip.x0), std::min(t.width, clip.x1));
-    int x1 = px(std::ceil(box.maxX()) + 1, std::max(0, clip.x0), std::min(t.width, clip.x1));
-    int y0 = px(std::floor(box.minY()) - 1, std::max(0, clip.y0), std::min(t.height, clip.y1));
-    int y1 = px(std::ceil(box.maxY()) + 1, std::max(0, clip.y0), std::min(t.height, clip.y1));
+    int x0 = px(std::floor(box.minX()) - 1, inside.x0, inside.x1);
+    int x1 = px(std::ceil(box.maxX()) + 1, inside.x0, inside.x1);
+    int y0 = px(std::floor(box.minY()) - 1, inside.y0, inside.y1);
+    int y1 = px(std::ceil(box.maxY()) + 1, inside.y0, inside.y1);
     if (x0 >= x1 || y0 >= y1) return;
     Affine inv = m.inverse();
     // Texel coordinates, 16.16, of each pixel centre: a function of the pixel alone.

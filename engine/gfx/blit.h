@@ -6,20 +6,14 @@
 #include <cairo.h>
 
 #include "engine/core/geometry.h"
+#include "engine/gfx/clip.h"
 
 namespace eng::blit {
 
 enum class Op { Over, Add, DestOut };
 
-// Device pixels [x0, x1) x [y0, y1) that a drawing may change; the functions below touch nothing
-// outside it, and a pixel inside comes out the same whatever the rectangle.
-struct Clip {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
 // What the functions below draw into: the pixels of an ARGB32 image, and the part of them a drawing
-// may change.
+// may change (they touch nothing outside it, and a pixel inside comes out the same whatever it is).
 struct Canvas {
     unsigned char* data = nullptr;
     int stride = 0, width = 0, height = 0;

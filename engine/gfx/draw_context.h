@@ -69,7 +69,7 @@ class DrawContext {
     const blit::Canvas* direct_ = nullptr;
 };
 
-// An opacity of 254 (the mark of a placed object or a finished step) or 255 is drawn as opaque.
+// An opacity of 254 draws as opaque, as 255 does.
 inline float drawnOpacity(float opacity) {
     return opacity * 255 >= 253.5f ? 1.0f : opacity;
 }

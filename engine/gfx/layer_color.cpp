@@ -1,6 +1,7 @@
 #include "engine/gfx/layer_color.h"
 
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 
 namespace eng {
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/picture_pack.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/png_file.h"
@@ -45,30 +46,28 @@ std::uint64_t RenderTarget::nextVersion() {
     return next++;
 }
 
-void RenderTarget::changed(int x0, int y0, int x1, int y1) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_), y1 = std::min(y1, height_);
-    if (x0 >= x1 || y0 >= y1) return;
+void RenderTarget::changed(const blit::Clip& box) {
+    const blit::Clip within = meet(box, {0, 0, width_, height_});
+    if (within.empty()) return;
     constexpr std::size_t kRemembered = 64;
     if (changes_.size() == kRemembered) {
         oldestKnown_ = changes_.front().version;
         changes_.erase(changes_.begin());
     }
-    changes_.push_back({version_, x0, y0, x1, y1});
+    changes_.push_back({version_, within});
     version_ = nextVersion();
 }
 
 bool RenderTarget::changedSince(std::uint64_t version, Rect& where) const {
     // A version this target never had, or one it no longer remembers.
     if (version < oldestKnown_ || version > version_) return false;
-    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
-    for (const Change& c : changes_) {
-        if (c.version < version) continue;
-        x0 = std::min(x0, c.x0), y0 = std::min(y0, c.y0), x1 = std::max(x1, c.x1), y1 = std::max(y1, c.y1);
-    }
+    blit::Clip box;
+    for (const Change& c : changes_)
+        if (c.version >= version) box = join(box, c.box);
     // Node space has y up.
-    where = x0 < x1 ? Rect(static_cast<float>(x0), static_cast<float>(height_ - y1),
-                           static_cast<float>(x1 - x0), static_cast<float>(y1 - y0))
-                    : Rect();
+    where = box.empty() ? Rect()
+                        : Rect(static_cast<float>(box.x0), static_cast<float>(height_ - box.y1),
+                               static_cast<float>(box.x1 - box.x0), static_cast<float>(box.y1 - box.y0));
     return true;
 }
 
@@ -89,7 +88,7 @@ void RenderTarget::ownPixels() {
 
 void RenderTarget::clear(float r, float g, float b, float a) {
     ownPixels();
-    changed(0, 0, width_, height_);
+    changed({0, 0, width_, height_});
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, r, g, b, a);
@@ -120,7 +119,7 @@ void RenderTarget::visit(Node& node, BlendMode blend) {
     Affine toPixels{1, 0, 0, -1, 0, static_cast<float>(height_)};
     // The node's parent stands at the picture's origin: only the node's own transform applies.
     blit::Clip drew = Renderer::shared().drawTree(cr, node, Affine::identity(), toPixels, blend);
-    changed(drew.x0, drew.y0, drew.x1, drew.y1);
+    changed(drew);
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
 }

@@ -66,8 +66,8 @@ class RenderTarget : public Node {
     bool changedSince(std::uint64_t version, Rect& where) const override;
 
   private:
-    // Pixels [x0, x1) x [y0, y1) from the top-left were drawn over.
-    void changed(int x0, int y0, int x1, int y1);
+    // Pixels of the picture (from the top-left) were drawn over.
+    void changed(const blit::Clip& box);
     // Before drawing: pixels handed to a save in the background are left to it, and copied.
     void ownPixels();
 
@@ -79,7 +79,7 @@ class RenderTarget : public Node {
     // address may be used again); the last few remember where they drew.
     struct Change {
         std::uint64_t version;
-        int x0, y0, x1, y1;
+        blit::Clip box;
     };
     static std::uint64_t nextVersion();
     std::uint64_t version_ = nextVersion();

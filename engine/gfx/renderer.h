@@ -8,6 +8,9 @@
 // and, from one frame to the next, compares what every node draws with (its picture, colour,
 // transform, opacity, clip, place in the drawing order; see DrawState) and repaints the tiles
 // where anything differs. A frame drawn that way is the same, pixel for pixel, as one drawn whole.
+// Its parts: the survey of what each node draws (draw_survey.h), the comparison of two frames
+// (frame_comparison.h), the tiles to draw again (tile_mask.h), the still bottom of the scene kept
+// drawn apart (still_part.h) and the painting of an area (painter.h).
 
 #include <cairo.h>
 
@@ -16,14 +19,13 @@
 #include <vector>
 
 #include "engine/core/node.h"
-#include "engine/gfx/blit.h"
+#include "engine/gfx/clip.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_survey.h"
+#include "engine/gfx/still_part.h"
+#include "engine/gfx/tile_mask.h"
 
 namespace eng {
-
-// The whole pixels a rectangle of some space covers on an upright device, its edges rounded to the
-// nearest pixel: what a clip to it keeps.
-blit::Clip roundedPixels(const Affine& toDevice, const Rect& r);
 
 class Renderer {
   public:
@@ -57,85 +59,38 @@ class Renderer {
     // World points to the pixels of a surface of that size standing for the window.
     static Affine worldToSurface(int width, int height);
 
-    // Square tiles the changed parts of a frame are rounded out to, in pixels.
-    static constexpr int kTile = 8;
-
   private:
-    // What one node drew in a frame.
-    struct Drawn {
-        const Node* node;
-        std::uint64_t hash;       // everything its drawing depended on, its place in the order aside
-        std::uint64_t version;    // of its pixels, for nodes that are drawn into
-        blit::Clip box;           // device pixels it can have touched
-        int firstPiece, pieces;   // its own small boxes in pieces_, if any
-        std::uint64_t since = 0;  // the frame it last looked different in (see base_)
-    };
+    // The frame under the stage's fade.
+    static void applyFade(cairo_surface_t* dst, cairo_surface_t* src);
 
-    // The draw list of `root` and what each entry draws, for a target of that size.
-    void survey(Node& root, const Affine& rootToWorld, const Affine& worldToDevice, int width, int height,
-                bool includeRootHidden, std::vector<Drawn>& drawn, std::vector<blit::Clip>& pieces);
-    // Paints the entries [from, to) of the last survey that meet `area` into it, clipped to it. What
-    // is below them: `under`'s pixels if given, else black with `clearFirst`, unless an opaque
-    // picture among them covers the whole area.
-    void paint(cairo_t* cr, DrawContext& ctx, const std::vector<Drawn>& drawn, const blit::Clip& area,
-               bool clearFirst, size_t from = 0, size_t to = SIZE_MAX, cairo_surface_t* under = nullptr);
-    // The tiles where the scene's last frame and this one differ; `changed` says which entries of
-    // this frame look different from the last.
-    void compare(const std::vector<Drawn>& before, const std::vector<blit::Clip>& piecesBefore,
-                 std::vector<Drawn>& now, const std::vector<blit::Clip>& piecesNow,
-                 std::vector<bool>& changed);
-    // Keeps the still part of the scene drawn apart (see base_); the entries it holds.
-    size_t keepBase(const std::vector<bool>& changed, bool all);
-    void markTiles(const blit::Clip& box);
-    // The marked tiles as a few rectangles.
-    std::vector<blit::Clip> markedAreas() const;
+    // The window's frame at that size: its pictures made again, all of it to draw, if the size changed.
+    void fitTo(int width, int height);
+    // Draws the scene (black without one) into scene_ again where it changed, all of it (`whole`)
+    // with `all`; gives the areas drawn.
+    std::vector<blit::Clip> repaint(Scene* scene, const Affine& toDevice, bool all, const blit::Clip& whole);
+    std::vector<blit::Clip> repaintScene(cairo_t* cr, Scene& scene, const Affine& toDevice, bool all,
+                                         const blit::Clip& whole);
+    // The frame to give: the scene alone, or in output_ under the fade and the overlay.
+    cairo_surface_t* compose(const Affine& toDevice, int width, int height);
+    // Whether the nodes above every scene draw anything now (an empty holder needs no frame of its own).
+    bool overlayDraws(const Affine& toDevice, int width, int height);
+    // What the frame check reports at a pixel: its two values and the nodes that drew there.
+    std::string describeDifference(int x, int y, std::uint32_t given, std::uint32_t whole) const;
 
-    // While alive, paint() may use the engine's compositor on the context's target, if it can.
-    class Painting {
-      public:
-        Painting(Renderer& r, cairo_t* cr);
-        ~Painting();
-
-      private:
-        Renderer& renderer_;
-        cairo_t* cr_;
-        bool was_;
-    };
-    bool direct_ = false;
-
-    // Shared by every drawing: the draw list and the clip regions of the tree being drawn, the
-    // entry of each item in the list (-1 for items that draw nothing).
-    std::vector<DrawItem> items_;
-    std::vector<ClipRegion> clips_;
-    std::vector<int> itemOf_;
-    // Each clip region's device pixels; `straightClip_`: the region and all that enclose it are
-    // upright rectangles, so it is those whole pixels exactly (its edges rounded to them).
-    std::vector<blit::Clip> clipBoxes_;
-    std::vector<bool> straightClip_;
+    // Shared by every drawing: the last draw list surveyed.
+    DrawSurvey survey_;
 
     // The window's frame between calls of updateFrame.
     cairo_surface_t* scene_ = nullptr;   // the scene alone
     cairo_surface_t* output_ = nullptr;  // the scene under a fade or the overlay
     bool valid_ = false;
-    bool composed_ = false;  // the last frame given was output_
     const Scene* lastScene_ = nullptr;
-    std::uint64_t lastRun_ = 0;
     Affine lastToDevice_;
-    std::vector<Drawn> before_, now_;
-    std::vector<blit::Clip> piecesBefore_, piecesNow_;
-    std::vector<std::uint8_t> tiles_;
-    int tilesWide_ = 0, tilesHigh_ = 0;
-    int markedFrom_ = 0, markedTo_ = 0;  // the rows of tiles marked, [from, to)
+    DrawnFrame before_, now_;
+    TileMask tiles_;
+    StillPart still_;
     cairo_surface_t* lastGiven_ = nullptr;
     cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
-    // The still part of the scene: the first entries of the draw list that have not changed for a
-    // while, drawn once into base_. A repainted area then starts from base_ and draws only what is
-    // above it (a sparkle over a busy picture costs the sparkle, not the picture).
-    static constexpr std::uint64_t kStillFrames = 30;
-    cairo_surface_t* base_ = nullptr;
-    std::vector<Drawn> baseEntries_;  // what base_ holds; empty: no base
-    std::uint64_t baseBuiltAt_ = 0;
-    std::uint64_t frames_ = 0;
     long repainted_ = 0;
 };
 

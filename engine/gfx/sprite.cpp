@@ -1,6 +1,7 @@
 #include "engine/gfx/sprite.h"
 
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
 
 namespace eng {

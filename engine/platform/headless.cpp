@@ -2,61 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
-#include "engine/gfx/pictures.h"
-#include "engine/gfx/png_file.h"
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
 
 namespace eng {
-
-namespace fs = std::filesystem;
-
-nlohmann::json dumpState() {
-    Stage& stage = Stage::shared();
-    nlohmann::json j;
-    Scene* scene = stage.runningScene();
-    j["scene"] = scene ? nlohmann::json(scene->layerClass()) : nlohmann::json(nullptr);
-    j["time"] = stage.time();
-    j["frame"] = stage.frame();
-    // The game's own sections; the keys are there (empty) until it registers them.
-    j["globals"] = nlohmann::json::object();
-    j["layout"] = nlohmann::json::object();
-    j["store"] = Store::shared().toJson();
-    j["audio"] = Audio::shared().toJson();
-    j["host"] = Host::shared().toJson();
-    for (auto& [name, fn] : stage.dumpSections()) {
-        if (name == "scene" || name == "time" || name == "frame" || name == "tree") continue;
-        j[name] = fn();
-    }
-    j["tree"] = scene ? dumpNode(*scene) : nlohmann::json(nullptr);
-    return j;
-}
-
-bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error) {
-    // Saved strings may hold any bytes (a damaged save, a script's value): bytes that are not
-    // UTF-8 are written as U+FFFD instead of failing the dump, and the file is only opened once
-    // the text is made.
-    std::string text = json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out << text << '\n';
-    if (!out) {
-        if (error) *error = "cannot write " + file;
-        return false;
-    }
-    return true;
-}
 
 Headless::Headless(RunOptions options, ApplicationFactory factory)
     : options_(std::move(options)), factory_(std::move(factory)) {}
@@ -65,61 +20,10 @@ Headless::~Headless() {
     close();
 }
 
-bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
-                std::string* error) {
-    Stage& stage = Stage::shared();
-    stage.reset();
-    beginRun();
-    stage.setFrameSize(options.windowSize);
-    runOptions() = options;
-    setDesignPointMapper({});
-
-    if (!options.dataDir.empty()) {
-        std::error_code ec;
-        fs::create_directories(options.dataDir, ec);
-        if (!fs::is_directory(options.dataDir, ec)) {
-            if (error) *error = "cannot make the data folder " + options.dataDir;
-            return false;
-        }
-        Store::installShared(Store::open(options.dataDir));
-        // A photo save cut short by a kill left its temporary file; nothing will ever finish it.
-        removeUnfinishedSaves(options.dataDir);
-    } else {
-        Store::installShared(Store::inMemory());
-    }
-    stage.setWritablePath(options.dataDir);
-    if (!options.assetsDir.empty()) {
-        Audio::setAssetFolder(options.assetsDir);
-        Pictures::setAssetFolder(options.assetsDir);
-    }
-
-    Audio::install(audio ? std::move(audio) : std::make_unique<RecordingAudio>());
-    Audio::setClock([] { return Stage::shared().time(); });
-    if (!host) host = std::make_unique<Host>();
-    host->setOnline(options.online);
-    Host::install(std::move(host));
-    stage.setURLOpener([](const std::string& url) { return Host::shared().openURL(url); });
-    random::seed(options.seed);
-    return true;
-}
-
-void endRun() {
-    Stage::shared().reset();
-    Store::installShared(nullptr);
-    Audio::install(nullptr);
-    Audio::setClock({});
-    Host::install(nullptr);
-    Stage::shared().setURLOpener({});
-    setDesignPointMapper({});
-}
-
 void Headless::close() {
     if (!launched_) return;
     launched_ = false;
-    // Scenes go before the application that made them.
-    Stage::shared().reset();
-    app_.reset();
-    endRun();
+    endRun(std::move(app_));
 }
 
 bool Headless::launch() {
@@ -143,21 +47,12 @@ bool Headless::launchWith(const std::vector<std::pair<std::string, StoreValue>>&
     background_ = false;
     framesRun_ = 0;
     wall_ = 0;
-    recorder_.reset();
+    scriptWriter_.reset();
     if (!prepareRun(options_, nullptr, nullptr, &error_)) return false;
     launched_ = true;
     for (const auto& [key, value] : keys) Store::shared().set(key, value);
 
-    app_ = factory_ ? factory_() : nullptr;
-    if (!app_) {
-        error_ = "no application to run";
-        return false;
-    }
-    if (!app_->applicationDidFinishLaunching()) {
-        error_ = "the application did not start";
-        return false;
-    }
-    return true;
+    return startApplication(factory_, app_, &error_);
 }
 
 // ---- Frames ----
@@ -191,10 +86,9 @@ void Headless::deliver() {
 void Headless::frame() {
     auto t0 = std::chrono::steady_clock::now();
     deliver();
-    Stage::shared().step();
-    Store::shared().retryPending();
+    stepStage();
     if (options_.drawFrames) drawFrame();
-    if (recorder_ && !replayedFrame_) recorder_->frames(1);
+    if (scriptWriter_ && !replayedFrame_) scriptWriter_->frames(1);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesRun_;
     wall_ += dt;
@@ -221,24 +115,24 @@ void Headless::wait(double seconds) {
 // ---- Recording ----
 
 void Headless::startRecording() {
-    recorder_.emplace();
+    scriptWriter_.emplace();
     // The seed decides the game's random draws; the runner's --seed gives it back.
-    recorder_->comment("seed " + std::to_string(options_.seed));
-    for (const auto& [key, value] : Store::shared().entries()) recorder_->store(key, value);
+    scriptWriter_->comment("seed " + std::to_string(options_.seed));
+    for (const auto& [key, value] : Store::shared().entries()) scriptWriter_->store(key, value);
     // The game reads its saved state when it starts: start it again on what was just stored.
-    if (!Store::shared().entries().empty()) recorder_->relaunch();
+    if (!Store::shared().entries().empty()) scriptWriter_->relaunch();
 }
 
 std::string Headless::recording() const {
-    if (!recorder_) return {};
-    ScriptWriter copy = *recorder_;
+    if (!scriptWriter_) return {};
+    ScriptWriter copy = *scriptWriter_;
     return copy.text();
 }
 
 // ---- Input ----
 
 void Headless::down(Vec2 design) {
-    if (recorder_) recorder_->down(design);
+    if (scriptWriter_) scriptWriter_->down(design);
     int id = 0;
     while (std::find(held_.begin(), held_.end(), id) != held_.end()) ++id;
     held_.push_back(id);
@@ -250,7 +144,7 @@ void Headless::move(Vec2 design) {
         log::warn("runner: a move without a touch down is ignored");
         return;
     }
-    if (recorder_) recorder_->move(design);
+    if (scriptWriter_) scriptWriter_->move(design);
     queue_.push_back({Input::Move, held_.back(), designPointToWorld(design)});
 }
 
@@ -259,7 +153,7 @@ void Headless::up(Vec2 design) {
         log::warn("runner: an up without a touch down is ignored");
         return;
     }
-    if (recorder_) recorder_->up(design);
+    if (scriptWriter_) scriptWriter_->up(design);
     queue_.push_back({Input::Up, held_.back(), designPointToWorld(design)});
     held_.pop_back();
 }
@@ -285,7 +179,7 @@ void Headless::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void Headless::back() {
-    if (recorder_) recorder_->back();
+    if (scriptWriter_) scriptWriter_->back();
     queue_.push_back({Input::KeyDown, kKeyBack, {}});
     queue_.push_back({Input::KeyUp, kKeyBack, {}});
     replayedFrame_ = true;
@@ -295,14 +189,14 @@ void Headless::back() {
 
 void Headless::background() {
     if (background_) return;
-    if (recorder_) recorder_->background();
+    if (scriptWriter_) scriptWriter_->background();
     background_ = true;
     if (app_) app_->applicationDidEnterBackground();
 }
 
 void Headless::foreground() {
     if (!background_) return;
-    if (recorder_) recorder_->foreground();
+    if (scriptWriter_) scriptWriter_->foreground();
     background_ = false;
     if (app_) app_->applicationWillEnterForeground();
 }
@@ -310,7 +204,7 @@ void Headless::foreground() {
 bool Headless::start(const std::string& sceneClass) {
     auto scene = SceneRegistry::shared().create(sceneClass);
     if (!scene) return false;
-    if (recorder_) recorder_->start(sceneClass);
+    if (scriptWriter_) scriptWriter_->start(sceneClass);
     Stage::shared().runWithScene(std::move(scene));
     return true;
 }

@@ -25,36 +25,11 @@
 #include "engine/core/geometry.h"
 #include "engine/core/input.h"
 #include "engine/platform/application.h"
+#include "engine/platform/run.h"
 #include "engine/platform/script_writer.h"
 #include "engine/store/store.h"
 
 namespace eng {
-
-using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
-
-// The runner's dump of the running state: "scene", "time", "frame", "globals", "layout", "store",
-// "audio", "host", "tree", plus any other section the game registered with the stage.
-nlohmann::json dumpState();
-// Writes a JSON document; false (with the reason in `error`) when the file cannot be written.
-bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error);
-
-class Audio;
-class Host;
-
-// Checks a runner script without running anything: 0, or 2 with "line N: ..." in `message`.
-// A line longer than 4096 bytes or a word longer than 1024 is refused. File names (`shot`, `dump`,
-// `expect file`) must stay inside their folder: no leading '/', no '..'.
-int checkScript(std::string_view text, std::string* message);
-
-// Prepares the engine for a run, before the application starts: stage reset with the frame size
-// of the window, the store in the data folder (in memory when it is empty), the sound engine on
-// the stage's clock (the recording one if null), the host (a recording one if null) answering the
-// online option, the links through the host, the random numbers seeded. False with the reason when
-// the data folder cannot be made.
-bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::unique_ptr<Host> host,
-                std::string* error);
-// Drops the scenes and puts fresh services (store in memory, recording sound and host) back.
-void endRun();
 
 class Headless {
   public:
@@ -107,8 +82,8 @@ class Headless {
     // World points of the running scene to design points (the inverse of the game's mapper).
     Vec2 worldToDesign(Vec2 world) const;
 
-    // Runs a script; 0 when it ran to its end, 1 at the first failed expect, 2 for a script error.
-    // `message` gets "line N: ..." for 1 and 2.
+    // Runs a runner script (script.h); 0 when it ran to its end, 1 at the first failed expect, 2 for
+    // a script error. `message` gets "line N: ..." for 1 and 2.
     int runScript(const std::string& text, std::string* message);
 
     // From now on, what the run is given (touches, keys, scene starts, the frames between them)
@@ -147,7 +122,7 @@ class Headless {
     uint64_t framesRun_ = 0;
     double wall_ = 0;
     std::function<void(double)> observer_;
-    std::optional<ScriptWriter> recorder_;
+    std::optional<ScriptWriter> scriptWriter_;
     bool replayedFrame_ = false;  // a frame that the recorded command runs itself on replay
     std::string frameFault_;      // the first frame drawn wrong, when frames are checked
 };

@@ -39,7 +39,7 @@ class Dice {
 
 std::atomic<int> gCurrentEvent{0};
 // The script of the run in progress, for a crash handler.
-std::atomic<const ScriptWriter*> gWriter{nullptr};
+std::atomic<const ScriptWriter*> gScriptWriter{nullptr};
 
 constexpr float kDesignW = 640, kDesignH = 1136, kMargin = 60;
 constexpr double kSlowFrame = 1.0;  // seconds of the main thread's time
@@ -69,9 +69,9 @@ int monkeyCurrentEvent() {
 }
 
 bool writeMonkeyScriptSoFar(int fd) {
-    const ScriptWriter* w = gWriter.load();
-    if (!w) return false;
-    const std::string& text = w->written();
+    const ScriptWriter* scriptWriter = gScriptWriter.load();
+    if (!scriptWriter) return false;
+    const std::string& text = scriptWriter->written();
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -81,6 +81,249 @@ bool writeMonkeyScriptSoFar(int fd) {
     return true;
 }
 
+namespace {
+
+// One run of the monkey: its dice, the script that replays it, and what it has seen so far.
+class MonkeyRun {
+  public:
+    MonkeyRun(Headless& h, const MonkeyOptions& o) : h_(h), o_(o), dice_(o.seed) {}
+    MonkeyResult run();
+
+  private:
+    void writeHeader();
+    // Fails the run on a slow frame or a logged error, and keeps each scene's time.
+    void watch();
+    void stopWatching();
+    void noteFrame(double wall);
+    void noteScene(double seconds);
+    // The prelude script, then the scene to start from.
+    void begin();
+    void event();
+    void randomDrag();
+    // From somewhere on one picture to another: the finger carries what it picked up.
+    void aimedDrag();
+    void backgroundTrip();
+    std::vector<Target> targets() const;
+    const Target& pick(const std::vector<Target>& from);
+    Vec2 randomPoint();
+    // What the run is given, also written into its replay script.
+    void frames(int n);
+    void tap(Vec2 p);
+    void drag(Vec2 a, Vec2 b, double seconds);
+    MonkeyResult finish();
+
+    Headless& h_;
+    const MonkeyOptions& o_;
+    Dice dice_;
+    ScriptWriter scriptWriter_;
+    std::string failure_;
+    MonkeyResult r_;
+    std::map<std::string, size_t, std::less<>> visitOf_;
+    double cpuBefore_ = 0;
+};
+
+MonkeyResult MonkeyRun::run() {
+    writeHeader();
+    watch();
+    gScriptWriter = &scriptWriter_;
+    noteScene(0);
+    try {
+        begin();
+        for (r_.events = 0; r_.events < o_.events && failure_.empty(); ++r_.events) {
+            gCurrentEvent = r_.events + 1;
+            event();
+            frames(dice_.range(2, 12));
+            if (Stage::shared().quitRequested()) break;
+        }
+    } catch (const std::exception& e) {
+        failure_ = std::string("exception: ") + e.what();
+    }
+    gScriptWriter = nullptr;
+    stopWatching();
+    return finish();
+}
+
+void MonkeyRun::writeHeader() {
+    const RunOptions& run = h_.options();
+    scriptWriter_.comment(log::format("monkey: seed %llu, %d events%s%s",
+                                      static_cast<unsigned long long>(o_.seed), o_.events,
+                                      o_.startClass.empty() ? "" : ", from ", o_.startClass.c_str()));
+    // The game's own options shape the run too.
+    std::string extra;
+    for (const auto& [name, value] : run.extra) extra += " --" + name + " " + value;
+    scriptWriter_.comment(log::format(
+        "replay on a fresh data folder: whirligo --headless --online %s%s --data NEW_FOLDER --script "
+        "THIS_FILE",
+        run.online ? "yes" : "no", extra.c_str()));
+    scriptWriter_.launch(run.windowSize, run.seed);
+}
+
+void MonkeyRun::watch() {
+    cpuBefore_ = threadCpuSeconds();
+    h_.setFrameObserver([this](double wall) { noteFrame(wall); });
+    log::setSink([this](log::Level level, const std::string& msg) {
+        static const char* names[] = {"debug", "info", "warning", "error"};
+        std::fprintf(stderr, "whirligo %s: %s\n", names[static_cast<int>(level)], msg.c_str());
+        if (level == log::Level::Error && failure_.empty()) failure_ = "error logged: " + msg;
+    });
+}
+
+void MonkeyRun::stopWatching() {
+    log::setSink({});
+    h_.setFrameObserver({});
+}
+
+void MonkeyRun::noteFrame(double wall) {
+    // The main thread's own time: on a busy machine a save's fsync may wait longer than the
+    // limit, which says nothing about the game.
+    double cpu = threadCpuSeconds();
+    if (cpu - cpuBefore_ > kSlowFrame && failure_.empty())
+        failure_ = log::format("a frame took %.2f s of the main thread's time (frame %llu)", cpu - cpuBefore_,
+                               static_cast<unsigned long long>(Stage::shared().frame()));
+    cpuBefore_ = cpu;
+    r_.slowestFrame = std::max(r_.slowestFrame, wall);
+    noteScene(1.0 / 60);
+}
+
+void MonkeyRun::noteScene(double seconds) {
+    Scene* s = Stage::shared().runningScene();
+    if (!s) return;
+    std::string name = s->layerClass();
+    auto it = visitOf_.find(name);
+    if (it == visitOf_.end()) {
+        it = visitOf_.emplace(name, r_.visits.size()).first;
+        r_.visits.push_back({name, 0, gCurrentEvent.load()});
+        r_.scenes.push_back(name);
+    }
+    r_.visits[it->second].seconds += seconds;
+}
+
+void MonkeyRun::begin() {
+    if (!o_.prelude.empty()) {
+        std::string message;
+        if (h_.runScript(o_.prelude, &message) != 0) failure_ = "the prelude script failed: " + message;
+        scriptWriter_.script(o_.prelude);
+    }
+    if (failure_.empty() && !o_.startClass.empty()) {
+        if (!h_.start(o_.startClass)) failure_ = "no scene class '" + o_.startClass + "'";
+        scriptWriter_.start(o_.startClass);
+        h_.frame();
+        scriptWriter_.frames(1);
+    }
+}
+
+void MonkeyRun::event() {
+    int roll = dice_.range(1, 100);
+    if (roll <= kTaps) {
+        tap(randomPoint());
+    } else if (roll <= kTaps + kRandomDrags) {
+        randomDrag();
+    } else if (roll <= kTaps + kRandomDrags + kAimedDrags) {
+        aimedDrag();
+    } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks) {
+        h_.back();
+        scriptWriter_.back();
+    } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks + kBackgrounds) {
+        backgroundTrip();
+    } else {
+        // A longer pause lets timed screens (splash, loading) move on.
+        frames(static_cast<int>(std::lround((1 + dice_.unit() * 3) * 60)));
+    }
+}
+
+void MonkeyRun::randomDrag() {
+    Vec2 a = randomPoint();
+    Vec2 b = dice_.chance(50) ? randomPoint() : a + Vec2(dice_.unit() * 300 - 150, dice_.unit() * 300 - 150);
+    drag(a, b, 0.1 + dice_.unit() * 0.7);
+}
+
+void MonkeyRun::aimedDrag() {
+    auto on = targets();
+    std::erase_if(on, [](const Target& t) { return !t.picture; });
+    if (on.size() < 2) {
+        tap(randomPoint());
+        return;
+    }
+    const Rect& from = pick(on).box;
+    Vec2 a{from.origin.x + from.size.width * (0.1f + 0.8f * dice_.unit()),
+           from.origin.y + from.size.height * (0.1f + 0.8f * dice_.unit())};
+    Vec2 b = pick(on).box.center();
+    if (dice_.chance(50)) b.y -= kCarry;
+    drag(a, b, 0.2 + dice_.unit() * 0.6);
+}
+
+void MonkeyRun::backgroundTrip() {
+    h_.background();
+    scriptWriter_.background();
+    frames(dice_.range(1, 30));
+    h_.foreground();
+    scriptWriter_.foreground();
+}
+
+std::vector<Target> MonkeyRun::targets() const {
+    std::vector<Target> out;
+    Scene* scene = Stage::shared().sceneToDraw();
+    if (!scene) return out;
+    std::vector<DrawItem> items;
+    collectDrawList(*scene, Affine::identity(), items);
+    const Rect design{0, 0, kDesignW, kDesignH};
+    for (const DrawItem& it : items) {
+        Size s = it.node->contentSize();
+        if (it.opacity <= 0 || s.width <= 0 || s.height <= 0 || dynamic_cast<Scene*>(it.node)) continue;
+        Rect world = it.world.applyToRect({0, 0, s.width, s.height});
+        Vec2 a = h_.worldToDesign({world.minX(), world.minY()});
+        Vec2 b = h_.worldToDesign({world.maxX(), world.maxY()});
+        Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        if (box.intersectsRect(design)) out.push_back({box, !it.node->pictureName().empty()});
+    }
+    return out;
+}
+
+const Target& MonkeyRun::pick(const std::vector<Target>& from) {
+    return from[static_cast<size_t>(dice_.range(0, static_cast<int>(from.size()) - 1))];
+}
+
+Vec2 MonkeyRun::randomPoint() {
+    if (dice_.chance(50)) {
+        // On a visible node: its centre, nudged a little.
+        auto on = targets();
+        if (!on.empty())
+            return pick(on).box.center() +
+                   Vec2(static_cast<float>(dice_.range(-8, 8)), static_cast<float>(dice_.range(-8, 8)));
+    }
+    if (dice_.chance(90)) return {dice_.unit() * kDesignW, dice_.unit() * kDesignH};
+    return {-kMargin + dice_.unit() * (kDesignW + 2 * kMargin),
+            -kMargin + dice_.unit() * (kDesignH + 2 * kMargin)};
+}
+
+void MonkeyRun::frames(int n) {
+    h_.frames(n);
+    scriptWriter_.frames(n);
+}
+
+void MonkeyRun::tap(Vec2 p) {
+    h_.tap(p);
+    scriptWriter_.tap(p);
+}
+
+void MonkeyRun::drag(Vec2 a, Vec2 b, double seconds) {
+    h_.drag(a, b, seconds);
+    scriptWriter_.drag(a, b, seconds);
+}
+
+MonkeyResult MonkeyRun::finish() {
+    if (!failure_.empty())
+        scriptWriter_.comment(log::format("failed at event %d: %s", r_.events, failure_.c_str()));
+    r_.failure = failure_;
+    r_.passed = failure_.empty();
+    r_.frames = h_.framesRun();
+    r_.wallSeconds = h_.wallSeconds();
+    r_.script = scriptWriter_.text();
+    return r_;
+}
+
+}  // namespace
+
 MonkeyResult runMonkey(Headless& h, int events, uint64_t seed) {
     MonkeyOptions o;
     o.events = events;
@@ -89,167 +332,7 @@ MonkeyResult runMonkey(Headless& h, int events, uint64_t seed) {
 }
 
 MonkeyResult runMonkey(Headless& h, const MonkeyOptions& o) {
-    MonkeyResult r;
-    Dice dice(o.seed);
-    ScriptWriter w;
-    std::string failure;
-    const RunOptions& run = h.options();
-    w.comment(log::format("monkey: seed %llu, %d events%s%s", static_cast<unsigned long long>(o.seed),
-                          o.events, o.startClass.empty() ? "" : ", from ", o.startClass.c_str()));
-    // The game's own options shape the run too.
-    std::string extra;
-    for (const auto& [name, value] : run.extra) extra += " --" + name + " " + value;
-    w.comment(log::format(
-        "replay on a fresh data folder: whirligo --headless --online %s%s --data NEW_FOLDER --script "
-        "THIS_FILE",
-        run.online ? "yes" : "no", extra.c_str()));
-    w.launch(run.windowSize, run.seed);
-
-    std::map<std::string, size_t, std::less<>> visitOf;
-    auto noteScene = [&](double seconds) {
-        Scene* s = Stage::shared().runningScene();
-        if (!s) return;
-        std::string name = s->layerClass();
-        auto it = visitOf.find(name);
-        if (it == visitOf.end()) {
-            it = visitOf.emplace(name, r.visits.size()).first;
-            r.visits.push_back({name, 0, gCurrentEvent.load()});
-            r.scenes.push_back(name);
-        }
-        r.visits[it->second].seconds += seconds;
-    };
-    double cpuBefore = threadCpuSeconds();
-    h.setFrameObserver([&](double wall) {
-        // The main thread's own time: on a busy machine a save's fsync may wait longer than the
-        // limit, which says nothing about the game.
-        double cpu = threadCpuSeconds();
-        if (cpu - cpuBefore > kSlowFrame && failure.empty())
-            failure = log::format("a frame took %.2f s of the main thread's time (frame %llu)",
-                                  cpu - cpuBefore, static_cast<unsigned long long>(Stage::shared().frame()));
-        cpuBefore = cpu;
-        r.slowestFrame = std::max(r.slowestFrame, wall);
-        noteScene(1.0 / 60);
-    });
-    log::setSink([&](log::Level level, const std::string& msg) {
-        static const char* names[] = {"debug", "info", "warning", "error"};
-        std::fprintf(stderr, "whirligo %s: %s\n", names[static_cast<int>(level)], msg.c_str());
-        if (level == log::Level::Error && failure.empty()) failure = "error logged: " + msg;
-    });
-
-    auto targets = [&]() {
-        std::vector<Target> out;
-        Scene* scene = Stage::shared().sceneToDraw();
-        if (!scene) return out;
-        std::vector<DrawItem> items;
-        collectDrawList(*scene, Affine::identity(), items);
-        const Rect design{0, 0, kDesignW, kDesignH};
-        for (const DrawItem& it : items) {
-            Size s = it.node->contentSize();
-            if (it.opacity <= 0 || s.width <= 0 || s.height <= 0 || dynamic_cast<Scene*>(it.node)) continue;
-            Rect world = it.world.applyToRect({0, 0, s.width, s.height});
-            Vec2 a = h.worldToDesign({world.minX(), world.minY()});
-            Vec2 b = h.worldToDesign({world.maxX(), world.maxY()});
-            Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-            if (box.intersectsRect(design)) out.push_back({box, !it.node->pictureName().empty()});
-        }
-        return out;
-    };
-    auto pick = [&](const std::vector<Target>& from) -> const Target& {
-        return from[static_cast<size_t>(dice.range(0, static_cast<int>(from.size()) - 1))];
-    };
-    auto randomPoint = [&]() -> Vec2 {
-        if (dice.chance(50)) {
-            // On a visible node: its centre, nudged a little.
-            auto on = targets();
-            if (!on.empty())
-                return pick(on).box.center() +
-                       Vec2(static_cast<float>(dice.range(-8, 8)), static_cast<float>(dice.range(-8, 8)));
-        }
-        if (dice.chance(90)) return {dice.unit() * kDesignW, dice.unit() * kDesignH};
-        return {-kMargin + dice.unit() * (kDesignW + 2 * kMargin),
-                -kMargin + dice.unit() * (kDesignH + 2 * kMargin)};
-    };
-
-    auto frames = [&](int n) {
-        h.frames(n);
-        w.frames(n);
-    };
-    auto tap = [&](Vec2 p) {
-        h.tap(p);
-        w.tap(p);
-    };
-    auto drag = [&](Vec2 a, Vec2 b, double seconds) {
-        h.drag(a, b, seconds);
-        w.drag(a, b, seconds);
-    };
-
-    gWriter = &w;
-    noteScene(0);
-    try {
-        if (!o.prelude.empty()) {
-            std::string message;
-            if (h.runScript(o.prelude, &message) != 0) failure = "the prelude script failed: " + message;
-            w.script(o.prelude);
-        }
-        if (failure.empty() && !o.startClass.empty()) {
-            if (!h.start(o.startClass)) failure = "no scene class '" + o.startClass + "'";
-            w.start(o.startClass);
-            h.frame();
-            w.frames(1);
-        }
-        for (r.events = 0; r.events < o.events && failure.empty(); ++r.events) {
-            gCurrentEvent = r.events + 1;
-            int roll = dice.range(1, 100);
-            if (roll <= kTaps) {
-                tap(randomPoint());
-            } else if (roll <= kTaps + kRandomDrags) {
-                Vec2 a = randomPoint();
-                Vec2 b = dice.chance(50) ? randomPoint()
-                                         : a + Vec2(dice.unit() * 300 - 150, dice.unit() * 300 - 150);
-                drag(a, b, 0.1 + dice.unit() * 0.7);
-            } else if (roll <= kTaps + kRandomDrags + kAimedDrags) {
-                // From somewhere on one picture to another: the finger carries what it picked up.
-                auto on = targets();
-                std::erase_if(on, [](const Target& t) { return !t.picture; });
-                if (on.size() >= 2) {
-                    const Rect& from = pick(on).box;
-                    Vec2 a{from.origin.x + from.size.width * (0.1f + 0.8f * dice.unit()),
-                           from.origin.y + from.size.height * (0.1f + 0.8f * dice.unit())};
-                    Vec2 b = pick(on).box.center();
-                    if (dice.chance(50)) b.y -= kCarry;
-                    drag(a, b, 0.2 + dice.unit() * 0.6);
-                } else {
-                    tap(randomPoint());
-                }
-            } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks) {
-                h.back();
-                w.back();
-            } else if (roll <= kTaps + kRandomDrags + kAimedDrags + kBacks + kBackgrounds) {
-                h.background();
-                w.background();
-                frames(dice.range(1, 30));
-                h.foreground();
-                w.foreground();
-            } else {
-                // A longer pause lets timed screens (splash, loading) move on.
-                frames(static_cast<int>(std::lround((1 + dice.unit() * 3) * 60)));
-            }
-            frames(dice.range(2, 12));
-            if (Stage::shared().quitRequested()) break;
-        }
-    } catch (const std::exception& e) {
-        failure = std::string("exception: ") + e.what();
-    }
-    gWriter = nullptr;
-    log::setSink({});
-    h.setFrameObserver({});
-    if (!failure.empty()) w.comment(log::format("failed at event %d: %s", r.events, failure.c_str()));
-    r.failure = failure;
-    r.passed = failure.empty();
-    r.frames = h.framesRun();
-    r.wallSeconds = h.wallSeconds();
-    r.script = w.text();
-    return r;
+    return MonkeyRun(h, o).run();
 }
 
 }  // namespace eng

@@ -39,21 +39,22 @@ void Recorder::begin(const RunOptions& options) {
     std::string extra;
     for (const auto& [name, value] : options.extra) extra += " --" + name + " " + value;
     const auto& saved = Store::shared().entries();
-    w_.comment("whirligo: play recorded in the window, " +
-               std::to_string(static_cast<int>(options.windowSize.width)) + "x" +
-               std::to_string(static_cast<int>(options.windowSize.height)) + ", seed " +
-               std::to_string(options.seed));
+    scriptWriter_.comment("whirligo: play recorded in the window, " +
+                          std::to_string(static_cast<int>(options.windowSize.width)) + "x" +
+                          std::to_string(static_cast<int>(options.windowSize.height)) + ", seed " +
+                          std::to_string(options.seed));
     if (saved.empty()) {
-        w_.comment("started from a fresh data folder (" + options.dataDir + "); replay it on an empty one:");
+        scriptWriter_.comment("started from a fresh data folder (" + options.dataDir +
+                              "); replay it on an empty one:");
     } else {
-        w_.comment("started from the saved state in " + options.dataDir + " (" +
-                   std::to_string(saved.size()) +
-                   " keys, put in place below); replay it on an empty folder or a copy of that one:");
+        scriptWriter_.comment(
+            "started from the saved state in " + options.dataDir + " (" + std::to_string(saved.size()) +
+            " keys, put in place below); replay it on an empty folder or a copy of that one:");
     }
-    w_.comment("  whirligo --headless --online " + std::string(options.online ? "yes" : "no") + extra +
-               " --data FOLDER --script THIS_FILE");
-    for (const auto& [key, value] : saved) w_.store(key, value);
-    w_.launch(options.windowSize, options.seed);
+    scriptWriter_.comment("  whirligo --headless --online " + std::string(options.online ? "yes" : "no") +
+                          extra + " --data FOLDER --script THIS_FILE");
+    for (const auto& [key, value] : saved) scriptWriter_.store(key, value);
+    scriptWriter_.launch(options.windowSize, options.seed);
     frame_ = noted_ = 0;
     flush();
 }
@@ -63,39 +64,39 @@ void Recorder::stepped() {
     if (!delivering_) return;
     delivering_ = false;
     catchUp();
-    w_.text();
+    scriptWriter_.text();
     flush();
 }
 
 void Recorder::catchUp() {
-    if (frame_ > noted_) w_.frames(static_cast<int>(frame_ - noted_));
+    if (frame_ > noted_) scriptWriter_.frames(static_cast<int>(frame_ - noted_));
     noted_ = std::max(noted_, frame_);
 }
 
 void Recorder::down(Vec2 world) {
     catchUp();
-    w_.down(worldToDesignPoint(world));
+    scriptWriter_.down(worldToDesignPoint(world));
     delivering_ = true;
     flush();
 }
 
 void Recorder::move(Vec2 world) {
     catchUp();
-    w_.move(worldToDesignPoint(world));
+    scriptWriter_.move(worldToDesignPoint(world));
     delivering_ = true;
     flush();
 }
 
 void Recorder::up(Vec2 world) {
     catchUp();
-    w_.up(worldToDesignPoint(world));
+    scriptWriter_.up(worldToDesignPoint(world));
     delivering_ = true;
     flush();
 }
 
 void Recorder::back() {
     catchUp();
-    w_.back();
+    scriptWriter_.back();
     // The replay's `back` runs a frame of its own.
     ++noted_;
     flush();
@@ -103,27 +104,27 @@ void Recorder::back() {
 
 void Recorder::background() {
     catchUp();
-    w_.background();
+    scriptWriter_.background();
     flush();
 }
 
 void Recorder::foreground() {
     catchUp();
-    w_.foreground();
+    scriptWriter_.foreground();
     flush();
 }
 
 void Recorder::mark(const std::string& dumpFile, const std::string& shotFile) {
     catchUp();
-    w_.dump(dumpFile);
-    w_.shot(shotFile);
+    scriptWriter_.dump(dumpFile);
+    scriptWriter_.shot(shotFile);
     flush();
 }
 
 void Recorder::finish() {
     if (fd_ < 0) return;
     catchUp();
-    w_.text();
+    scriptWriter_.text();
     flush();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -131,7 +132,7 @@ void Recorder::finish() {
 
 void Recorder::flush() {
     if (fd_ < 0) return;
-    const std::string& text = w_.written();
+    const std::string& text = scriptWriter_.written();
     while (flushed_ < text.size()) {
         ssize_t n = ::write(fd_, text.data() + flushed_, text.size() - flushed_);
         if (n < 0 && errno == EINTR) continue;

@@ -53,10 +53,10 @@ class Recorder {
     void catchUp();
     void flush();
 
-    ScriptWriter w_;
+    ScriptWriter scriptWriter_;
     std::string file_;
     int fd_ = -1;
-    size_t flushed_ = 0;       // bytes of the writer's text already in the file
+    size_t flushed_ = 0;       // bytes of the script writer's text already in the file
     uint64_t frame_ = 0;       // stage steps since launch
     uint64_t noted_ = 0;       // the frame the script has reached
     bool delivering_ = false;  // an event waits for the frame that hands it to the game

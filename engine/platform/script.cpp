@@ -1,4 +1,4 @@
-// The runner's script language: one command per line, checked whole before the first command runs.
+#include "engine/platform/script.h"
 
 #include <cctype>
 #include <cerrno>

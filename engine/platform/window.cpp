@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/mixer_audio.h"
 #include "engine/core/log.h"
@@ -15,13 +16,19 @@
 #include "engine/gfx/renderer.h"
 #include "engine/platform/host.h"
 #include "engine/platform/recorder.h"
-#include "engine/store/store.h"
 
 namespace eng {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Clock::duration kFrameInterval =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kFrameInterval));
+// After a stall the window catches up this many frames at most, then lets the rest go.
+constexpr int kMostFramesAtOnce = 4;
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -40,210 +47,299 @@ bool isBackKey(SDL_Keycode k) {
     return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
 
+// The emulated device scaled down (never up) to fit the display's usable area.
+SDL_Point fittedSize(int width, int height) {
+    double scale = 1.0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        scale = std::min({1.0, 0.95 * usable.w / width, 0.95 * usable.h / height});
+    return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
+// The window on the desktop, and the texture that holds the emulated device's frame.
+class DesktopWindow {
+  public:
+    DesktopWindow() = default;
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // False, having said why, when there is no display to open it on.
+    bool open(Size device);
+    void show(cairo_surface_t* frame, const std::vector<blit::Clip>& changed);
+
+  private:
+    bool initialised_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+DesktopWindow::~DesktopWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (initialised_) SDL_Quit();
+}
+
+bool DesktopWindow::open(Size device) {
+    if (!hasDisplay()) {
+        sayNoDisplay("DISPLAY is not set");
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        sayNoDisplay(SDL_GetError());
+        return false;
+    }
+    initialised_ = true;
+    const int width = static_cast<int>(device.width), height = static_cast<int>(device.height);
+    const SDL_Point size = fittedSize(width, height);
+    window_ = SDL_CreateWindow("Whirligo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                               SDL_WINDOW_SHOWN);
+    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    texture_ = renderer_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             width, height)
+                         : nullptr;
+    if (!texture_) {
+        sayNoDisplay(SDL_GetError());
+        return false;
+    }
+    // Mouse positions then arrive in device pixels, whatever the window's scale.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    return true;
+}
+
+void DesktopWindow::show(cairo_surface_t* frame, const std::vector<blit::Clip>& changed) {
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is,
+    // only where it changed.
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    int stride = cairo_image_surface_get_stride(frame);
+    for (const blit::Clip& c : changed) {
+        SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+        SDL_UpdateTexture(texture_, &r, data + static_cast<std::ptrdiff_t>(c.y0) * stride + c.x0 * 4, stride);
+    }
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+// One run of the game in the window: the player's input handed to the game (and the recorder),
+// frames at the pace of the clock, the marks F12 asks for.
+class WindowRun {
+  public:
+    WindowRun(const RunOptions& options, Recorder* recorder) : options_(options), recorder_(recorder) {}
+
+    // False, having said why, when the run cannot be prepared or the application does not start.
+    bool start(const ApplicationFactory& factory);
+    // Until the window is closed or the game asks to quit.
+    void play(DesktopWindow& window);
+    // Ends the recording and the run; `beforeClose` runs while the last scene still stands, and
+    // its answer is returned.
+    bool finish(const std::function<bool()>& beforeClose);
+
+    uint64_t frames() const { return frames_; }
+    double wallSeconds() const { return wall_; }
+
+  private:
+    // Handles the events waiting; false once the window is closed.
+    bool pollEvents();
+    void handle(const SDL_Event& e);
+    void touch(TouchPhase phase, int x, int y);
+    void keyDown(const SDL_KeyboardEvent& key);
+    void keyUp(const SDL_KeyboardEvent& key);
+    void windowChanged(Uint8 event);
+    void goToBackground();
+    void comeToForeground();
+    // Steps the frames due by now, one per 1/60 s; how many.
+    int stepDueFrames();
+    void mark();
+
+    const RunOptions& options_;
+    Recorder* recorder_;
+    std::unique_ptr<Application> app_;
+    std::vector<blit::Clip> changed_;
+    bool fingerDown_ = false, background_ = false, quit_ = false, markAsked_ = false;
+    uint64_t frames_ = 0;
+    double wall_ = 0;
+    Clock::time_point nextFrame_;
+};
+
+bool WindowRun::start(const ApplicationFactory& factory) {
+    std::unique_ptr<Audio> audio = MixerAudio::create();  // warns once when there is no device
+    std::string error;
+    if (!prepareRun(options_, std::move(audio), std::make_unique<DesktopHost>(), &error)) {
+        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
+        return false;
+    }
+    // Frames go at the pace of the clock: a scene change waits for its pictures, not the frame.
+    // A recorded play steps as the headless replay will, or the replay would end elsewhere.
+    Stage::shared().setRealTime(!recorder_);
+    // The saved state as the application will find it.
+    if (recorder_) recorder_->begin(options_);
+    if (startApplication(factory, app_, nullptr)) return true;
+    std::fprintf(stderr, "whirligo: the application did not start\n");
+    return false;
+}
+
+void WindowRun::play(DesktopWindow& window) {
+    const int width = static_cast<int>(options_.windowSize.width),
+              height = static_cast<int>(options_.windowSize.height);
+    const auto started = Clock::now();
+    nextFrame_ = started;
+    while (pollEvents()) {
+        const int due = stepDueFrames();
+        if (Stage::shared().quitRequested()) break;
+        if (due > 0) window.show(Renderer::shared().updateFrame(width, height, &changed_), changed_);
+        std::this_thread::sleep_until(std::min(nextFrame_, Clock::now() + kFrameInterval));
+    }
+    wall_ = std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+bool WindowRun::finish(const std::function<bool()>& beforeClose) {
+    if (recorder_) recorder_->finish();
+    const bool ok = !beforeClose || beforeClose();
+    endRun(std::move(app_));
+    return ok;
+}
+
+bool WindowRun::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    return !quit_;
+}
+
+void WindowRun::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+                fingerDown_ = true;
+                touch(TouchPhase::Began, e.button.x, e.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (fingerDown_) touch(TouchPhase::Moved, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                fingerDown_ = false;
+                touch(TouchPhase::Ended, e.button.x, e.button.y);
+            }
+            break;
+        case SDL_KEYDOWN:
+            keyDown(e.key);
+            break;
+        case SDL_KEYUP:
+            keyUp(e.key);
+            break;
+        case SDL_WINDOWEVENT:
+            windowChanged(e.window.event);
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowRun::touch(TouchPhase phase, int x, int y) {
+    const Vec2 world = Stage::shared().pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
+    Stage::shared().dispatcher().dispatchTouches(phase, {{0, world}});
+    if (!recorder_) return;
+    if (phase == TouchPhase::Began) recorder_->down(world);
+    if (phase == TouchPhase::Moved) recorder_->move(world);
+    if (phase == TouchPhase::Ended) recorder_->up(world);
+}
+
+void WindowRun::keyDown(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return;
+    if (isBackKey(key.keysym.sym)) Stage::shared().dispatcher().dispatchKey(kKeyBack, true);
+    if (key.keysym.sym == SDLK_F12) markAsked_ = true;
+}
+
+void WindowRun::keyUp(const SDL_KeyboardEvent& key) {
+    if (!isBackKey(key.keysym.sym)) return;
+    Stage::shared().dispatcher().dispatchKey(kKeyBack, false);
+    // The game answers the key's release; the replay presses and releases at once.
+    if (recorder_) recorder_->back();
+}
+
+void WindowRun::windowChanged(Uint8 event) {
+    if (event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+        goToBackground();
+    } else if (event == SDL_WINDOWEVENT_RESTORED && background_) {
+        comeToForeground();
+    }
+}
+
+void WindowRun::goToBackground() {
+    background_ = true;
+    if (fingerDown_) {
+        fingerDown_ = false;
+        Stage::shared().dispatcher().dispatchTouches(TouchPhase::Cancelled, {{0, {}}});
+    }
+    app_->applicationDidEnterBackground();
+    if (recorder_) recorder_->background();
+}
+
+void WindowRun::comeToForeground() {
+    background_ = false;
+    app_->applicationWillEnterForeground();
+    if (recorder_) recorder_->foreground();
+}
+
+int WindowRun::stepDueFrames() {
+    const auto now = Clock::now();
+    int due = 0;
+    while (nextFrame_ <= now && due < kMostFramesAtOnce) {
+        stepStage();
+        ++frames_;
+        if (recorder_) recorder_->stepped();
+        nextFrame_ += kFrameInterval;
+        ++due;
+        // After a step, so that the input of the same poll has reached the game as it will headless.
+        if (markAsked_) {
+            markAsked_ = false;
+            mark();
+        }
+    }
+    if (nextFrame_ <= now) nextFrame_ = now + kFrameInterval;
+    return due;
+}
+
+void WindowRun::mark() {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%06llu", static_cast<unsigned long long>(frames_));
+    const fs::path folder(options_.dataDir);
+    const std::string dumpFile = std::string(name) + ".json", shotFile = std::string(name) + ".png";
+    std::string err;
+    bool dumped = writeJsonFile((folder / dumpFile).string(), dumpState(), &err);
+    if (!dumped) log::warn("F12: %s", err.c_str());
+    bool shot = Renderer::shared().saveFrame((folder / shotFile).string());
+    if (!shot) log::warn("F12: cannot save the screenshot %s", (folder / shotFile).c_str());
+    if (dumped || shot)
+        std::printf("whirligo: frame %llu: %s%s%s in %s\n", static_cast<unsigned long long>(frames_),
+                    dumped ? dumpFile.c_str() : "", dumped && shot ? " and " : "",
+                    shot ? shotFile.c_str() : "", options_.dataDir.c_str());
+    std::fflush(stdout);
+    if (recorder_) recorder_->mark(dumpFile, shotFile);
+}
+
 }  // namespace
 
 WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
                        std::function<bool()> beforeClose, Recorder* recorder) {
     if (recorder && !recorder->isOpen()) recorder = nullptr;
+    DesktopWindow window;
+    if (!window.open(options.windowSize)) return {.noDisplay = true, .ok = false};
+    WindowRun run(options, recorder);
     WindowResult result;
-    if (!hasDisplay()) {
-        sayNoDisplay("DISPLAY is not set");
-        result.noDisplay = true;
-        result.ok = false;
-        return result;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        sayNoDisplay(SDL_GetError());
-        result.noDisplay = true;
-        result.ok = false;
-        return result;
-    }
-    const int devW = static_cast<int>(options.windowSize.width),
-              devH = static_cast<int>(options.windowSize.height);
-    // Scale the emulated device down (never up) to fit the display's usable area.
-    double scale = 1.0;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-        scale = std::min({1.0, 0.95 * usable.w / devW, 0.95 * usable.h / devH});
-    int winW = std::max(1, static_cast<int>(devW * scale)),
-        winH = std::max(1, static_cast<int>(devH * scale));
-
-    SDL_Window* window = SDL_CreateWindow("Whirligo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW,
-                                          winH, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, devW, devH)
-                                    : nullptr;
-    if (!texture) {
-        sayNoDisplay(SDL_GetError());
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-        result.noDisplay = true;
-        result.ok = false;
-        return result;
-    }
-    // Mouse positions then arrive in device pixels, whatever the window's scale.
-    SDL_RenderSetLogicalSize(renderer, devW, devH);
-
-    std::unique_ptr<Audio> audio = MixerAudio::create();  // warns once when there is no device
-    std::string error;
-    std::unique_ptr<Application> app;
-    if (!prepareRun(options, std::move(audio), std::make_unique<DesktopHost>(), &error)) {
-        std::fprintf(stderr, "whirligo: %s\n", error.c_str());
-        result.ok = false;
-    } else {
-        // Frames go at the pace of the clock: a scene change waits for its pictures, not the frame.
-        // A recorded play steps as the headless replay will, or the replay would end elsewhere.
-        Stage::shared().setRealTime(!recorder);
-        // The saved state as the application will find it.
-        if (recorder) recorder->begin(options);
-        app = factory ? factory() : nullptr;
-        if (!app || !app->applicationDidFinishLaunching()) {
-            std::fprintf(stderr, "whirligo: the application did not start\n");
-            result.ok = false;
-        }
-    }
-
-    Stage& stage = Stage::shared();
-    Dispatcher& input = stage.dispatcher();
-    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is,
-    // only where it changed.
-    std::vector<blit::Clip> changed;
-    bool fingerDown = false, background = false, quit = !result.ok, markAsked = false;
-    auto worldAt = [&](int x, int y) {
-        return stage.pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
-    };
-    auto touch = [&](TouchPhase phase, Vec2 world) {
-        input.dispatchTouches(phase, {{0, world}});
-        if (!recorder) return;
-        if (phase == TouchPhase::Began) recorder->down(world);
-        if (phase == TouchPhase::Moved) recorder->move(world);
-        if (phase == TouchPhase::Ended) recorder->up(world);
-    };
-    // After a step, so that the input of the same poll has reached the game as it will headless.
-    auto mark = [&] {
-        char name[64];
-        std::snprintf(name, sizeof name, "frame-%06llu", static_cast<unsigned long long>(result.frames));
-        const fs::path folder(options.dataDir);
-        const std::string dumpFile = std::string(name) + ".json", shotFile = std::string(name) + ".png";
-        std::string err;
-        bool dumped = writeJsonFile((folder / dumpFile).string(), dumpState(), &err);
-        if (!dumped) log::warn("F12: %s", err.c_str());
-        bool shot = Renderer::shared().saveFrame((folder / shotFile).string());
-        if (!shot) log::warn("F12: cannot save the screenshot %s", (folder / shotFile).c_str());
-        if (dumped || shot)
-            std::printf("whirligo: frame %llu: %s%s%s in %s\n",
-                        static_cast<unsigned long long>(result.frames), dumped ? dumpFile.c_str() : "",
-                        dumped && shot ? " and " : "", shot ? shotFile.c_str() : "", options.dataDir.c_str());
-        std::fflush(stdout);
-        if (recorder) recorder->mark(dumpFile, shotFile);
-    };
-
-    using clock = std::chrono::steady_clock;
-    const auto started = clock::now();
-    auto nextFrame = started;
-    const auto interval =
-        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Stage::kFrameInterval));
-    while (!quit) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    quit = true;
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && !fingerDown) {
-                        fingerDown = true;
-                        touch(TouchPhase::Began, worldAt(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (fingerDown) touch(TouchPhase::Moved, worldAt(e.motion.x, e.motion.y));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && fingerDown) {
-                        fingerDown = false;
-                        touch(TouchPhase::Ended, worldAt(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    if (isBackKey(e.key.keysym.sym) && !e.key.repeat) input.dispatchKey(kKeyBack, true);
-                    if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) markAsked = true;
-                    break;
-                case SDL_KEYUP:
-                    if (isBackKey(e.key.keysym.sym)) {
-                        input.dispatchKey(kKeyBack, false);
-                        // The game answers the key's release; the replay presses and releases at once.
-                        if (recorder) recorder->back();
-                    }
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
-                        background = true;
-                        if (fingerDown) {
-                            fingerDown = false;
-                            input.dispatchTouches(TouchPhase::Cancelled, {{0, {}}});
-                        }
-                        app->applicationDidEnterBackground();
-                        if (recorder) recorder->background();
-                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && background) {
-                        background = false;
-                        app->applicationWillEnterForeground();
-                        if (recorder) recorder->foreground();
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        if (quit) break;
-
-        // Real time: one stage frame per 1/60 s; after a stall, catch up a little, then let go.
-        auto now = clock::now();
-        int due = 0;
-        while (nextFrame <= now && due < 4) {
-            stage.step();
-            Store::shared().retryPending();
-            ++result.frames;
-            if (recorder) recorder->stepped();
-            nextFrame += interval;
-            ++due;
-            if (markAsked) {
-                markAsked = false;
-                mark();
-            }
-        }
-        if (nextFrame <= now) nextFrame = now + interval;
-        if (stage.quitRequested()) break;
-
-        if (due > 0) {
-            cairo_surface_t* frame = Renderer::shared().updateFrame(devW, devH, &changed);
-            const unsigned char* data = cairo_image_surface_get_data(frame);
-            int stride = cairo_image_surface_get_stride(frame);
-            for (const blit::Clip& c : changed) {
-                SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-                SDL_UpdateTexture(texture, &r, data + static_cast<std::ptrdiff_t>(c.y0) * stride + c.x0 * 4,
-                                  stride);
-            }
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-        }
-        std::this_thread::sleep_until(std::min(nextFrame, clock::now() + interval));
-    }
-    result.wallSeconds = std::chrono::duration<double>(clock::now() - started).count();
-
-    if (recorder) recorder->finish();
-    if (beforeClose && !beforeClose()) result.ok = false;
-    stage.reset();
-    app.reset();
-    endRun();
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    result.ok = run.start(factory);
+    if (result.ok) run.play(window);
+    if (!run.finish(beforeClose)) result.ok = false;
+    result.frames = run.frames();
+    result.wallSeconds = run.wallSeconds();
     return result;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
-// The desktop window (SDL2): the emulated device's screen scaled to fit the display, the left mouse
-// button as one finger, Esc and Backspace as the back key, minimising as going to the background,
-// frames every 1/60 s of real time. F12 writes a dump and a screenshot of the frame into the data
-// folder (frame-NNNNNN.json and .png), marked in the recording when there is one. Sound through SDL2_mixer
-// when there is an audio device, the host on the desktop (links through xdg-open).
+// Play in a window, defined by the back-end the program is built with, so that the run modes name
+// no back-end. The desktop's, window.cpp (SDL2): the emulated device's screen scaled to fit the
+// display, the left mouse button as one finger, Esc and Backspace as the back key, minimising as
+// going to the background, frames every 1/60 s of real time. F12 writes a dump and a screenshot of
+// the frame into the data folder (frame-NNNNNN.json and .png), marked in the recording when there is
+// one. Sound through SDL2_mixer when there is an audio device, the host on the desktop (links
+// through xdg-open).
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
-#include "engine/platform/headless.h"
+#include "engine/platform/run.h"
 
 namespace eng {
 

@@ -84,12 +84,29 @@ std::string formatFloat(float value) {
     return std::string(buf, res.ptr);
 }
 
+// The file as a URI that reads it without taking its locks.
+std::string lockFreeUri(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    std::string uri = "file://";
+    for (char c : (ec ? path : absolute).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?mode=ro&nolock=1";
+}
+
 // Opens the file and checks it end to end; SQLITE_OK with `db` set, or the failure's code.
-int openChecked(const fs::path& path, sqlite3*& db) {
+int openChecked(const fs::path& path, sqlite3*& db, int waitMs) {
     db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(db, kOpenBusyMs);
+    sqlite3_busy_timeout(db, waitMs);
     sqlite3_extended_result_codes(db, 1);
     if ((rc = exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return rc;
     {
@@ -245,36 +262,42 @@ std::unique_ptr<Store> Store::open(const fs::path& folder, std::string_view file
     }
     store->clearStrayJournals();
 
-    int rc = store->connect();
+    int rc = store->connect(kOpenBusyMs);
     if (rc == SQLITE_OK) return store;
     store->values_.clear();
     // Something that is not a file where the file belongs (a folder, say) can never hold the
     // saved state: it goes aside like a damaged file.
     const bool notAFile = fs::exists(store->path_, ec) && !fs::is_regular_file(store->path_, ec);
     if (isDamage(rc) || notAFile) {
-        if (store->setAside(sqlite3_errstr(rc), "the game starts from defaults")) {
-            rc = store->connect();
-            if (rc == SQLITE_OK) return store;
-            store->values_.clear();
+        if (!store->setAside(sqlite3_errstr(rc), "the game starts from defaults")) {
+            store->warnOnce("the saved state " + where + " cannot be used (" + sqlite3_errstr(rc) +
+                            "); it is left as it is and saved state is kept in memory for this run only");
+            return store;
         }
+        rc = store->connect(kOpenBusyMs);
+        if (rc == SQLITE_OK) return store;
+        store->values_.clear();
     } else {
         store->loadReadOnly();
     }
-    store->warnOnce("the saved state " + where + " cannot be used (" + sqlite3_errstr(rc) +
-                    "); it is left as it is and saved state is kept in memory for this run only");
+    store->unopened_ = true;
+    store->retryIn_ = kRetryFrames;
+    store->warnOnce("the saved state " + where + " cannot be opened (" + sqlite3_errstr(rc) +
+                    "); it is left as it is, the values are kept in memory and opening it is tried again");
     return store;
 }
 
 Store::~Store() {
     // Leaving is not a frame: wait a little longer for another process's lock.
+    if (unopened_) openLate(kCloseBusyMs);
     if (db_) sqlite3_busy_timeout(db_, kCloseBusyMs);
     flush();
     sqlite3_close(db_);
 }
 
-int Store::connect() {
+int Store::connect(int waitMs) {
     sqlite3* db = nullptr;
-    int rc = openChecked(path_, db);
+    int rc = openChecked(path_, db, waitMs);
     if (rc == SQLITE_OK) {
         db_ = db;
         rc = load();
@@ -289,13 +312,50 @@ int Store::connect() {
 }
 
 void Store::loadReadOnly() {
-    sqlite3* ro = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        db_ = ro;
-        if (load() != SQLITE_OK) values_.clear();
+    // Another process's lock stops even a reader; what the file held when it was taken is still
+    // the player's progress, and a run started from defaults would take itself for a first launch.
+    // Read past the lock, a file being written at that moment may read as damaged: defaults, then.
+    for (const bool lockFree : {false, true}) {
+        sqlite3* ro = nullptr;
+        int rc = lockFree ? sqlite3_open_v2(lockFreeUri(path_).c_str(), &ro,
+                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                          : sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) {
+            db_ = ro;
+            rc = load();
+            db_ = nullptr;
+        }
+        sqlite3_close(ro);
+        if (rc == SQLITE_OK) return;
+        values_.clear();
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return;
     }
-    sqlite3_close(ro);
-    db_ = nullptr;
+}
+
+bool Store::openLate(int waitMs) {
+    auto mine = std::move(values_);
+    values_.clear();
+    int rc = connect(waitMs);
+    if (isDamage(rc) && setAside(sqlite3_errstr(rc), "the values of this run are written to a fresh file")) {
+        // What the run holds is all that is left of the player's progress.
+        for (const auto& entry : mine) pending_.insert(entry.first);
+        rc = connect(waitMs);
+    }
+    if (rc != SQLITE_OK) {
+        values_ = std::move(mine);
+        return false;
+    }
+    unopened_ = false;
+    for (const std::string& key : pending_) {
+        auto it = mine.find(key);
+        if (it == mine.end())
+            values_.erase(key);
+        else
+            values_.insert_or_assign(key, std::move(it->second));
+    }
+    log::info("the saved state %s could be opened at last; this run's changes are saved in it",
+              path_.c_str());
+    return true;
 }
 
 void Store::clearStrayJournals() {
@@ -461,8 +521,9 @@ void Store::set(std::string_view key, StoreValue value) {
 
 void Store::remove(std::string_view key) {
     auto it = values_.find(key);
-    if (it == values_.end()) return;
-    values_.erase(it);
+    // A file not opened yet may hold the key even if it could not be read.
+    if (it == values_.end() && !unopened_) return;
+    if (it != values_.end()) values_.erase(it);
     pending_.emplace(key);
 }
 
@@ -519,7 +580,12 @@ int Store::writePending() {
 bool Store::flush() {
     if (!db_) {
         if (memoryOnly_) pending_.clear();
-        return memoryOnly_;
+        // Each try waits a moment for the lock: no more often than a failed save is tried again.
+        if (!unopened_ || retryIn_ > 0) return memoryOnly_;
+        if (!openLate(kPlayBusyMs)) {
+            retryIn_ = kRetryFrames;
+            return false;
+        }
     }
     if (pending_.empty()) return true;
     int rc = writePending();
@@ -527,12 +593,13 @@ bool Store::flush() {
         // The file broke under the game: everything the player has is in memory, so it all goes
         // to a fresh file.
         if (setAside(lastError_, "the saved values are written to a fresh file")) {
-            rc = connect();
+            for (const auto& entry : values_) pending_.insert(entry.first);
+            rc = connect(kOpenBusyMs);
             if (rc == SQLITE_OK) {
-                for (const auto& entry : values_) pending_.insert(entry.first);
                 rc = writePending();
             } else {
                 lastError_ = sqlite3_errstr(rc);
+                unopened_ = true;
             }
         }
     }
@@ -553,7 +620,7 @@ bool Store::flush() {
 }
 
 void Store::retryPending() {
-    if (!flushFailed_ || !db_ || --retryIn_ > 0) return;
+    if ((!flushFailed_ && !unopened_) || --retryIn_ > 0) return;
     flush();
 }
 

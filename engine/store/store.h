@@ -11,6 +11,10 @@
 //   held by another process, a full disk, an I/O error) leaves the file where it is, with one
 //   warning, and saving is tried again. A folder that cannot be written keeps the values in memory
 //   (read from the old file if it can be read), with one warning. Nothing throws.
+// - A file that cannot be opened at start for such a reason is read as it is (without taking
+//   another process's lock), and opening it is tried again at the pace of a failed save, and at
+//   closing. Once it opens, the store holds what the file holds then, with this run's sets and
+//   removals over it key by key, and writes them.
 // - Keys and values are always bound as SQL parameters.
 
 #include <nlohmann/json.hpp>
@@ -83,7 +87,8 @@ class Store {
     // It waits only a moment for another process's lock, so a save never holds a frame for long.
     // A store kept in memory on purpose (`inMemory`) has nothing to write and answers true.
     bool flush();
-    // Called once a frame by the front-ends: a flush that failed is tried again a while later.
+    // Called once a frame by the front-ends: a flush that failed, or a file that could not be
+    // opened, is tried again a while later.
     void retryPending();
 
     // Every key with its value, sorted by key.
@@ -97,8 +102,12 @@ class Store {
 
   private:
     Store() = default;
-    // Opens the file, checks it and loads it; SQLITE_OK, or the code of the failure.
-    int connect();
+    // Opens the file, waiting for another process's lock for at most `waitMs`, checks it and loads
+    // it; SQLITE_OK, or the code of the failure.
+    int connect(int waitMs);
+    // Opens a file that could not be opened before and lays this run's changes over what it holds;
+    // false when it still cannot be opened.
+    bool openLate(int waitMs);
     // SQLITE_OK, or the code of the failure.
     int load();
     // What an unusable but undamaged file holds, read without writing to it.
@@ -115,9 +124,10 @@ class Store {
     std::map<std::string, StoreValue, std::less<>> values_;
     std::set<std::string, std::less<>> pending_;
     bool memoryOnly_ = false;  // in memory on purpose: nothing to warn about
+    bool unopened_ = false;    // the file could not be opened yet; opening it is tried again
     bool warned_ = false;
     bool flushFailed_ = false;
-    int retryIn_ = 0;  // frames until a failed flush is tried again
+    int retryIn_ = 0;  // frames until a failed flush, or opening, is tried again
     std::string lastError_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/stage.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
 
 namespace eng {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/clip.h"
 #include "engine/gfx/draw_context.h"
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/pictures.h"
-#include "engine/gfx/renderer.h"
 #include "engine/gfx/sprite.h"
 
 namespace eng {
@@ -79,9 +80,7 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         // An upright bar keeps to whole pixels, which the engine's compositor can draw within.
         const blit::Canvas* direct = ctx.direct();
         blit::Clip bar = roundedPixels(m, barRect());
-        if (direct)
-            bar = {std::max(bar.x0, direct->clip.x0), std::max(bar.y0, direct->clip.y0),
-                   std::min(bar.x1, direct->clip.x1), std::min(bar.y1, direct->clip.y1)};
+        if (direct) bar = meet(bar, direct->clip);
         if (bar.empty()) return;
         blit::Canvas inBar = direct ? blit::within(*direct, bar) : blit::Canvas{};
         cairo_save(cr);

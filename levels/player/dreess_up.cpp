@@ -9,6 +9,7 @@
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/decoration_panel.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
 #include "engine/core/actions.h"
@@ -52,9 +53,6 @@ constexpr float kCategoryPanelSlide = 0.5f;
 constexpr float kSwapWait = 0.2f;
 constexpr float kSwapSlide = 0.5f;
 constexpr float kSwapDeaf = 0.8f;  // every listener of the game is off while the panels swap
-// The item panel's open state lives in its opacity; both look the same.
-constexpr int kItemPanelClosed = 255;
-constexpr int kItemPanelOpen = 254;
 constexpr Piece kCloseButton = {.name = "close", .picture = "DV_Panle_Close.png", .place = {144, 716}};
 constexpr Vec2 kColumnPlace = {15, 40};
 
@@ -167,13 +165,14 @@ void Dreess_Up::buildPanels() {
         return addChild(std::move(p), kPanelsZ);
     };
     itemPanel_ = panel(kItemPanelStart);
-    itemPanel_->setOpacity(kItemPanelClosed);
+    clearDone(itemPanel_);
     closeButton_ = addPiece(itemPanel_, kCloseButton);
     categoryPanel_ = panel(kCategoryPanelStart);
 }
 
+// The item panel carries its open state as the done mark, which looks the same as closed.
 bool Dreess_Up::itemPanelOpen() const {
-    return itemPanel_->opacity() == kItemPanelOpen;
+    return isDone(itemPanel_);
 }
 
 void Dreess_Up::Panel_Effets() {
@@ -187,7 +186,10 @@ void Dreess_Up::Panel_Effets() {
     slide(categoryPanel_, opening ? kCategoryPanelOut : kCategoryPanelIn);
     slide(itemPanel_, opening ? kItemPanelIn : kItemPanelOut);
     decoration_->column()->setTouchEnabled(!opening);
-    itemPanel_->setOpacity(opening ? kItemPanelOpen : kItemPanelClosed);
+    if (opening)
+        markDone(itemPanel_);
+    else
+        clearDone(itemPanel_);
     // Ten buttons overfill the column: the next one to dress comes into view as the panel comes
     // back, so every category is reached by taps alone.
     if (!opening) decoration_->showInColumn(nextToDress(), kSwapWait + kSwapSlide);

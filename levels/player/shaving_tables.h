@@ -16,8 +16,6 @@ constexpr int kCricketers = 3;
 constexpr float kStartLock = 1.0f;
 constexpr int kEnabled = 255;
 constexpr int kDisabled = 150;
-// Opacity 254 marks a hair taken, a bandage taken off, and the level completed.
-constexpr int kDone = 254;
 
 // ---- Choice of a cricketer ----------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "app/saved_keys.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
 #include "common/parking.h"
@@ -354,7 +355,7 @@ void Shaving_View::releaseTool() {
 void Shaving_View::showGlows(bool hairs) {
     for (int k = 0; k < 3; ++k) {
         eng::Sprite* target = hairs ? hairs_[k] : cuts_[k];
-        if (target->opacity() == kEnabled) glows_[k]->blink_hint(0, target->positionX(), target->positionY());
+        if (!isDone(target)) glows_[k]->blink_hint(0, target->positionX(), target->positionY());
     }
 }
 
@@ -429,10 +430,10 @@ void Shaving_View::pickHair(Vec2 touch) {
         eng::Sprite* hair = hairs_[k];
         // The scene layer's running action keeps a second hair from going within the gap.
         if (numberOfRunningActions() != 0) return;
-        if (hair->opacity() != kEnabled || !probeBox.intersectsRect(hair->boundingBox())) continue;
+        if (isDone(hair) || !probeBox.intersectsRect(hair->boundingBox())) continue;
         particles_->parti_main(hair->position(), 0);
         hair->stopAllActions();
-        hair->setOpacity(kDone);
+        markDone(hair);
         glows_[k]->hide_hint();
         hair->runAction(act::moveTo(kHairFall, {hair->positionX(), kHairFallY}));
         inHand_[3]->setPictureName(kTweezersShut);
@@ -442,7 +443,7 @@ void Shaving_View::pickHair(Vec2 touch) {
 
 void Shaving_View::afterHair() {
     inHand_[3]->setPictureName(kTweezersOpen);
-    if (!allMarked(hairs_)) return;
+    if (!allDone(hairs_)) return;
     park(probe_);
     putToolAway(4);
     enableIcon(5, true);
@@ -474,14 +475,14 @@ void Shaving_View::takeBandageOff(int k) {
     eng::Audio::shared().playEffect(kBandageOffSound);
     eng::Sprite* bandage = bandages_[k];
     bandage->stopAllActions();
-    bandage->setOpacity(kDone);
+    markDone(bandage);
     glows_[k]->hide_hint();
     std::vector<std::string> frames(kBandageFrames.begin(), kBandageFrames.end());
     bandage->runAction(
         act::sequence(act::animate(frames, kBandageFrame), act::callFunc([bandage] { park(bandage); })));
     particles_->parti_main(bandage->position(), kBandageSparkle);
     setToucheOff(kBandageGate);
-    if (!allMarked(bandages_)) return;
+    if (!allDone(bandages_)) return;
     runAction(act::sequence(act::delay(kBandagesOffWait), act::callFunc([this] {
                                 enableIcon(6, true);
                                 // Still the bandage step: the layer takes a picture of the face
@@ -590,12 +591,6 @@ void Shaving_View::enableIcon(int k, bool enabled) {
 bool Shaving_View::hits(const eng::Node* node, Vec2 p) const {
     eng::Rect box = node->boundingBox();
     return box.size.width > 0 && box.size.height > 0 && box.containsPoint(p);
-}
-
-bool Shaving_View::allMarked(const std::array<eng::Sprite*, 3>& items) const {
-    for (auto* item : items)
-        if (item->opacity() != kDone) return false;
-    return true;
 }
 
 void Shaving_View::dumpExtra(nlohmann::json& j) const {

@@ -77,7 +77,6 @@ class Shaving_View : public SceneFrame {
     void showGlows(bool hairs);
     void hideGlows();
     bool hits(const eng::Node* node, eng::Vec2 p) const;
-    bool allMarked(const std::array<eng::Sprite*, 3>& items) const;
 
     shaving::Step step_ = shaving::Step::Trim;
     int player_ = 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/scene_registry.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
 #include "common/parking.h"
@@ -58,7 +59,6 @@ constexpr Vec2 kBoxGlow{230, 511};
 
 // Fitting a lamp.
 constexpr float kFitSlide = 0.25f;
-constexpr int kFittedMark = 254;
 constexpr float kFitGate = 0.5f;
 // After the sixth lamp the box slides out and the switch glows.
 constexpr float kBoxOutWait = 0.5f;
@@ -179,14 +179,13 @@ void Light_Repair::takeLamp(int i) {
     chosen_ = i;
     fresh_[i - 1]->setVisible(false);
     for (int k = 0; k < kLamps; ++k)
-        if (cracked_[k]->opacity() == 255) lampHints_[k]->blink_hint(0, kCracked[k].x, kCracked[k].y);
+        if (!isDone(cracked_[k])) lampHints_[k]->blink_hint(0, kCracked[k].x, kCracked[k].y);
 }
 
 void Light_Repair::moveLamp() {
     carryAt(carrier_, touchPoint_);
     for (int k = 0; k < kLamps; ++k) {
-        if (cracked_[k]->opacity() == 255 &&
-            carrier_->boundingBox().intersectsRect(cracked_[k]->boundingBox())) {
+        if (!isDone(cracked_[k]) && carrier_->boundingBox().intersectsRect(cracked_[k]->boundingBox())) {
             fitLamp(k + 1);
             return;
         }
@@ -203,7 +202,7 @@ void Light_Repair::fitLamp(int k) {
                                          lamp->setPictureName(kNewLampPicture);
                                          park(carrier);
                                      })));
-    lamp->setOpacity(kFittedMark);
+    markDone(lamp);
     hint_->parti_main(lamp->position(), kFitSlide);
     drag_ = Drag::None;
     ++repaired_;

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -403,7 +404,7 @@ void Ball_Maker::dropCarbon(int i) {
     piece->setPosition(hint_->hintHand()->position());
     piece->runAction(act::sequence(act::moveBy(kCarbonSinkTime, {0, -kCarbonSink}), parkAction()));
     piece->setLocalZOrder(kCarbonDropped);
-    piece->setOpacity(kMark);
+    markDone(piece);
     hint_->hide_hint();
     hint_->parti_main(kBowlParticles, kCarbonSinkTime);
     float now = o.liquid->percentage();
@@ -411,7 +412,7 @@ void Ball_Maker::dropCarbon(int i) {
         act::sequence(act::delay(kLiquidWait), act::progressFromTo(kLiquidRise, now, now + kLiquidStep)));
     setToucheOff(kCarbonGate);
     drag_ = Drag::None;
-    if (allMarked(o.carbon)) {
+    if (allDone(o.carbon)) {
         step_ = Step::GreenBowl;
         scheduleOnce([this] { mixtureReady(); }, kMixtureDelay, "mixture_ready");
     }
@@ -467,9 +468,9 @@ void Ball_Maker::pressBalls() {
     hint_->hide_hint();
     o.press->setPosition(kPressUp);
     o.press->stopAllActions();
-    bool first = o.press->opacity() != kMark;
+    bool first = !isDone(o.press);
     int row = first ? 0 : 4;
-    if (first) o.press->setOpacity(kMark);
+    if (first) markDone(o.press);
     o.press->runAction(act::sequence(act::moveTo(kPressTravel, first ? kPressFirstDown : kPressSecondDown),
                                      act::delay(kPressHold), act::moveTo(kPressTravel, kPressUp)));
     for (int k = row; k < row + 4; ++k) {
@@ -505,10 +506,10 @@ void Ball_Maker::putBallOnPlate() {
         act::jumpTo(kCarrierJumpTime, target->position(), kCarrierJumpHeight, 1), parkAction()));
     hint_->hide_hint();
     hint_->parti_main(target->position(), kPlateBallShow);
-    target->setOpacity(kMark);
+    markDone(target);
     target->runAction(act::sequence(act::delay(kPlateBallShow), act::show()));
     drag_ = Drag::None;
-    if (allMarked(o.plateBalls)) {
+    if (allDone(o.plateBalls)) {
         finishPart(kPartTags[0], kPartOneEnd, &Ball_Maker::Create_Part_Two);
         setToucheOff(kPartOneEnd);
         step_ = Step::Dipping;
@@ -570,14 +571,14 @@ void Ball_Maker::dipBall() {
     hint_->hide_hint();
     eng::Sprite* ball = two_.plateBalls[count_ - 1];
     park(ball);
-    ball->setOpacity(kMark);
+    markDone(ball);
     count_ = 0;
     two_.carrier->setLocalZOrder(kCarrierDipped);
     two_.carrier->setPosition(kCanTop);
     two_.carrier->runAction(act::sequence(act::moveTo(kDipTime, kCanBottom), parkAction()));
     hint_->parti_main(kCanBottom, kDipTime);
     drag_ = Drag::None;
-    if (allMarked(two_.plateBalls)) {
+    if (allDone(two_.plateBalls)) {
         finishPart(kPartTags[1], kPartTwoEnd, &Ball_Maker::Create_Part_Three);
         setToucheOff(kPartTwoEnd);
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "engine/audio/audio.h"
 #include "engine/core/actions.h"
@@ -323,10 +324,10 @@ void Ball_Maker::fitCutPiece(int i) {
     hint_->hide_hint();
     piece->stopAllActions();
     piece->runAction(act::moveTo(kFitTime, kCoverTargets[i - 1]));
-    piece->setOpacity(kMark);
+    markDone(piece);
     hint_->parti_main(kCoverTargets[i - 1], kFitTime);
     drag_ = Drag::None;
-    if (allMarked(three_.cutPieces)) {
+    if (allDone(three_.cutPieces)) {
         finishPart(kPartTags[2], kPartThreeEnd, &Ball_Maker::Create_Part_Four);
         setToucheOff(kPartThreeEnd);
         step_ = Step::CoverDone;

@@ -1,4 +1,4 @@
-// What the four parts of the ball-making scene share: the table rows, the park, the mark.
+// What the four parts of the ball-making scene share: the table rows and the park.
 #pragma once
 
 #include "common/object_table.h"
@@ -34,21 +34,12 @@ struct StrokeTool {
 
 // Play layers of parts one to four.
 constexpr int kPartTags[4] = {6470, 6471, 6472, 6473};
-// An object put in its place (or a press that has pressed once) is one below fully opaque.
-constexpr int kMark = 254;
 constexpr const char* kPlateBall = "Ball_1_Plate_Ball.png";
 constexpr int kCarrierZ = 10;
 constexpr int kCarrierDipped = 1;
 
 // Far outside the design space: where hidden objects wait without changing their visibility.
 eng::ActionPtr parkAction();
-// A group is complete when every member carries the mark.
-template <class Group>
-bool allMarked(const Group& group) {
-    for (const auto* node : group)
-        if (node->opacity() != kMark) return false;
-    return true;
-}
 void showHand(helper_class* hint, const Hand& hand);
 // Effects play at pitch 1, pan 0, gain 1; the sound switch works through the volume.
 unsigned playEffect(const char* file, bool loop = false);

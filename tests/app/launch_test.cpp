@@ -2,6 +2,7 @@
 
 #include "app/game_application.h"
 #include "app/globals.h"
+#include "app/levels.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
 #include "engine/core/stage.h"
@@ -19,7 +20,7 @@ TEST_F(Launch, FirstLaunchWritesTheSavedStateWithOnlyLevelOneOpen) {
     EXPECT_EQ(store().intFor("isReviewCancle"), 0);
     EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), 1.0f);
     EXPECT_EQ(store().intFor("Which_Phase_Done_1"), 1);
-    for (int n = 2; n <= 12; ++n) {
+    for (int n = 2; n <= kLevelCount; ++n) {
         ASSERT_TRUE(store().contains(phaseDoneKey(n))) << n;
         EXPECT_EQ(store().intFor(phaseDoneKey(n)), 0) << n;
     }

@@ -54,15 +54,16 @@ TEST(ScreenFit, UnusableWindowSizeFallsBackToTheDesignSize) {
 
 }  // namespace
 
+#include "app/levels.h"
 #include "app/saved_keys.h"
 
 namespace {
 
-TEST(SavedKeys, UnlockKeyIsTheNextLevelsAndLevelTwelveKeepsItsOwn) {
+TEST(SavedKeys, UnlockKeyIsTheNextLevelsAndTheLastLevelKeepsItsOwn) {
     EXPECT_EQ(phaseDoneKey(7), "Which_Phase_Done_7");
     EXPECT_EQ(unlockKeyAfter(1), "Which_Phase_Done_2");
-    EXPECT_EQ(unlockKeyAfter(11), "Which_Phase_Done_12");
-    EXPECT_EQ(unlockKeyAfter(12), "Which_Phase_Done_12");  // there is no thirteenth level
+    EXPECT_EQ(unlockKeyAfter(kLastLevel - 1), phaseDoneKey(kLastLevel));
+    EXPECT_EQ(unlockKeyAfter(kLastLevel), phaseDoneKey(kLastLevel));  // no level follows it
 }
 
 }  // namespace

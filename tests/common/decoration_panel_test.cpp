@@ -7,16 +7,14 @@
 #include <array>
 #include <string>
 
-#include "app/scene_registry.h"
-#include "app/screen_fit.h"
 #include "common/decoration_panel.h"
 #include "common/helper_class.h"
-#include "engine/core/input.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
+#include "tests/support/decoration_test_scene.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -63,90 +61,63 @@ constexpr DecorationTable kColumnTable = {
 constexpr DecorationColumn kColumn = {
     .buttons = "GV_Btn_%d.png", .x = 58, .viewHeight = 845, .scrolls = false};
 
-bool gUseColumn = false;
-
-class DecorationTestScene : public eng::Layer {
-  public:
-    static std::unique_ptr<eng::Scene> createScene() {
-        auto scene = eng::Scene::create();
-        auto layer = std::make_unique<DecorationTestScene>();
-        layer->init();
-        scene->addChild(std::move(layer));
-        return scene;
+// Two targets, their fixed buttons and the side panel the lists hang in.
+void placeButtons(DecorationTestScene& scene, DecorationNodes& nodes) {
+    eng::Node* play = scene.playLayer();
+    for (int c = 1; c <= 2; ++c) {
+        auto t = eng::Sprite::create(decorationPicture("BM_3_Use_%d_%d.png", c, 0));
+        t->setPosition(321, 576);
+        nodes.targets.push_back(play->addChild(std::move(t)));
+        auto b = eng::Sprite::create(decorationPicture("BM_3_Main_Btn_%d.png", 0, c));
+        b->setPosition(80, c == 1 ? 695 : 500);
+        nodes.buttons.push_back(play->addChild(std::move(b)));
     }
-    const char* className() const override { return "DecorationTestScene"; }
-
-    void init() {
-        background_ = addChild(eng::Sprite::create("BM_3_BG.png"));
-        background_->setPosition(visibleCentre());
-        play_ = addChild(eng::Layer::create(), 1);
-        play_->setPosition(gameLayerOffset());
-        hints_ = play_->addChild(std::make_unique<helper_class>(), 101);
-        hints_->Hint_main();
-
-        DecorationNodes nodes{.sceneLayer = this, .playLayer = play_, .hints = hints_, .marker = background_};
-        const DecorationTable* table = &kTable;
-        if (gUseColumn) {
-            table = &kColumnTable;
-            nodes.listParent = play_;
-            for (int c = 1; c <= 3; ++c) {
-                auto t = eng::Sprite::create(decorationPicture("GV_item_use_%d_%d.png", c, 0));
-                t->setPosition(320, 568);
-                nodes.targets.push_back(play_->addChild(std::move(t)));
-            }
-        } else {
-            for (int c = 1; c <= 2; ++c) {
-                auto t = eng::Sprite::create(decorationPicture("BM_3_Use_%d_%d.png", c, 0));
-                t->setPosition(321, 576);
-                nodes.targets.push_back(play_->addChild(std::move(t)));
-                auto b = eng::Sprite::create(decorationPicture("BM_3_Main_Btn_%d.png", 0, c));
-                b->setPosition(80, c == 1 ? 695 : 500);
-                nodes.buttons.push_back(play_->addChild(std::move(b)));
-            }
-            auto panel = eng::Sprite::create("BM_3_Panel.png");
-            panel->setPosition(544, 542);
-            nodes.listParent = play_->addChild(std::move(panel), 2);
-        }
-        DecorationHooks hooks{.onComplete = [this] {
-            hints_->parti_full_main(0.5f);
-            eng::Store::shared().setInt(kDoneKey, 1);
-            eng::Store::shared().flush();
-        }};
-        decoration_ = addChild(DecorationPanel::create(*table, std::move(nodes), std::move(hooks)));
-        if (gUseColumn) {
-            eng::ScrollView* column = decoration_->buildColumn(kColumn, this, 2);
-            column->setPosition(5, 100);
-        }
-
-        auto listener = eng::TouchListener::create();
-        listener->onTouchesBegan = [this](const std::vector<eng::Touch>& t) {
-            decoration_->tapCategoryButtons(t.front().location);
-            decoration_->beginTouch(t.front().location);
-        };
-        listener->onTouchesEnded = [this](const std::vector<eng::Touch>& t) {
-            eng::Vec2 at = t.front().location;
-            if (decoration_->endTouch(at) && !decoration_->tapList(at)) decoration_->tapColumn(at);
-        };
-        addTouchListener(std::move(listener));
+    auto panel = eng::Sprite::create("BM_3_Panel.png");
+    panel->setPosition(544, 542);
+    nodes.listParent = play->addChild(std::move(panel), 2);
+}
+// Three targets; the lists hang in the play layer, the column of buttons is built after the panel.
+void placeColumnTargets(DecorationTestScene& scene, DecorationNodes& nodes) {
+    eng::Node* play = scene.playLayer();
+    nodes.listParent = play;
+    for (int c = 1; c <= 3; ++c) {
+        auto t = eng::Sprite::create(decorationPicture("GV_item_use_%d_%d.png", c, 0));
+        t->setPosition(320, 568);
+        nodes.targets.push_back(play->addChild(std::move(t)));
     }
+}
+DecorationHooks sparkleOnCompletion(DecorationTestScene& scene) {
+    return {.onComplete = [&scene] { scene.hints()->parti_full_main(0.5f); }};
+}
 
-    DecorationPanel* decoration() const { return decoration_; }
-    eng::Sprite* background() const { return background_; }
-
-  private:
-    eng::Sprite* background_ = nullptr;
-    eng::Node* play_ = nullptr;
-    helper_class* hints_ = nullptr;
-    DecorationPanel* decoration_ = nullptr;
+const DecorationTestScene::Setup kButtonsScene = {
+    .name = "DecorationButtonsScene",
+    .background = "BM_3_BG.png",
+    .table = &kTable,
+    .doneKey = kDoneKey,
+    .place = placeButtons,
+    .hooks = sparkleOnCompletion,
 };
-
-WG_REGISTER_SCENE(DecorationTestScene)
+const DecorationTestScene::Setup kColumnScene = {
+    .name = "DecorationColumnScene",
+    .background = "BM_3_BG.png",
+    .table = &kColumnTable,
+    .doneKey = kDoneKey,
+    .place = placeColumnTargets,
+    .hooks = sparkleOnCompletion,
+    .finish =
+        [](DecorationTestScene& scene) {
+            eng::ScrollView* column = scene.decoration()->buildColumn(kColumn, &scene, 2);
+            column->setPosition(5, 100);
+        },
+};
+[[maybe_unused]] const bool kRegistered =
+    DecorationTestScene::add(kButtonsScene) && DecorationTestScene::add(kColumnScene);
 
 class DecorationPanelTest : public GameFixture {
   protected:
     void start(bool column = false) {
-        gUseColumn = column;
-        ASSERT_TRUE(startScene("DecorationTestScene"));
+        ASSERT_TRUE(startScene(column ? kColumnScene.name : kButtonsScene.name));
         layer_ = sceneLayer<DecorationTestScene>();
         ASSERT_NE(layer_, nullptr);
         advance(0.1);

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_registry.h"
-#include "app/screen_fit.h"
 #include "common/decoration_panel.h"
-#include "common/helper_class.h"
-#include "engine/core/input.h"
 #include "engine/gfx/sprite.h"
-#include "engine/store/store.h"
 #include "engine/ui/scroll_view.h"
+#include "tests/support/decoration_test_scene.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -39,84 +35,50 @@ constexpr DecorationTable kTable = {
     .lists = {.view = {150, 510}, .hidden = kHidden, .shown = kShown, .leftAt = kLeft},
 };
 
-class DecorationStepsScene : public eng::Layer {
-  public:
-    static std::unique_ptr<eng::Scene> createScene() {
-        auto scene = eng::Scene::create();
-        auto layer = std::make_unique<DecorationStepsScene>();
-        layer->init();
-        scene->addChild(std::move(layer));
-        return scene;
+// Two parts shown as their steps are done, no target for the last step but its places, the
+// lists in a food panel.
+void placeParts(DecorationTestScene& scene, DecorationNodes& nodes) {
+    eng::Node* play = scene.playLayer();
+    for (int k = 1; k <= 2; ++k) {
+        auto part = eng::Sprite::create(decorationPicture("Salad_Use_%d_%d.png", k, 1));
+        part->setPosition(320, 300 + 100 * k);
+        part->setVisible(false);
+        nodes.targets.push_back(play->addChild(std::move(part)));
     }
-    const char* className() const override { return "DecorationStepsScene"; }
-
-    void init() {
-        background_ = addChild(eng::Sprite::create("Food_View_Bg.png"));
-        background_->setPosition(visibleCentre());
-        play_ = addChild(eng::Layer::create(), 1);
-        play_->setPosition(gameLayerOffset());
-        hints_ = play_->addChild(std::make_unique<helper_class>(), 101);
-        hints_->Hint_main();
-
-        DecorationNodes nodes{.sceneLayer = this, .playLayer = play_, .hints = hints_, .marker = background_};
-        for (int k = 1; k <= 2; ++k) {
-            auto part = eng::Sprite::create(decorationPicture("Salad_Use_%d_%d.png", k, 1));
-            part->setPosition(320, 300 + 100 * k);
-            part->setVisible(false);
-            nodes.targets.push_back(play_->addChild(std::move(part)));
-        }
-        nodes.targets.push_back(nullptr);
-        nodes.slots.resize(kAdding + 1);
-        for (eng::Vec2 at : kSlotPlaces) {
-            auto slot = eng::Sprite::create("Salad_Use_3_1.png");
-            slot->setPosition(at);
-            slot->setVisible(false);
-            slots_.push_back(play_->addChild(std::move(slot)));
-        }
-        nodes.slots[kAdding] = slots_;
-        auto panel = eng::Sprite::create("Food_Panel.png");
-        panel->setPosition(200, 600);
-        nodes.listParent = play_->addChild(std::move(panel), 2);
-
-        DecorationHooks hooks{
-            .isComplete =
-                [this] { return decoration_->filledSlots(kAdding) == decoration_->slotCount(kAdding); },
-            .onComplete =
-                [] {
-                    eng::Store::shared().setInt(kDoneKey, 1);
-                    eng::Store::shared().flush();
-                },
-        };
-        decoration_ = addChild(DecorationPanel::create(kTable, std::move(nodes), std::move(hooks)));
-
-        auto listener = eng::TouchListener::create();
-        listener->onTouchesBegan = [this](const std::vector<eng::Touch>& t) {
-            decoration_->beginTouch(t.front().location);
-        };
-        listener->onTouchesEnded = [this](const std::vector<eng::Touch>& t) {
-            if (decoration_->endTouch(t.front().location)) decoration_->tapList(t.front().location);
-        };
-        addTouchListener(std::move(listener));
+    nodes.targets.push_back(nullptr);
+    nodes.slots.resize(kAdding + 1);
+    for (eng::Vec2 at : kSlotPlaces) {
+        auto slot = eng::Sprite::create("Salad_Use_3_1.png");
+        slot->setPosition(at);
+        slot->setVisible(false);
+        nodes.slots[kAdding].push_back(play->addChild(std::move(slot)));
     }
+    auto panel = eng::Sprite::create("Food_Panel.png");
+    panel->setPosition(200, 600);
+    nodes.listParent = play->addChild(std::move(panel), 2);
+}
 
-    DecorationPanel* decoration() const { return decoration_; }
-    eng::Sprite* slot(int n) const { return slots_[n]; }
-
-  private:
-    std::vector<eng::Sprite*> slots_;
-    eng::Sprite* background_ = nullptr;
-    eng::Node* play_ = nullptr;
-    helper_class* hints_ = nullptr;
-    DecorationPanel* decoration_ = nullptr;
+// Complete once every place of the last step is filled.
+const DecorationTestScene::Setup kStepsScene = {
+    .name = "DecorationStepsScene",
+    .background = "Food_View_Bg.png",
+    .table = &kTable,
+    .doneKey = kDoneKey,
+    .place = placeParts,
+    .hooks =
+        [](DecorationTestScene& scene) {
+            return DecorationHooks{.isComplete = [&scene] {
+                return scene.decoration()->filledSlots(kAdding) == scene.decoration()->slotCount(kAdding);
+            }};
+        },
 };
-
-WG_REGISTER_SCENE(DecorationStepsScene)
+[[maybe_unused]] const bool kRegistered = DecorationTestScene::add(kStepsScene);
 
 class DecorationStepsTest : public GameFixture {
   protected:
     void start() {
-        ASSERT_TRUE(startScene("DecorationStepsScene"));
-        layer_ = sceneLayer<DecorationStepsScene>();
+        ASSERT_TRUE(startScene(kStepsScene.name));
+        layer_ = sceneLayer<DecorationTestScene>();
         ASSERT_NE(layer_, nullptr);
         advance(0.1);
     }
@@ -130,9 +92,9 @@ class DecorationStepsTest : public GameFixture {
         ASSERT_TRUE(deco().nextStep());
         ASSERT_TRUE(deco().nextStep());
     }
-    eng::Sprite* slot(int n) const { return layer_->slot(n); }
+    eng::Sprite* slot(int n) const { return layer_->nodes().slots[kAdding][n]; }
 
-    DecorationStepsScene* layer_ = nullptr;
+    DecorationTestScene* layer_ = nullptr;
 };
 
 TEST_F(DecorationStepsTest, AStepAdvanceShowsTheNextListAtOnceAndStopsAtTheLast) {

@@ -19,7 +19,7 @@
 #include "engine/fx/plist.h"
 #include "engine/gfx/picture.h"
 #include "engine/gfx/png_file.h"
-#include "engine/platform/headless.h"
+#include "engine/platform/script.h"
 #include "engine/store/store.h"
 #include "host/ad_answer.h"
 

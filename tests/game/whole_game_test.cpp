@@ -1,6 +1,6 @@
 // The whole game as a child plays it, in one run: from an empty data folder, by touches and the
 // back key only, through the splash, the home screen, the loading screens and the level list to
-// each of the twelve levels in turn and the completion screen, whose home button starts the story
+// each level in turn and the completion screen, whose home button starts the story
 // again from level 1. Simulated and wall time are reported, never asserted.
 #include <gtest/gtest.h>
 
@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 
+#include "app/levels.h"
 #include "app/saved_keys.h"
 #include "common/setting_panel.h"
 #include "engine/gfx/pictures.h"
@@ -31,34 +33,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLevels = LevelScreen::kLevels;
-// The level list's page of a level: four levels a page.
-constexpr int pageOf(int level) {
-    return (level - 1) / 4 + 1;
-}
 // How long the settings panel may take to open by itself after a level's completion.
 constexpr double kPanelOpensWithin = 6.0;
 
-struct Level {
-    const char* firstScene;
+struct LevelPlay {
+    int level;
     std::function<void(eng::Headless&)> play;
 };
 
-// Each level from its first scene to its completion, by the shared play helpers.
-const Level kGame[kLevels] = {
-    {"Ball_Maker", [](eng::Headless& r) { WorkshopPlay(r).makeBalls(); }},
-    {"Bat_Maker_One", [](eng::Headless& r) { WorkshopPlay(r).makeBat(); }},
-    {"Light_Repair", [](eng::Headless& r) { StadiumPlay(r).repairLights(); }},
-    {"Claening_View", [](eng::Headless& r) { StadiumPlay(r).cleanStadium(); }},
-    {"Stadium_Decorate", [](eng::Headless& r) { StadiumPlay(r).decorateGround(); }},
-    {"Drink_View", [](eng::Headless& r) { RefreshmentsPlay(r).makeJuice(); }},
-    {"Salad_View", [](eng::Headless& r) { RefreshmentsPlay(r).makeSalad(); }},
-    {"Tea_Coffe_Selection", [](eng::Headless& r) { RefreshmentsPlay(r).makeDrink(/*coffee=*/false); }},
-    {"Shaving_Selection", [](eng::Headless& r) { PlayerPlay(r).shave(1); }},
-    {"Dreess_Up", [](eng::Headless& r) { PlayerPlay(r).dressUp(); }},
-    {"Trophy_Cleaner", [](eng::Headless& r) { TrophyPlay(r).cleanTrophy(); }},
-    {"Trophy_Decorate", [](eng::Headless& r) { TrophyPlay(r).decorateTrophy(); }},
+// Each level from its first scene to its completion, by the shared play helpers; a row a level.
+const LevelPlay kPlays[] = {
+    {.level = 1, .play = [](eng::Headless& r) { WorkshopPlay(r).makeBalls(); }},
+    {.level = 2, .play = [](eng::Headless& r) { WorkshopPlay(r).makeBat(); }},
+    {.level = 3, .play = [](eng::Headless& r) { StadiumPlay(r).repairLights(); }},
+    {.level = 4, .play = [](eng::Headless& r) { StadiumPlay(r).cleanStadium(); }},
+    {.level = 5, .play = [](eng::Headless& r) { StadiumPlay(r).decorateGround(); }},
+    {.level = 6, .play = [](eng::Headless& r) { RefreshmentsPlay(r).makeJuice(); }},
+    {.level = 7, .play = [](eng::Headless& r) { RefreshmentsPlay(r).makeSalad(); }},
+    {.level = 8, .play = [](eng::Headless& r) { RefreshmentsPlay(r).makeDrink(/*coffee=*/false); }},
+    {.level = 9, .play = [](eng::Headless& r) { PlayerPlay(r).shave(1); }},
+    {.level = 10, .play = [](eng::Headless& r) { PlayerPlay(r).dressUp(); }},
+    {.level = 11, .play = [](eng::Headless& r) { TrophyPlay(r).cleanTrophy(); }},
+    {.level = 12, .play = [](eng::Headless& r) { TrophyPlay(r).decorateTrophy(); }},
 };
+static_assert(static_cast<int>(std::size(kPlays)) == kLevelCount, "a play for every level of app/levels.h");
+constexpr int kPerPage = LevelScreen::kButtonsPerPage;
 
 class WholeGame : public GameFixture {
   protected:
@@ -67,7 +66,7 @@ class WholeGame : public GameFixture {
     // Every level's key as the file on disk holds it: open up to `open`, closed after.
     void expectOpenUpTo(int open, const std::string& when) {
         auto saved = eng::Store::open(dataDir());
-        for (int n = 1; n <= kLevels; ++n)
+        for (int n = 1; n <= kLevelCount; ++n)
             EXPECT_EQ(saved->intFor(phaseDoneKey(n)), n <= open ? 1 : 0) << "level " << n << ", " << when;
     }
 
@@ -85,11 +84,11 @@ class WholeGame : public GameFixture {
     // From the level list: the level's page, its button, and its first scene takes over.
     void enter(int level) {
         ASSERT_NE(list(), nullptr);
-        turnTo(pageOf(level));
+        turnTo(LevelScreen::pageOf(level));
         ASSERT_FALSE(HasFatalFailure());
         tapNode(list()->levelButton(level));
         advance(1.0);  // the button's half second, then the fade
-        ASSERT_EQ(sceneClass(), kGame[level - 1].firstScene) << "level " << level;
+        ASSERT_EQ(sceneClass(), findLevel(level)->firstScene) << "level " << level;
     }
 
     // Once the settings panel has opened by itself: its level button, or the back key, and through
@@ -127,23 +126,24 @@ TEST_F(WholeGame, FromAnEmptyDataFolderThroughEveryLevelToTheCompletionScreenAnd
     expectOpenUpTo(1, "first launch");
 
     // A look at the later pages first: every level there is closed, and a tap on one does nothing.
-    turnTo(3);
+    turnTo(LevelScreen::kPages);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(list()->nextArrow()->opacity(), LevelScreen::kDimmed);
-    tapNode(list()->levelButton(9));
+    tapNode(list()->levelButton((LevelScreen::kPages - 1) * kPerPage + 1));
     advance(1.0);
     EXPECT_EQ(sceneClass(), "LevelScreen") << "a closed level opened";
-    for (int n = 2; n <= kLevels; ++n)
+    for (int n = 2; n <= kLevelCount; ++n)
         EXPECT_EQ(list()->levelButton(n)->opacity(), LevelScreen::kDimmed) << n;
 
-    for (int level = 1; level <= kLevels; ++level) {
+    for (const LevelPlay& row : kPlays) {
+        const int level = row.level;
         SCOPED_TRACE("level " + std::to_string(level));
         ASSERT_NO_FATAL_FAILURE(enter(level));
         const double entered = now();
-        kGame[level - 1].play(runner());
+        row.play(runner());
         ASSERT_FALSE(HasFatalFailure());
         std::printf("level %2d: %6.1f simulated seconds\n", level, now() - entered);
-        if (level == kLevels) break;
+        if (level == kLastLevel) break;
 
         // The next level is stored open on disk at once.
         expectOpenUpTo(level + 1, "after level " + std::to_string(level));
@@ -151,17 +151,17 @@ TEST_F(WholeGame, FromAnEmptyDataFolderThroughEveryLevelToTheCompletionScreenAnd
         ASSERT_NO_FATAL_FAILURE(leave(level, level % 2 == 0));
         EXPECT_EQ(list()->openCount(), level + 1);
         EXPECT_EQ(list()->levelButton(level + 1)->opacity(), LevelScreen::kOpen);
-        EXPECT_EQ(list()->currentPage(), pageOf(level + 1))
+        EXPECT_EQ(list()->currentPage(), LevelScreen::pageOf(level + 1))
             << "the list opens on the page of the open levels";
-        if (level == 4) {
-            // The list now starts on page two; back to page one and the first four are open there.
+        if (level == kPerPage) {
+            // The list now starts on page two; back to page one and its levels are all open there.
             ASSERT_NO_FATAL_FAILURE(turnTo(1));
-            for (int n = 1; n <= 4; ++n)
+            for (int n = 1; n <= kPerPage; ++n)
                 EXPECT_EQ(list()->levelButton(n)->opacity(), LevelScreen::kOpen) << n;
         }
     }
 
-    // Level 12's next button: the completion screen with this run's two photos.
+    // The last level's next button: the completion screen with this run's two photos.
     TrophyPlay(runner()).tapNext();
     ASSERT_EQ(sceneClass(), "Game_Over_Scean");
     auto* over = sceneLayer<Game_Over_Scean>();
@@ -177,7 +177,7 @@ TEST_F(WholeGame, FromAnEmptyDataFolderThroughEveryLevelToTheCompletionScreenAnd
               fs::path(dataDir()) / Game_Over_Scean::kTrophyPhoto);
     EXPECT_TRUE(over->playerPhoto()->isVisible());
     EXPECT_TRUE(over->trophyPhoto()->isVisible());
-    expectOpenUpTo(kLevels, "on the completion screen");
+    expectOpenUpTo(kLevelCount, "on the completion screen");
 
     // Its home button, once its start lock is over, resets the story to level 1.
     advance(1.0);

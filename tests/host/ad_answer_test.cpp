@@ -1,9 +1,13 @@
 // Reading the configuration answer: the interval's leading digits and the caps on what it holds.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <nlohmann/json.hpp>
 
-#include "engine/platform/main_loop.h"
+#include <climits>
+#include <optional>
+#include <string>
+
+#include "engine/platform/command_line.h"
 #include "host/ad_answer.h"
 
 namespace {
@@ -26,13 +30,29 @@ TEST(AdAnswer, TheIntervalIsTheLeadingIntegerHeldWithinAnInt) {
     for (const Case& c : cases) EXPECT_EQ(leadingInt(c.text), c.value) << c.text;
 }
 
+TEST(AdAnswer, TheIntervalIsReadFromTextOrANumber) {
+    struct Case {
+        const char* adTimer;  // JSON
+        std::optional<int> value;
+    } cases[] = {
+        {R"("60")", 60}, {"60", 60},        {"60.9", 60},       {"-60.9", -60},
+        {"0", 0},        {"1e30", INT_MAX}, {"-1e30", INT_MIN}, {"18446744073709551615", INT_MAX},
+        {"true", {}},    {"null", {}},      {R"(["60"])", {}},  {R"({"s": 60})", {}},
+    };
+    for (const Case& c : cases) {
+        const auto config = readAdAnswer(std::string(R"({"ads": {"adTimer": )") + c.adTimer + "}}");
+        ASSERT_TRUE(config) << c.adTimer;
+        EXPECT_EQ(config->adTimer, c.value) << c.adTimer;
+    }
+}
+
 TEST(AdAnswer, ALongSequenceIsCutAtTheCapAndAbsentFieldsKeepTheirDefaults) {
     nlohmann::json ads = {{"bannerAdSequence", nlohmann::json::array()}};
     for (int i = 0; i < 5000; ++i) ads["bannerAdSequence"].push_back({{"ad_name", "ADMOB"}});
     ads["intertialAdSequence"] = nlohmann::json::array();
     const auto config = readAdAnswer(nlohmann::json({{"ads", ads}}).dump());
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->adTimer, -1);
+    EXPECT_FALSE(config->adTimer);
     ASSERT_TRUE(config->bannerAdSequence);
     EXPECT_EQ(config->bannerAdSequence->size(), kMaxAdSequence);
     ASSERT_TRUE(config->intertialAdSequence);

@@ -178,6 +178,18 @@ TEST_F(Ads, HostCallbacksFromAnotherThreadRunOnTheMainThreadAtTheNextFrame) {
     EXPECT_EQ(AppActivity::initStartApp().size(), 9u);
 }
 
+// An interval below 1 s or above a day left on disk (earlier versions saved what the answer said)
+// gives way to the default at the next launch.
+TEST_F(Ads, AStoredIntervalOutsideItsRangeIsReplacedByTheDefault) {
+    for (int stored : {-1, 0, 86401, 2147483647}) {
+        presetStore([&](eng::Store& s) { s.setInt("AD_SHOW_COUNTER", stored); });
+        startWith("all");
+        ads()->initServices();
+        EXPECT_EQ(ads()->AD_SHOW_COUNTER(), 25) << stored;
+        EXPECT_EQ(savedStore()->intFor("AD_SHOW_COUNTER"), 25) << stored;
+    }
+}
+
 TEST_F(Ads, AStoredSequenceIsUsedAndAnUnknownNameStopsIt) {
     presetSequence("intertialAdSequence", {"APPLOVIN", "Bogus", "STARTAPP"});
     presetStore([](eng::Store& s) { s.setInt("AD_SHOW_COUNTER", 40); });

@@ -10,16 +10,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
 #include "host/ad_network.h"
+#include "host/comman_bridge.h"
 #include "host/stand_in_ads.h"
+#include "tests/engine/net/fifo_trap.h"
 #include "tests/support/game_fixture.h"
 
 extern char** environ;
@@ -162,14 +166,14 @@ TEST_F(AdRequest, EachAnswerLeavesTheSavedKeysAsItSays) {
          kDefaultIntertial},
         {"no ads", gServer.base("noads"), true, 20, C::Kept, 25, kDefaultBanner, kDefaultIntertial,
          kDefaultIntertial},
-        // "adTimer" a number: read as absent; sequences that are not arrays stay; elements without a
-        // text name are names of no network.
+        // "adTimer" a number: read as well as text; sequences that are not arrays stay; elements
+        // without a text name are names of no network.
         {"wrong types",
          gServer.base("wrongtypes"),
          true,
          20,
          C::Applied,
-         -1,
+         60,
          {"ad_name Not Set", "ad_name Not Set"},
          kDefaultIntertial,
          kDefaultIntertial},
@@ -243,15 +247,78 @@ TEST_F(AdRequest, OneFormPostALaunchAndTheNextLaunchWithoutNetworkUsesTheAnswer)
     EXPECT_EQ(ads->requests().back().result, "shown");
 }
 
-TEST_F(AdRequest, AnIntervalLeftAtMinusOneIsReplacedByTheDefaultAtTheNextLaunch) {
-    requestFrom(gServer.base("wrongtypes"), gServer.trusted());
-    AdNetwork* ads = AdNetwork::getInstance();
-    ASSERT_EQ(ads->AD_SHOW_COUNTER(), -1);
-    options().extra.erase("ad-server");
-    ASSERT_TRUE(startScene("Main_Scrren"));
-    AdNetwork::getInstance()->initServices();
+// Only an interval between 10 s and a day is taken from the answer; any other keeps the stored one
+// (or the default), with a warning, and is not saved.
+TEST_F(AdRequest, AnAnswersIntervalIsUsedOnlyWithinASaneRange) {
+    struct Case {
+        const char* adTimer;  // JSON text, or "absent"
+        int stored;           // saved before the launch, 0 for nothing
+        int interval;         // in force after the answer, and saved
+        bool warns;
+    } cases[] = {
+        {R"("45")", 40, 45, false},
+        {"45", 40, 45, false},
+        {"45.9", 40, 45, false},
+        {R"("10")", 40, 10, false},
+        {"86400", 40, 86400, false},
+        {R"("0")", 40, 40, true},
+        {"0", 40, 40, true},
+        {"0", 0, 25, true},
+        {R"("9")", 40, 40, true},
+        {R"("-5")", 40, 40, true},
+        {"-5", 40, 40, true},
+        {"86401", 40, 40, true},
+        {R"("99999999999999999999")", 40, 40, true},
+        {"1e30", 40, 40, true},
+        {R"("soon")", 40, 40, true},
+        {"true", 40, 40, true},
+        {"null", 40, 40, true},
+        {R"({"seconds": 45})", 40, 40, true},
+        {"absent", 40, 40, true},
+    };
+    std::vector<std::string> warnings;
+    eng::log::setSink([&](eng::log::Level level, const std::string& message) {
+        if (level == eng::log::Level::Warning && message.find("adTimer") != std::string::npos)
+            warnings.push_back(message);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("adTimer ") + c.adTimer + ", stored " + std::to_string(c.stored));
+        TearDown();
+        SetUp();
+        if (c.stored) presetStore([&](eng::Store& store) { store.setInt("AD_SHOW_COUNTER", c.stored); });
+        warnings.clear();
+        requestFrom(gServer.base("timer/" + urlEncode(c.adTimer)), gServer.trusted());
+        AdNetwork* ads = AdNetwork::getInstance();
+        ASSERT_EQ(ads->configuration(), AdNetwork::Configuration::Applied);
+        EXPECT_EQ(ads->AD_SHOW_COUNTER(), c.interval);
+        EXPECT_EQ(eng::Store::open(dataDir())->intFor("AD_SHOW_COUNTER"), c.interval);
+        EXPECT_EQ(warnings.size(), c.warns ? 1u : 0u);
+        // The rest of the answer is applied all the same.
+        EXPECT_EQ(ads->intertialAdSequence(), Names{"ADMOB"});
+    }
+    eng::log::setSink({});
+}
+
+// A FIFO named as the authorities file neither blocks the request's worker nor, through it, the next
+// launch: the request fails at once, naming the file, and the stored configuration stays.
+TEST_F(AdRequest, AFifoAsTheAuthoritiesFileFailsTheRequestAtOnce) {
+    FifoTrap fifo;
+    ASSERT_FALSE(fifo.path().empty());
+    std::vector<std::string> warnings;
+    eng::log::setSink([&](eng::log::Level level, const std::string& message) {
+        if (level == eng::log::Level::Warning) warnings.push_back(message);
+    });
+    requestFrom(gServer.base("good"), fifo.path());
+    EXPECT_EQ(AdNetwork::getInstance()->configuration(), AdNetwork::Configuration::Kept);
     EXPECT_EQ(AdNetwork::getInstance()->AD_SHOW_COUNTER(), 25);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("AD_SHOW_COUNTER"), 25);
+    ASSERT_TRUE(startScene("Main_Scrren"));  // the next launch drops this launch's mediation
+    AdNetwork::getInstance()->initServices();
+    eng::log::setSink({});
+    EXPECT_FALSE(fifo.sprung()) << "the request waited on the FIFO";
+    const auto named = std::find_if(warnings.begin(), warnings.end(), [&](const std::string& w) {
+        return w.find("\"" + fifo.path() + "\" is not a regular file") != std::string::npos;
+    });
+    EXPECT_NE(named, warnings.end()) << "no warning names the FIFO";
 }
 
 // The answer replaces the banner sequence by a shorter one while the banner walk is past its end.

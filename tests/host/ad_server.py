@@ -4,7 +4,9 @@
 Makes its own certificates in DIR (server.pem for 127.0.0.1, signed by nobody else, and other.pem,
 a certificate the server never uses), listens on 127.0.0.1 at a free port, writes the port to
 DIR/port once it accepts connections, and appends every request it receives to DIR/received as a
-JSON line. The first part of the path chooses the answer: /good/..., /empty/..., /404/...
+JSON line. The first part of the path chooses the answer: /good/..., /empty/..., /404/...;
+/timer/VALUE/... is the good answer with "adTimer" set to VALUE (JSON text, percent-encoded), or
+without it for /timer/absent/...
 """
 import http.server
 import json
@@ -14,6 +16,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 GOOD = {
     "status": 1,
@@ -66,8 +69,15 @@ def main():
             with lock, open(os.path.join(folder, "received"), "a") as out:
                 out.write(json.dumps({"path": self.path, "body": body,
                                       "type": self.headers.get("Content-Type", "")}) + "\n")
-            case = self.path.strip("/").split("/")[0]
+            parts = self.path.strip("/").split("/")
+            case = parts[0]
             status, text = ANSWERS.get(case, (404, ""))
+            if case == "timer" and len(parts) > 1:
+                ads = dict(GOOD["ads"])
+                del ads["adTimer"]
+                if parts[1] != "absent":
+                    ads["adTimer"] = json.loads(urllib.parse.unquote(parts[1]))
+                status, text = 200, json.dumps(dict(GOOD, ads=ads))
             if case == "slow":
                 time.sleep(SLOW_SECONDS)
             data = text.encode()

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/globals.h"
+#include "app/levels.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
-#include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
 #include "shell/level_screen.h"
@@ -17,7 +20,7 @@ class Levels : public GameFixture {
     void openLevels(int count) {
         presetStore([count](eng::Store& s) {
             s.setBool("isGameLaunchFirstTime", true);
-            for (int n = 1; n <= 12; ++n) s.setInt(phaseDoneKey(n), n <= count ? 1 : 0);
+            for (int n = 1; n <= kLevelCount; ++n) s.setInt(phaseDoneKey(n), n <= count ? 1 : 0);
         });
     }
     void show(eng::Size window = {640, 1136}) {
@@ -25,12 +28,23 @@ class Levels : public GameFixture {
         ASSERT_TRUE(startScene("LevelScreen"));
         ASSERT_NE(list(), nullptr);
     }
+    // Level n's button lies whole inside the visible screen, where a child can reach it.
+    bool onScreen(int level) {
+        const eng::Rect box = list()->levelButton(level)->worldBoundingBox();
+        const eng::Vec2 origin = eng::Stage::shared().visibleOrigin();
+        return box.minX() >= origin.x && box.maxX() <= origin.x + eng::Stage::shared().visibleSize().width;
+    }
+    // Taps an arrow and waits out the slide and the arrows' gate.
+    void turn(eng::Sprite* arrow) {
+        tapNode(arrow);
+        advance(0.35);
+    }
 };
 
+// A count of open levels and the page the list starts on; the arrows dim at either end.
 struct PageCase {
     int open;
     int page;
-    int previousOpacity, nextOpacity;
 };
 
 class LevelPages : public Levels, public ::testing::WithParamInterface<PageCase> {};
@@ -41,16 +55,16 @@ TEST_P(LevelPages, StartingPageFollowsTheCountOfOpenLevels) {
     show();
     EXPECT_EQ(list()->openCount(), c.open);
     EXPECT_EQ(list()->currentPage(), c.page);
-    EXPECT_EQ(list()->previousArrow()->opacity(), c.previousOpacity);
-    EXPECT_EQ(list()->nextArrow()->opacity(), c.nextOpacity);
+    EXPECT_EQ(list()->previousArrow()->opacity(), c.page > 1 ? 255 : 150);
+    EXPECT_EQ(list()->nextArrow()->opacity(), c.page < LevelScreen::kPages ? 255 : 150);
     EXPECT_FLOAT_EQ(list()->pageLayer()->positionX(), -(c.page - 1) * 640.0f);
-    for (int n = 1; n <= 12; ++n) EXPECT_EQ(list()->levelButton(n)->opacity(), n <= c.open ? 255 : 150) << n;
+    for (int n = 1; n <= kLevelCount; ++n)
+        EXPECT_EQ(list()->levelButton(n)->opacity(), n <= c.open ? 255 : 150) << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LevelPages,
-                         ::testing::Values(PageCase{1, 1, 150, 255}, PageCase{4, 1, 150, 255},
-                                           PageCase{5, 2, 255, 255}, PageCase{8, 2, 255, 255},
-                                           PageCase{9, 3, 255, 150}, PageCase{12, 3, 255, 150}));
+                         ::testing::Values(PageCase{1, 1}, PageCase{4, 1}, PageCase{5, 2}, PageCase{8, 2},
+                                           PageCase{9, 3}, PageCase{kLevelCount, LevelScreen::kPages}));
 
 TEST_F(Levels, PageFollowsTheCountNotTheHighestLevel) {
     presetStore([](eng::Store& s) {
@@ -83,17 +97,15 @@ TEST_F(Levels, ArrowsMoveOnePageAtATime) {
     EXPECT_EQ(list()->currentPage(), 2);
     EXPECT_FLOAT_EQ(list()->pageLayer()->positionX(), -640);
     EXPECT_EQ(list()->previousArrow()->opacity(), 255);
-    tapNode(list()->nextArrow());
-    advance(0.35);
-    EXPECT_EQ(list()->currentPage(), 3);
+    for (int page = 2; page < LevelScreen::kPages; ++page) {
+        EXPECT_EQ(list()->nextArrow()->opacity(), 255) << "page " << page;
+        turn(list()->nextArrow());
+        ASSERT_EQ(list()->currentPage(), page + 1);
+    }
     EXPECT_EQ(list()->nextArrow()->opacity(), 150);
-    tapNode(list()->nextArrow());  // dimmed: ignored
-    advance(0.35);
-    EXPECT_EQ(list()->currentPage(), 3);
-    tapNode(list()->previousArrow());
-    advance(0.35);
-    tapNode(list()->previousArrow());
-    advance(0.35);
+    turn(list()->nextArrow());  // dimmed: ignored
+    EXPECT_EQ(list()->currentPage(), LevelScreen::kPages);
+    for (int page = LevelScreen::kPages; page > 1; --page) turn(list()->previousArrow());
     EXPECT_EQ(list()->currentPage(), 1);
     EXPECT_EQ(list()->previousArrow()->opacity(), 150);
     EXPECT_EQ(list()->nextArrow()->opacity(), 255);
@@ -129,58 +141,51 @@ TEST_F(Levels, ALevelOffThePageIsMissed) {
     EXPECT_FALSE(list()->touchGateOpen());
 }
 
-TEST_F(Levels, AnOpenLevelThatIsNotBuiltDoesNothing) {
-    int unbuilt = 0;
-    for (int n = 12; n >= 1; --n)
-        if (!eng::SceneRegistry::shared().contains(LevelScreen::levelClass(n))) unbuilt = n;
-    if (unbuilt == 0) GTEST_SKIP() << "every level is built";
-    openLevels(12);
+// `which_phase` outside the table (no button sets one) leaves the list as it is.
+TEST_F(Levels, NavigateOutsideTheTableStaysOnTheList) {
     show();
     advance(1.1);
-    for (int page = list()->currentPage(); page > (unbuilt - 1) / 4 + 1; --page) {
-        tapNode(list()->previousArrow());
-        advance(0.35);
+    for (const int outside : {0, kLevelCount + 1}) {
+        globals().which_phase = outside;
+        list()->Navigate();
+        advance(0.6);
+        EXPECT_EQ(sceneClass(), "LevelScreen") << outside;
     }
-    tapNode(list()->levelButton(unbuilt));
-    EXPECT_EQ(globals().which_phase, unbuilt);
-    EXPECT_FALSE(list()->touchGateOpen());
-    advance(0.45);
-    EXPECT_FALSE(list()->touchGateOpen());
-    advance(1.2);
-    EXPECT_EQ(sceneClass(), "LevelScreen");
-    EXPECT_TRUE(list()->touchGateOpen());
 }
 
-TEST_F(Levels, NavigateRoutesEveryLevelToItsFirstScene) {
-    const char* expected[] = {"Ball_Maker",        "Bat_Maker_One", "Light_Repair",   "Claening_View",
-                              "Stadium_Decorate",  "Drink_View",    "Salad_View",     "Tea_Coffe_Selection",
-                              "Shaving_Selection", "Dreess_Up",     "Trophy_Cleaner", "Trophy_Decorate"};
-    for (int n = 1; n <= 12; ++n) EXPECT_STREQ(LevelScreen::levelClass(n), expected[n - 1]) << n;
-    EXPECT_STREQ(LevelScreen::levelClass(0), "");
-    EXPECT_STREQ(LevelScreen::levelClass(13), "");
-}
-
-// With every level open, a tap on each built level's button (after paging to it) starts that
-// level's first scene through the registry.
-TEST_F(Levels, EveryBuiltLevelStartsFromItsButton) {
-    openLevels(12);
-    int built = 0;
-    for (int n = 1; n <= 12; ++n) {
-        const char* name = LevelScreen::levelClass(n);
-        if (!eng::SceneRegistry::shared().contains(name)) continue;
-        ++built;
+// With every level open, the arrows bring each level's button onto the screen and a tap on it
+// starts that level's first scene through the registry.
+TEST_F(Levels, EveryLevelStartsFromItsButton) {
+    openLevels(kLevelCount);
+    for (const Level& level : kLevels) {
+        SCOPED_TRACE("level " + std::to_string(level.number));
         show();
         advance(1.1);
-        for (int page = list()->currentPage(); page > (n - 1) / 4 + 1; --page) {
-            tapNode(list()->previousArrow());
-            advance(0.35);
-        }
-        tapNode(list()->levelButton(n));
-        EXPECT_EQ(globals().which_phase, n);
+        for (int page = list()->currentPage(); page > 1 && !onScreen(level.number); --page)
+            turn(list()->previousArrow());
+        ASSERT_TRUE(onScreen(level.number));
+        tapNode(list()->levelButton(level.number));
+        EXPECT_EQ(globals().which_phase, level.number);
         advance(1.1);
-        EXPECT_EQ(sceneClass(), name) << n;
+        EXPECT_EQ(sceneClass(), level.firstScene);
     }
-    EXPECT_GE(built, 1);
+}
+
+// Turning with the next arrow until it dims shows every level's button at some page, and the arrow
+// dims on the page of the last level: neither a level out of reach nor an empty page after it.
+TEST_F(Levels, NextArrowReachesEveryLevelAndStopsOnTheLastOne) {
+    show();
+    advance(1.1);
+    std::vector<bool> seen(kLevelCount + 1, false);
+    for (int turns = 0;; ++turns) {
+        for (int n = 1; n <= kLevelCount; ++n)
+            if (onScreen(n)) seen[n] = true;
+        if (list()->nextArrow()->opacity() != 255) break;
+        ASSERT_LT(turns, kLevelCount) << "the next arrow never dims";
+        turn(list()->nextArrow());
+    }
+    EXPECT_TRUE(onScreen(kLastLevel)) << "the next arrow dims on page " << list()->currentPage();
+    for (int n = 1; n <= kLevelCount; ++n) EXPECT_TRUE(seen[n]) << "level " << n << " is never on the screen";
 }
 
 TEST_F(Levels, HomeButtonFadesToTheHomeScreenAndBackKeyGoesAtOnce) {
@@ -219,8 +224,6 @@ TEST_F(Levels, WholeWayFromLaunchShowsOnlyLevelOneOpen) {
 namespace {
 
 TEST_F(Levels, ChoosingABuiltLevelShowsItAfterTheDelayAndTheFade) {
-    if (!eng::SceneRegistry::shared().contains("Ball_Maker"))
-        GTEST_SKIP() << "level 1 is not part of this build";
     show();
     advance(1.1);
     const double t0 = now();
@@ -232,7 +235,7 @@ TEST_F(Levels, ChoosingABuiltLevelShowsItAfterTheDelayAndTheFade) {
     advance(0.4);
     EXPECT_EQ(sceneClass(), "LevelScreen");
     advance(0.2);
-    EXPECT_EQ(sceneClass(), "Ball_Maker");  // fading in
+    EXPECT_EQ(sceneClass(), kLevels[0].firstScene);  // fading in
     EXPECT_TRUE(eng::Stage::shared().isInTransition());
     advance(0.5);
     EXPECT_FALSE(eng::Stage::shared().isInTransition());

@@ -8,6 +8,7 @@
 #include "app/game_application.h"
 #include "engine/core/stage.h"
 #include "host/game_hosts.h"
+#include "tests/support/level_play.h"
 
 namespace fs = std::filesystem;
 
@@ -96,11 +97,6 @@ eng::Scene* GameFixture::scene() const {
     return eng::Stage::shared().runningScene();
 }
 
-std::string GameFixture::sceneClass() const {
-    eng::Scene* s = scene();
-    return s ? s->layerClass() : std::string();
-}
-
 int GameFixture::savedInt(const std::string& key) const {
     return eng::Store::open(dataDir_)->intFor(key);
 }
@@ -135,22 +131,31 @@ int GameFixture::hostCalls(const std::string& method) const {
     return n;
 }
 
-namespace {
-eng::Node* findIn(eng::Node& node, const std::function<bool(const eng::Node&)>& match) {
-    if (match(node)) return &node;
-    for (auto& child : node.children()) {
-        if (eng::Node* found = findIn(*child, match)) return found;
-    }
-    return nullptr;
+unsigned GameFixture::lastEffect(const std::string& file) const {
+    unsigned found = 0;
+    for (const auto& e : audio().effects())
+        if (e.file == file) found = e.id;
+    return found;
 }
-}  // namespace
+
+void GameFixture::expectBackKeyStopsLoop(const std::string& file) {
+    const unsigned loop = lastEffect(file);
+    ASSERT_NE(loop, 0u) << file << " never started";
+    ASSERT_TRUE(audio().playing(loop)) << file << " is not playing before the back key";
+    back();
+    const double left = now();
+    ASSERT_EQ(sceneClass(), "Loading_Screen") << "the back key did not leave the level";
+    advance(0.1);
+    EXPECT_FALSE(audio().playing(loop)) << file << " follows the player out";
+    const auto& stopped = audio().effect(loop)->stopped;
+    ASSERT_TRUE(stopped.has_value()) << file;
+    EXPECT_NEAR(*stopped, left, 0.05) << file << " stopped late";
+}
 
 eng::Node* GameFixture::findPicture(const std::string& picture) const {
-    eng::Scene* s = scene();
-    return s ? findIn(*s, [&](const eng::Node& n) { return n.pictureName() == picture; }) : nullptr;
+    return LevelPlay::showing(picture);
 }
 
 eng::Node* GameFixture::findNamed(const std::string& name) const {
-    eng::Scene* s = scene();
-    return s ? findIn(*s, [&](const eng::Node& n) { return n.name() == name; }) : nullptr;
+    return LevelPlay::find([&](const eng::Node& n) { return n.name() == name; });
 }

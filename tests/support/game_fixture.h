@@ -29,6 +29,7 @@
 #include "engine/platform/headless.h"
 #include "engine/platform/host.h"
 #include "engine/store/store.h"
+#include "tests/support/level_play.h"
 
 // Public, so that tables of player actions (lambdas taking the fixture) can drive the game.
 class GameFixture : public ::testing::Test {
@@ -52,7 +53,7 @@ class GameFixture : public ::testing::Test {
     // level list, and past its start lock (about 10.5 simulated seconds): ready for a tap.
     void launchToLevelList();
 
-    eng::Headless& runner() { return *runner_; }
+    eng::Headless& runner() const { return *runner_; }
 
     // ---- Input (design points of the play layer; see eng::Headless) ----
     void advance(double seconds) { runner_->wait(seconds); }
@@ -89,13 +90,11 @@ class GameFixture : public ::testing::Test {
     nlohmann::json dump() const { return runner_->dump(); }
     eng::Scene* scene() const;
     // The class of the running scene's own layer ("Main_Scrren", "LevelScreen", ...).
-    std::string sceneClass() const;
+    std::string sceneClass() const { return LevelPlay::runningClass(); }
     // The running scene's own layer, as its class (null if it is another class).
     template <class T>
     T* sceneLayer() const {
-        eng::Scene* s = scene();
-        if (!s || s->children().empty()) return nullptr;
-        return dynamic_cast<T*>(s->children().front().get());
+        return LevelPlay::running<T>();
     }
     eng::Store& store() const { return eng::Store::shared(); }
     // An integer as the saved-state file on disk holds it (read by a fresh store on the same folder).
@@ -115,6 +114,16 @@ class GameFixture : public ::testing::Test {
     eng::Node* findPicture(const std::string& picture) const;
     // The first node in the running scene (depth first) with that name, or null.
     eng::Node* findNamed(const std::string& name) const;
+    // The same, a failure if there is none.
+    eng::Node* named(const std::string& name) const { return LevelPlay::named(name); }
+    // The id of the last effect started with that file, 0 for none. Later effects move the records:
+    // keep the id and look the record up again (audio().effect(id)) after time has passed.
+    unsigned lastEffect(const std::string& file) const;
+
+    // ---- Checks every level shares ----
+    // The looping effect `file` plays; the back key leads at once to the loading screen and the loop
+    // stops right then, for good.
+    void expectBackKeyStopsLoop(const std::string& file);
 
   private:
     std::unique_ptr<eng::Headless> makeRunner();
@@ -124,4 +133,12 @@ class GameFixture : public ::testing::Test {
     std::string dataDir_;
     std::unique_ptr<eng::Headless> runner_;
     eng::Vec2 lastTouch_;
+};
+
+// A level folder's fixture: the game fixture handing out the folder's play helper, whose moves the
+// tests make themselves (`play().carry(from, target)`).
+template <class Play>
+class LevelFixture : public GameFixture {
+  public:
+    Play play() const { return Play(runner()); }
 };

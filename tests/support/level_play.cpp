@@ -19,16 +19,19 @@ std::string LevelPlay::runningClass() {
     return scene ? scene->layerClass() : std::string();
 }
 
-eng::Node* LevelPlay::named(const std::string& name) {
+eng::Node* LevelPlay::find(const std::function<bool(const eng::Node&)>& match) {
     eng::Scene* scene = eng::Stage::shared().runningScene();
-    eng::Node* found = scene ? findIn(*scene, [&](const eng::Node& n) { return n.name() == name; }) : nullptr;
+    return scene ? findIn(*scene, match) : nullptr;
+}
+
+eng::Node* LevelPlay::named(const std::string& name) {
+    eng::Node* found = find([&](const eng::Node& n) { return n.name() == name; });
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
 
 eng::Node* LevelPlay::showing(const std::string& picture) {
-    eng::Scene* scene = eng::Stage::shared().runningScene();
-    return scene ? findIn(*scene, [&](const eng::Node& n) { return n.pictureName() == picture; }) : nullptr;
+    return find([&](const eng::Node& n) { return n.pictureName() == picture; });
 }
 
 eng::Vec2 LevelPlay::centre(const eng::Node* node) const {

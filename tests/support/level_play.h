@@ -30,7 +30,9 @@ class LevelPlay {
     }
     // The class of the running scene's own layer ("" for none).
     static std::string runningClass();
-    // The first node of the running scene (depth first) with that name, or null.
+    // The first node of the running scene (depth first) that matches, or null.
+    static eng::Node* find(const std::function<bool(const eng::Node&)>& match);
+    // The first node of the running scene (depth first) with that name; a failure if there is none.
     static eng::Node* named(const std::string& name);
     // The first node of the running scene (depth first) showing that picture, or null.
     static eng::Node* showing(const std::string& picture);

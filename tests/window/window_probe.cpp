@@ -4,7 +4,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/stage.h"
-#include "engine/platform/main_loop.h"
+#include "engine/platform/run_modes.h"
 
 namespace {
 

@@ -140,6 +140,37 @@ TEST_F(StageTest, TasksFromAnotherThreadRunOnTheNextFrame) {
     EXPECT_EQ(ran, 1);
 }
 
+// A result of the run that ends never reaches the next one, however it was on its way.
+TEST_F(StageTest, TasksOfARunNeverRunAfterTheStageIsReset) {
+    Stage& stage = Stage::shared();
+    int late = 0;
+    std::thread t([&] { stage.tasks().post([&] { ++late; }); });
+    t.join();
+    stage.workers().post([] {}, [&] { ++late; });
+    const TaskQueue::Ticket began = stage.tasks().ticket();
+    stage.reset();
+    stage.runWithScene(Scene::create());
+    // Work that began before the reset answers after it; work of the new run still gets through.
+    int answered = 0;
+    std::thread answers([&, now = stage.tasks().ticket()] {
+        stage.tasks().post(began, [&] { ++late; });
+        stage.tasks().post(now, [&] { ++answered; });
+    });
+    answers.join();
+    frames(2);
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(answered, 1);
+
+    // A relaunch from one of the frame's tasks: the ones after it belong to the run it ended.
+    stage.tasks().post([&] {
+        stage.reset();
+        stage.runWithScene(Scene::create());
+    });
+    stage.tasks().post([&] { ++late; });
+    frames(2);
+    EXPECT_EQ(late, 0);
+}
+
 TEST_F(StageTest, ClockCountsFramesOfOneSixtieth) {
     advance(2);
     EXPECT_EQ(Stage::shared().frame(), 120u);

@@ -233,9 +233,9 @@ TEST_F(RenderTest, TurnedPicturesMatchCairosOwnDrawing) {
     }
 }
 
-// An opaque picture hides what is below it: at opacity 255 or 254 (the mark of a finished step)
-// its pixels land unchanged; below that, and for pictures that are not opaque, it blends. A picture
-// that hides only part of the frame leaves the rest cleared to black.
+// An opaque picture hides what is below it: at opacity 255 or 254 its pixels land unchanged; below that, and
+// for pictures that are not opaque, it blends. A picture that hides only part of the frame leaves the rest
+// cleared to black.
 TEST_F(RenderTest, OpaquePicturesHideWhatIsBelowAndOthersBlend) {
     writePicture("sky.png", 40, 40, [](int x, int y) { return Pixel{0, 4 * x, 6 * y, 255}; });
     writePicture("veil.png", 10, 10, [](int, int) { return Pixel{255, 255, 255, 128}; });

@@ -120,7 +120,7 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
         {"moved by whole pixels",
          [](RepaintTest& t) { t.plank->setPosition(t.plank->position() + Vec2(3, 2)); }},
         {"faded", [](RepaintTest& t) { t.ball->setOpacity(128); }},
-        {"marked 254", [](RepaintTest& t) { t.plank->setOpacity(254); }},
+        {"at opacity 254", [](RepaintTest& t) { t.plank->setOpacity(254); }},
         {"tinted",
          [](RepaintTest& t) {
              t.ball->setColor({40, 200, 90});

@@ -18,6 +18,7 @@
 #include "engine/platform/host.h"
 #include "engine/platform/monkey.h"
 #include "engine/platform/recorder.h"
+#include "engine/platform/run.h"
 #include "engine/store/store.h"
 
 namespace eng {

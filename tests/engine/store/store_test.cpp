@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -329,6 +330,192 @@ TEST_F(StoreTest, LockHeldElsewhereFailsTheSaveAtOnceWithItsReasonAndItIsTriedAg
     for (int i = 0; i < 100; ++i) store->retryPending();
     EXPECT_EQ(rowsInFile(file()).at("Which_Phase_Done_3"), "1");
     EXPECT_FALSE(fs::exists(dir_ / (std::string(Store::kDefaultFileName) + ".damaged")));
+}
+
+// Another process holding the file's lock, as a second copy of the game or a backup tool would:
+// it takes the lock (running `underLock` while it holds it), then commits and lets go after
+// `holdMs`, or once `release` is called when `holdMs` is negative.
+class LockHolder {
+  public:
+    using Work = std::function<bool(sqlite3*)>;
+    LockHolder(const fs::path& file, int holdMs, const Work& underLock) {
+        int locked[2], go[2];
+        if (pipe(locked) != 0 || pipe(go) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(locked[0]);
+            close(go[1]);
+            sqlite3* db = nullptr;
+            bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            ok = ok && underLock(db);
+            char answer = ok ? 'y' : 'n';
+            ok = write(locked[1], &answer, 1) == 1 && ok;
+            if (holdMs >= 0) {
+                usleep(static_cast<useconds_t>(holdMs) * 1000);
+            } else {
+                (void)!read(go[0], &answer, 1);  // the test closing its end lets go
+            }
+            ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            _exit(ok ? 0 : 1);
+        }
+        close(locked[1]);
+        close(go[0]);
+        release_ = go[1];
+        char answer = 0;
+        held_ = pid_ > 0 && read(locked[0], &answer, 1) == 1 && answer == 'y';
+        close(locked[0]);
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return held_; }
+    // Returns once the other process has committed and ended; true if all went well there.
+    bool release() {
+        if (release_ >= 0) close(release_);
+        release_ = -1;
+        if (pid_ <= 0) return false;
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+LockHolder::Work writing(std::vector<std::string> statements) {
+    return [statements](sqlite3* db) {
+        for (const std::string& sql : statements)
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        return true;
+    };
+}
+
+// The file a player has played on for a while, before another process locks it.
+void saveEarlierProgress(const fs::path& folder) {
+    auto store = Store::open(folder);
+    store->setBool("isGameLaunchFirstTime", true);
+    store->setBool("isMusicOn", true);
+    store->setInt("isReviewCancle", 0);
+    store->setInt("Which_Phase_Done_1", 1);
+    store->setInt("Which_Phase_Done_2", 1);
+    store->setInt("Which_Phase_Done_3", 1);
+}
+
+TEST_F(StoreTest, LockHeldAtStartForLessThanTheOpeningsWaitIsWaitedFor) {
+    saveEarlierProgress(dir_);
+    LockHolder other(file(), 300, writing({"INSERT INTO entries VALUES ('Which_Phase_Done_4', 'int', 1)"}));
+    ASSERT_TRUE(other.held());
+
+    auto store = Store::open(dir_);
+    EXPECT_TRUE(warnings_.empty()) << warnings_[0];
+    EXPECT_TRUE(store->persistent());
+    EXPECT_EQ(store->intFor("Which_Phase_Done_4"), 1);
+    store->setInt("Which_Phase_Done_5", 1);
+    EXPECT_TRUE(store->flush());
+    ASSERT_TRUE(other.release());
+    const auto rows = rowsInFile(file());
+    EXPECT_EQ(rows.at("Which_Phase_Done_3"), "1");
+    EXPECT_EQ(rows.at("Which_Phase_Done_4"), "1");
+    EXPECT_EQ(rows.at("Which_Phase_Done_5"), "1");
+}
+
+// The lock outlasts the opening's wait: the run goes on from what the file held, and once the lock
+// is gone the file gets this run's changes over whatever the other process wrote meanwhile.
+TEST_F(StoreTest, LockHeldAtStartForLongerThanTheOpeningsWaitIsOutlivedAndNothingOfTheRunIsLost) {
+    const std::string name = Store::kDefaultFileName;
+    for (const bool closesAtOnce : {false, true}) {
+        SCOPED_TRACE(closesAtOnce ? "the store is closed as soon as the lock is gone" : "the run goes on");
+        // Names a URI would read otherwise.
+        const fs::path folder = dir_ / (closesAtOnce ? "closed #1" : "running 100%?");
+        const fs::path path = folder / name;
+        saveEarlierProgress(folder);
+        warnings_.clear();
+        LockHolder other(path, -1,
+                         writing({"UPDATE entries SET value = 0 WHERE key = 'isMusicOn'",
+                                  "INSERT INTO entries VALUES ('Which_Phase_Done_5', 'int', 1)"}));
+        ASSERT_TRUE(other.held());
+
+        auto store = Store::open(folder);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find("locked"), std::string::npos) << warnings_[0];
+        // What the file held is what the run starts from: the game does not take it for a first launch.
+        EXPECT_TRUE(store->boolFor("isGameLaunchFirstTime"));
+        EXPECT_EQ(store->intFor("Which_Phase_Done_3"), 1);
+
+        store->setInt("Which_Phase_Done_4", 1);
+        store->setBool("isMusicOn", true);
+        store->remove("isReviewCancle");
+        EXPECT_FALSE(store->flush());
+        for (int i = 0; i < 100; ++i) store->retryPending();
+        ASSERT_TRUE(other.release());
+        if (closesAtOnce) {
+            store.reset();
+        } else {
+            for (int i = 0; i < 100; ++i) store->retryPending();
+            EXPECT_TRUE(store->persistent());
+            EXPECT_EQ(store->intFor("Which_Phase_Done_5"), 1);
+            EXPECT_TRUE(store->boolFor("isMusicOn"));
+            EXPECT_FALSE(store->contains("isReviewCancle"));
+        }
+
+        const auto rows = rowsInFile(path);
+        const std::map<std::string, std::string> want = {
+            {"isGameLaunchFirstTime", "1"}, {"isMusicOn", "1"},          {"Which_Phase_Done_1", "1"},
+            {"Which_Phase_Done_2", "1"},    {"Which_Phase_Done_3", "1"}, {"Which_Phase_Done_4", "1"},
+            {"Which_Phase_Done_5", "1"},
+        };
+        EXPECT_EQ(rows, want);
+        EXPECT_EQ(warnings_.size(), 1u);
+        EXPECT_FALSE(fs::exists(folder / (name + ".damaged")));
+    }
+}
+
+TEST_F(StoreTest, FileDamagedUnderTheLockIsSetAsideOnceItIsGoneAndTheRunsValuesGoToAFreshOne) {
+    saveEarlierProgress(dir_);
+    warnings_.clear();
+    const int index = rootPage(file(), "sqlite_autoindex_entries_1");
+    LockHolder other(file(), -1, writing({}));
+    ASSERT_TRUE(other.held());
+    // Damaged from here: a write of the holder's own would let go of its lock when its file closes.
+    dropLastCell(file(), index);
+    const std::string damaged = readFile(file());
+
+    auto store = Store::open(dir_);
+    store->setInt("Which_Phase_Done_4", 1);
+    EXPECT_FALSE(store->flush());
+    ASSERT_TRUE(other.release());
+    for (int i = 0; i < 100; ++i) store->retryPending();
+    EXPECT_TRUE(readFile(dir_ / (std::string(Store::kDefaultFileName) + ".damaged")) == damaged);
+    const auto rows = rowsInFile(file());
+    EXPECT_EQ(rows.at("Which_Phase_Done_4"), "1");
+    EXPECT_EQ(rows.at("Which_Phase_Done_3"), "1");
+    ASSERT_EQ(warnings_.size(), 2u) << warnings_[0];
+    EXPECT_NE(warnings_[1].find("damaged"), std::string::npos) << warnings_[1];
+}
+
+TEST_F(StoreTest, LockHeldForTheWholeRunWarnsOnceAndLeavesTheFileAsItIs) {
+    saveEarlierProgress(dir_);
+    warnings_.clear();
+    LockHolder other(file(), -1, writing({"INSERT INTO entries VALUES ('Which_Phase_Done_5', 'int', 1)"}));
+    ASSERT_TRUE(other.held());
+    {
+        auto store = Store::open(dir_);
+        store->setInt("Which_Phase_Done_4", 1);
+        EXPECT_FALSE(store->flush());
+        for (int i = 0; i < 100; ++i) store->retryPending();
+        EXPECT_FALSE(store->flush());
+        EXPECT_EQ(store->intFor("Which_Phase_Done_4"), 1);
+    }
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(warnings_.size(), 1u);
+    const auto rows = rowsInFile(file());
+    EXPECT_EQ(rows.count("Which_Phase_Done_4"), 0u);
+    EXPECT_EQ(rows.at("Which_Phase_Done_5"), "1");
+    EXPECT_EQ(rows.at("Which_Phase_Done_3"), "1");
 }
 
 TEST_F(StoreTest, HealthyFileWithAFolderForItsJournalIsKeptAndUsed) {

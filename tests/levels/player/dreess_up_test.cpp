@@ -51,7 +51,7 @@ std::uint32_t premultiplied(const eng::RenderTarget& target, int x, int y) {
     return (static_cast<std::uint32_t>(c.a) << 24) | (pre(c.r) << 16) | (pre(c.g) << 8) | pre(c.b);
 }
 
-class DressUpTest : public GameFixture {
+class DressUpTest : public LevelFixture<PlayerPlay> {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Dreess_Up"));
@@ -65,15 +65,8 @@ class DressUpTest : public GameFixture {
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     eng::Node* button(int category) const { return deco().button(category); }
-    PlayerPlay play() { return PlayerPlay(runner()); }
-    bool wholeInColumn(const eng::Node* node) { return play().wholeInColumn(node); }
-    void openCategory(int category) { play().openCategory(category); }
-    // Items 5 to 8 stand whole in a list that shows its top.
-    void pick(int item) { play().pickCloth(item); }
-    void closePanel() { play().closePanel(); }
-    void dress(int category, int item) { play().dress(category, item); }
     void dressAll(int item = 8) {
-        for (int c = 0; c < Dreess_Up::kCategories; ++c) ASSERT_NO_FATAL_FAILURE(dress(c, item));
+        for (int c = 0; c < Dreess_Up::kCategories; ++c) ASSERT_NO_FATAL_FAILURE(play().dress(c, item));
     }
     int savedUnlock() const { return savedInt(kUnlockKey); }
     fs::path photoFile() const { return fs::path(dataDir()) / Dreess_Up::kPhotoFile; }
@@ -157,7 +150,7 @@ TEST_F(DressUpTest, FromTheLevelListToTheUnlockOfLevelEleven) {
     const auto written = fs::last_write_time(photoFile());
     std::ifstream before(photoFile(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(before), {}};
-    pick(7);
+    play().pickCloth(7);
     advance(1);
     EXPECT_EQ(scene_->target(9)->pictureName(), "DV_item_use_10_7.png");
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
@@ -190,7 +183,7 @@ TEST_F(DressUpTest, ThePhotoHoldsTheDressedFigureAndNothingElse) {
 
     // Later, with the confetti raining, the sparkles alive and the settings panel open, a photo
     // is still the figure alone; the particles are shown again afterwards.
-    pick(5);
+    play().pickCloth(5);
     advance(0.2);
     eng::ParticleSystem* confetti = scene_->hintLayer()->fullParticles();
     eng::ParticleSystem* sparkles = deco().sparkleSystem();
@@ -229,7 +222,7 @@ TEST_F(DressUpTest, CapHelmetAndHatTakeEachOthersPlace) {
     for (int h : kHeadwear) EXPECT_EQ(scene_->target(h)->isVisible(), h == kHelmet) << h;
     int item = 5;
     for (int chosen : {kCap, kHelmet, kHat, kCap}) {
-        ASSERT_NO_FATAL_FAILURE(dress(chosen, item));
+        ASSERT_NO_FATAL_FAILURE(play().dress(chosen, item));
         for (int h : kHeadwear) EXPECT_EQ(scene_->target(h)->isVisible(), h == chosen) << chosen << " " << h;
         EXPECT_EQ(scene_->target(chosen)->pictureName(),
                   "DV_item_use_" + std::to_string(chosen + 1) + "_" + std::to_string(item) + ".png");
@@ -245,17 +238,17 @@ TEST_F(DressUpTest, CapHelmetAndHatTakeEachOthersPlace) {
 TEST_F(DressUpTest, TheColumnBringsTheNextCategoryToDressIntoView) {
     start();
     // Ten buttons overfill the column: it opens at its top, the last three out of view.
-    for (int c = 0; c < 6; ++c) EXPECT_TRUE(wholeInColumn(button(c))) << c;
-    for (int c = 7; c < 10; ++c) EXPECT_FALSE(wholeInColumn(button(c))) << c;
+    for (int c = 0; c < 6; ++c) EXPECT_TRUE(play().wholeInColumn(button(c))) << c;
+    for (int c = 7; c < 10; ++c) EXPECT_FALSE(play().wholeInColumn(button(c))) << c;
     EXPECT_GT(button(0)->worldBoundingBox().midY(), button(1)->worldBoundingBox().midY());
 
     // Category 2 is left for last; each close brings the next one without an item into view.
     for (int c = 0; c < Dreess_Up::kCategories; ++c)
         if (c != 1) {
-            ASSERT_NO_FATAL_FAILURE(dress(c, 8));
+            ASSERT_NO_FATAL_FAILURE(play().dress(c, 8));
         }
-    EXPECT_FALSE(wholeInColumn(button(0)));
-    ASSERT_NO_FATAL_FAILURE(dress(1, 8));
+    EXPECT_FALSE(play().wholeInColumn(button(0)));
+    ASSERT_NO_FATAL_FAILURE(play().dress(1, 8));
     EXPECT_EQ(savedUnlock(), 1);
 }
 
@@ -266,10 +259,10 @@ TEST_F(DressUpTest, DraggingTheColumnScrollsItAndOpensNothing) {
     drag(from, from + Vec2{0, 300});
     advance(0.1);
     EXPECT_GT(deco().column()->contentOffset().y, offset.y);
-    EXPECT_TRUE(wholeInColumn(button(9)));
+    EXPECT_TRUE(play().wholeInColumn(button(9)));
     EXPECT_FALSE(scene_->itemPanelOpen());
     EXPECT_EQ(effectCount("tap button.mp3"), 0);
-    ASSERT_NO_FATAL_FAILURE(dress(9, 6));
+    ASSERT_NO_FATAL_FAILURE(play().dress(9, 6));
     EXPECT_EQ(scene_->target(9)->pictureName(), "DV_item_use_10_6.png");
 }
 
@@ -277,15 +270,15 @@ TEST_F(DressUpTest, DraggingTheColumnScrollsItAndOpensNothing) {
 
 TEST_F(DressUpTest, TheCurrentCategorysButtonReopensItsListAndForgetsTheChosenItem) {
     start();
-    ASSERT_NO_FATAL_FAILURE(dress(3, 6));
+    ASSERT_NO_FATAL_FAILURE(play().dress(3, 6));
     EXPECT_EQ(deco().list(3)->position(), (Vec2{15, 40}));
-    ASSERT_NO_FATAL_FAILURE(openCategory(3));
+    ASSERT_NO_FATAL_FAILURE(play().openCategory(3));
     EXPECT_EQ(deco().chosenItem(), 0);
     EXPECT_EQ(deco().list(3)->position(), (Vec2{15, 40}));
     EXPECT_TRUE(deco().list(3)->isTouchEnabled());
     // The item chosen before can be picked again.
     const int sparkles = effectCount("particle_sparkle.mp3");
-    pick(6);
+    play().pickCloth(6);
     EXPECT_EQ(effectCount("particle_sparkle.mp3"), sparkles + 1);
 }
 
@@ -293,11 +286,11 @@ TEST_F(DressUpTest, OpeningAndClosingWithoutAPickChangesOnlyThePanels) {
     start();
     std::vector<std::string> before;
     for (int c = 0; c < Dreess_Up::kCategories; ++c) before.push_back(scene_->target(c)->pictureName());
-    ASSERT_NO_FATAL_FAILURE(openCategory(5));
+    ASSERT_NO_FATAL_FAILURE(play().openCategory(5));
     EXPECT_EQ(scene_->itemPanel()->position(), (Vec2{78, 520}));
     EXPECT_EQ(scene_->categoryPanel()->position(), (Vec2{-150, 540}));
     EXPECT_FALSE(deco().column()->isTouchEnabled());
-    closePanel();
+    play().closePanel();
     EXPECT_FALSE(scene_->itemPanelOpen());
     EXPECT_EQ(scene_->itemPanel()->position(), (Vec2{-150, 520}));
     EXPECT_EQ(scene_->categoryPanel()->position(), (Vec2{78, 540}));
@@ -320,7 +313,7 @@ TEST_F(DressUpTest, TheCloseButtonAnswersOnlyWhileItsPanelIsOpen) {
     EXPECT_EQ(effectCount("tap button.mp3"), 0);
     EXPECT_TRUE(dispatcherOn());
 
-    ASSERT_NO_FATAL_FAILURE(openCategory(0));
+    ASSERT_NO_FATAL_FAILURE(play().openCategory(0));
     tapNode(scene_->closeButton());
     EXPECT_FALSE(scene_->itemPanelOpen());
     EXPECT_EQ(effectCount("tap button.mp3"), 2);
@@ -332,13 +325,13 @@ TEST_F(DressUpTest, TheCloseButtonAnswersOnlyWhileItsPanelIsOpen) {
     EXPECT_EQ(deco().currentCategory(), 0);
     advance(0.1);
     EXPECT_TRUE(dispatcherOn());
-    ASSERT_NO_FATAL_FAILURE(openCategory(2));
+    ASSERT_NO_FATAL_FAILURE(play().openCategory(2));
 }
 
 TEST_F(DressUpTest, ThePressThatClosesThePanelOpensNothingUnderIt) {
     start();
     const eng::Rect firstButton = button(0)->worldBoundingBox();
-    ASSERT_NO_FATAL_FAILURE(openCategory(1));
+    ASSERT_NO_FATAL_FAILURE(play().openCategory(1));
     // The close button's lower corner lies where the first category's button comes back.
     const eng::Rect close = scene_->closeButton()->worldBoundingBox();
     const Vec2 world{(close.minX() + firstButton.maxX()) / 2, (close.minY() + firstButton.maxY()) / 2};

@@ -19,8 +19,8 @@ using Row = GatedStep<PlayerFixture>;
 using PlayerGates = GatedStepsTest<PlayerFixture>;
 
 // Where the tweezers' probe lands on hair k of the first cricketer.
-Vec2 onHair(const PlayerFixture& f, int k) {
-    return f.places(1).hairs[static_cast<size_t>(k)] - f.offset(4);
+Vec2 onHair(int k) {
+    return PlayerPlay::places(1).hairs[static_cast<size_t>(k)] - PlayerPlay::offset(4);
 }
 
 std::vector<Row> shavingRows() {
@@ -29,29 +29,29 @@ std::vector<Row> shavingRows() {
          .reach =
              [](PlayerFixture& f) {
                  f.startShaving(1);
-                 f.shaveToHairs();
-                 f.pickHairs(1);
+                 f.play().shaveToHairs();
+                 f.play().pickHairs(1);
              },
          .act = [](PlayerFixture& f) { f.tapAt(kPageNext); },
          .gate = 0.5,
-         .next = [](PlayerFixture& f) { f.down(f.icon(5)); }},
+         .next = [](PlayerFixture& f) { f.down(PlayerPlay::icon(5)); }},
         // The tweezers hold a hair for a moment: meanwhile they pass over the next one.
         {.name = "TweezersHair",
          .reach =
              [](PlayerFixture& f) {
                  f.startShaving(1);
-                 f.shaveToHairs();
+                 f.play().shaveToHairs();
              },
          .act =
              [](PlayerFixture& f) {
-                 f.down(f.icon(4));
-                 f.move(onHair(f, 0));
+                 f.down(PlayerPlay::icon(4));
+                 f.move(onHair(0));
              },
          .gate = 0.3,
          .next =
              [](PlayerFixture& f) {
-                 f.move(onHair(f, 1));
-                 f.move(f.icon(4));
+                 f.move(onHair(1));
+                 f.move(PlayerPlay::icon(4));
              },
          .watch = {"SV_Char_Hair_2.png"},
          .kind = GateKind::SceneLayerLock},
@@ -59,28 +59,28 @@ std::vector<Row> shavingRows() {
          .reach =
              [](PlayerFixture& f) {
                  f.startShaving(1);
-                 f.shaveToHairs();
-                 f.pickHairs(1);
-                 f.turnToPageTwo();
-                 f.coverCuts(1);
+                 f.play().shaveToHairs();
+                 f.play().pickHairs(1);
+                 f.play().turnToPageTwo();
+                 f.play().coverCuts(1);
              },
-         .act = [](PlayerFixture& f) { f.tapAt(f.places(1).bandages[0]); },
+         .act = [](PlayerFixture& f) { f.tapAt(PlayerPlay::places(1).bandages[0]); },
          .gate = 0.5,
-         .next = [](PlayerFixture& f) { f.tapAt(f.places(1).bandages[1]); }},
+         .next = [](PlayerFixture& f) { f.tapAt(PlayerPlay::places(1).bandages[1]); }},
         // The towel's last drop: the looks panel slides in while the gate stays shut.
         {.name = "TowelThenLooks",
          .reach =
              [](PlayerFixture& f) {
                  f.startShaving(1);
-                 f.shaveToLotion(1);
-                 f.rubCheckpoints(6);
-                 f.down(f.icon(7));
-                 f.showerMoves(52);
+                 f.play().shaveToLotion(1);
+                 f.play().rubCheckpoints(6);
+                 f.down(PlayerPlay::icon(7));
+                 f.play().showerMoves(52);
                  f.up({420, 480});
              },
-         .act = [](PlayerFixture& f) { f.dryDrops(); },
+         .act = [](PlayerFixture& f) { f.play().dryDrops(); },
          .gate = 1.25,
-         .next = [](PlayerFixture& f) { f.tapLook(8); }},
+         .next = [](PlayerFixture& f) { f.play().tapLook(8); }},
     };
 }
 

@@ -22,12 +22,9 @@ namespace player {
 using namespace shaving;
 using eng::Vec2;
 
-class PlayerFixture : public GameFixture {
+class PlayerFixture : public LevelFixture<PlayerPlay> {
   public:
     Shaving_View* view() const { return sceneLayer<Shaving_View>(); }
-    const shaving::PlayerPlaces& places(int player) const { return PlayerPlay::places(player); }
-    Vec2 icon(int k) const { return PlayerPlay::icon(k); }
-    Vec2 offset(int k) const { return PlayerPlay::offset(k); }
     shaving::Step step() const { return view()->step(); }
 
     // The play layer's sprites that show a picture, in the order they were added.
@@ -56,8 +53,6 @@ class PlayerFixture : public GameFixture {
     }
     void advanceTo(double time) { advance(time - now()); }
 
-    PlayerPlay play() { return PlayerPlay(runner()); }
-
     // The choice scene, past its start lock.
     void startChoice() {
         ASSERT_TRUE(startScene("Shaving_Selection"));
@@ -69,19 +64,6 @@ class PlayerFixture : public GameFixture {
         ASSERT_TRUE(startScene("Shaving_Selection"));
         play().chooseCricketer(player);
     }
-
-    void rubCheckpoints(int k, size_t from = 0, size_t to = kCheckpoints.size()) {
-        play().rubCheckpoints(k, from, to);
-    }
-    void turnToPageTwo() { play().turnToPageTwo(); }
-    void pickHairs(int player) { play().pickHairs(player); }
-    void coverCuts(int player) { play().coverCuts(player); }
-    void takeBandagesOff(int player) { play().takeBandagesOff(player); }
-    void showerMoves(int moves) { play().showerMoves(moves); }
-    void dryDrops() { play().dryDrops(); }
-    void tapLook(int n) { play().tapLook(n); }
-    void shaveToHairs() { play().shaveToHairs(); }
-    void shaveToLotion(int player) { play().shaveToLotion(player); }
 };
 
 }  // namespace player

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "common/done_mark.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/render_target.h"
@@ -29,10 +31,6 @@ namespace {
 
 // The level list's next-page arrow.
 constexpr Vec2 kLevelListNext{567, 77};
-
-bool parked(const eng::Node* node) {
-    return node->positionX() >= 9000 && node->positionY() >= 9000;
-}
 
 std::vector<unsigned char> pixels(const eng::RenderTarget& layer) {
     cairo_surface_t* s = layer.surface();
@@ -80,7 +78,7 @@ TEST_P(ShavingPlayThrough, FinishesWithTouchesAlone) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(view()->chosenLook(), 8);
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
-    EXPECT_EQ(view()->background()->opacity(), kDone);
+    EXPECT_EQ(view()->background()->opacity(), kDoneMark);
     const eng::Node* overlay = findPicture(named(kLookOverlay, player, 8));
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
@@ -113,7 +111,7 @@ TEST_F(ShavingTest, ChoicePagesThroughThreeCricketersWithinBounds) {
             if (n == index)
                 EXPECT_EQ(c->position(), kCricketerPlace) << name;
             else
-                EXPECT_TRUE(parked(c)) << name;
+                EXPECT_TRUE(isParked(c)) << name;
         }
         EXPECT_EQ(choice->index(), index);
         EXPECT_EQ(findPicture(kNextPicture)->opacity(), next);
@@ -161,9 +159,9 @@ TEST_F(ShavingTest, TouchesDuringTheFirstSecondAreIgnored) {
     advance(0.6);
     ASSERT_EQ(sceneClass(), "Shaving_View");
     advance(0.5);
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     EXPECT_EQ(view()->heldTool(), 0);
-    up(icon(1));
+    up(PlayerPlay::icon(1));
 }
 
 TEST_F(ShavingTest, LevelListOpensTheChoice) {
@@ -190,7 +188,7 @@ TEST_F(ShavingTest, LevelListOpensTheChoice) {
 TEST_F(ShavingTest, MovesOfTwoPointsOrLessRubNothing) {
     startShaving(1);
     const eng::RenderTarget& layer = *view()->erasableLayer();
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     const Vec2 a{250, 400};
     move(a);
     const Vec2 probeAt = view()->probe()->position();
@@ -210,9 +208,9 @@ TEST_F(ShavingTest, RubbingClearsTheLayerWhereTheStampsWentOnly) {
     startShaving(1);
     const eng::RenderTarget& layer = *view()->erasableLayer();
     const Vec2 a{290, 400}, b{350, 400};
-    const Vec2 sa = a + offset(1), sb = b + offset(1);
+    const Vec2 sa = a + PlayerPlay::offset(1), sb = b + PlayerPlay::offset(1);
     ASSERT_EQ(alphaAt(layer, (sa + sb) / 2), 255) << "the beard lies under the stroke";
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     move(a);  // the first segment of a touch runs from the origin
     const std::vector<unsigned char> before = pixels(layer);
     move(b);
@@ -240,11 +238,12 @@ TEST_F(ShavingTest, RubbingClearsTheLayerWhereTheStampsWentOnly) {
 // began: no stripe from the corner of the screen through the foam.
 TEST_F(ShavingTest, TheFirstStrokeOfATouchStartsWhereTheTouchBegan) {
     startShaving(1);
-    rubCheckpoints(1);
+    play().rubCheckpoints(1);
     ASSERT_EQ(step(), Step::Foam);
     const eng::RenderTarget& layer = *view()->erasableLayer();
     const Vec2 target{330, 420};
-    const Vec2 from = icon(2) + offset(2), to = target + offset(2), corner = offset(2);
+    const Vec2 from = PlayerPlay::icon(2) + PlayerPlay::offset(2), to = target + PlayerPlay::offset(2),
+               corner = PlayerPlay::offset(2);
     auto distanceToSegment = [](Vec2 p, Vec2 a, Vec2 b) {
         const Vec2 ab = b - a;
         float t = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y);
@@ -258,7 +257,7 @@ TEST_F(ShavingTest, TheFirstStrokeOfATouchStartsWhereTheTouchBegan) {
         if (distanceToSegment(p, from, to) > 50 && alphaAt(layer, p) == 255) witnesses.push_back(p);
     }
     ASSERT_FALSE(witnesses.empty()) << "the foam must lie across the line from the corner";
-    down(icon(2));
+    down(PlayerPlay::icon(2));
     move(target);
     EXPECT_EQ(alphaAt(layer, (from + to) / 2), 0) << "the way the tool went is rubbed";
     for (Vec2 p : witnesses) EXPECT_EQ(alphaAt(layer, p), 255) << p.x << "," << p.y;
@@ -268,7 +267,7 @@ TEST_F(ShavingTest, TheFirstStrokeOfATouchStartsWhereTheTouchBegan) {
 // A second finger neither takes the tool from the first nor makes it drop it.
 TEST_F(ShavingTest, ASecondFingerLeavesTheToolInTheFirstFingersHand) {
     startShaving(1);
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     ASSERT_EQ(view()->heldTool(), 1);
     down({600, 1000});
     up({600, 1000});
@@ -285,7 +284,7 @@ TEST_F(ShavingTest, AStampIsTheBrushAtItsScale) {
     startShaving(1);
     const eng::RenderTarget& layer = *view()->erasableLayer();
     const Vec2 a{320, 390};  // the stamps land on the middle of the beard
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     move(a);
     const std::vector<unsigned char> before = pixels(layer);
     move(a + Vec2{3, 0});
@@ -350,43 +349,43 @@ TEST_F(ShavingTest, TwentyThreeCheckpointsEndAStepAndAllCountAgainForTheNextTool
     startShaving(1);
     const std::vector<Vec2> walk = CheckpointWalk(*view()).singles();
     ASSERT_GE(walk.size(), 23u);
-    down(icon(1));
-    for (size_t n = 0; n < 22; ++n) move(walk[n] - offset(1));
+    down(PlayerPlay::icon(1));
+    for (size_t n = 0; n < 22; ++n) move(walk[n] - PlayerPlay::offset(1));
     EXPECT_EQ(view()->checkpointCount(), 22);
     EXPECT_EQ(step(), Step::Trim);
-    move(walk[22] - offset(1));
+    move(walk[22] - PlayerPlay::offset(1));
     EXPECT_EQ(step(), Step::Foam);
     EXPECT_EQ(view()->checkpointCount(), 0);
     EXPECT_EQ(view()->heldTool(), 0);
     for (const auto* c : view()->checkpoints()) EXPECT_EQ(c->opacity(), 255);
-    up(walk[22] - offset(1));
+    up(walk[22] - PlayerPlay::offset(1));
 
     // The next tool needs 23 again, and finds every checkpoint ready to count.
-    down(icon(2));
-    for (size_t n = 0; n < 22; ++n) move(walk[n] - offset(2));
+    down(PlayerPlay::icon(2));
+    for (size_t n = 0; n < 22; ++n) move(walk[n] - PlayerPlay::offset(2));
     EXPECT_EQ(view()->checkpointCount(), 22);
-    move(walk[22] - offset(2));
+    move(walk[22] - PlayerPlay::offset(2));
     EXPECT_EQ(step(), Step::Razor);
-    up(walk[22] - offset(2));
+    up(walk[22] - PlayerPlay::offset(2));
 }
 
 TEST_F(ShavingTest, ReleasingAToolKeepsItsProgress) {
     startShaving(2);
-    rubCheckpoints(1, 0, 12);
+    play().rubCheckpoints(1, 0, 12);
     const int wiped = view()->checkpointCount();
     EXPECT_GT(wiped, 0);
     EXPECT_EQ(view()->heldTool(), 0);
-    EXPECT_TRUE(parked(findPicture("Shaving_Use_Obj_1.png")));
+    EXPECT_TRUE(isParked(findPicture("Shaving_Use_Obj_1.png")));
     EXPECT_TRUE(findPicture("Shaving_Panel_Obj_1.png")->isVisible());
     EXPECT_EQ(step(), Step::Trim);
     // The rest of the face alone is not enough for 23: the first part still counts.
-    rubCheckpoints(1, 12, kCheckpoints.size());
+    play().rubCheckpoints(1, 12, kCheckpoints.size());
     EXPECT_EQ(step(), Step::Foam);
 }
 
 TEST_F(ShavingTest, ReleasingAToolStopsItsSounds) {
     startShaving(1);
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     move({300, 400});
     move({320, 420});
     ASSERT_EQ(effectCount("Beardtool1.mp3"), 1);
@@ -400,41 +399,41 @@ TEST_F(ShavingTest, ReleasingAToolStopsItsSounds) {
 
 TEST_F(ShavingTest, DisabledToolsCannotBePickedUp) {
     startShaving(1);
-    down(icon(2));
+    down(PlayerPlay::icon(2));
     EXPECT_EQ(view()->heldTool(), 0);
-    up(icon(2));
+    up(PlayerPlay::icon(2));
     // Icons of the hidden page have no size.
-    down(icon(6));
+    down(PlayerPlay::icon(6));
     EXPECT_EQ(view()->heldTool(), 0);
-    up(icon(6));
+    up(PlayerPlay::icon(6));
 }
 
 // ---- Hairs and bandages -------------------------------------------------------------------------
 
 TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
     startShaving(3);
-    shaveToHairs();
+    play().shaveToHairs();
     ASSERT_EQ(step(), Step::Hairs);
-    const auto& hairs = places(3).hairs;
-    down(icon(4));
+    const auto& hairs = PlayerPlay::places(3).hairs;
+    down(PlayerPlay::icon(4));
     const eng::Sprite* tweezers = sprites(named(kToolInHand, 4)).front();
-    move(hairs[0] - offset(4));
+    move(hairs[0] - PlayerPlay::offset(4));
     EXPECT_EQ(tweezers->pictureName(), kTweezersShut);
-    move(hairs[1] - offset(4));  // within 0.3 s of the first
+    move(hairs[1] - PlayerPlay::offset(4));  // within 0.3 s of the first
     const eng::Node* first = findPicture("SV_Char_Hair_1.png");
     const eng::Node* second = findPicture("SV_Char_Hair_2.png");
     EXPECT_EQ(first->opacity(), 254);
     EXPECT_EQ(second->opacity(), 255);
     advance(0.3);
     EXPECT_EQ(tweezers->pictureName(), kTweezersOpen);
-    move(hairs[1] - offset(4) + Vec2{1, 0});
+    move(hairs[1] - PlayerPlay::offset(4) + Vec2{1, 0});
     EXPECT_EQ(second->opacity(), 254);
     advance(0.3);
-    move(hairs[2] - offset(4));
+    move(hairs[2] - PlayerPlay::offset(4));
     EXPECT_EQ(step(), Step::Hairs) << "the step ends only after the gap";
     advance(0.3);
     EXPECT_EQ(step(), Step::Bandages);
-    up(hairs[2] - offset(4));
+    up(hairs[2] - PlayerPlay::offset(4));
     // A taken hair falls off the face in a second.
     advance(0.1);
     EXPECT_EQ(first->position(), (Vec2{hairs[0].x, kHairFallY}));
@@ -442,17 +441,17 @@ TEST_F(ShavingTest, AtMostOneHairIsTakenPerGap) {
 
 TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
     startShaving(1);
-    shaveToHairs();
-    pickHairs(1);
+    play().shaveToHairs();
+    play().pickHairs(1);
     ASSERT_EQ(step(), Step::Bandages);
-    down(icon(5));  // its page is not shown yet: the icon has no size
+    down(PlayerPlay::icon(5));  // its page is not shown yet: the icon has no size
     EXPECT_EQ(view()->heldTool(), 0);
-    up(icon(5));
-    turnToPageTwo();
-    const auto& cuts = places(1).cuts;
+    up(PlayerPlay::icon(5));
+    play().turnToPageTwo();
+    const auto& cuts = PlayerPlay::places(1).cuts;
     const eng::Node* bandage = findPicture("SV_Bandage_ani_1.png");  // the first one added
     ASSERT_NE(bandage, nullptr);
-    down(icon(5));
+    down(PlayerPlay::icon(5));
     move(cuts[0] + Vec2{23, 0} - kDragLift);
     move(cuts[0] + Vec2{0, -23} - kDragLift);
     EXPECT_FALSE(bandage->isVisible());
@@ -466,15 +465,15 @@ TEST_F(ShavingTest, ABandageLandsWithinTwentyPointsOfACut) {
 
 TEST_F(ShavingTest, TheShowerEndsOnTheFiftySecondMoveOverTheFace) {
     startShaving(1);
-    shaveToLotion(1);
-    rubCheckpoints(6);
+    play().shaveToLotion(1);
+    play().rubCheckpoints(6);
     ASSERT_EQ(step(), Step::Lotion);
-    down(icon(7));
+    down(PlayerPlay::icon(7));
     move({600, 1000});  // the spray misses the face
-    showerMoves(51);
+    play().showerMoves(51);
     EXPECT_EQ(step(), Step::Lotion);
     EXPECT_EQ(view()->heldTool(), 7);
-    showerMoves(1);
+    play().showerMoves(1);
     EXPECT_EQ(step(), Step::Towel);
     EXPECT_EQ(view()->heldTool(), 0);
     up({420, 480});
@@ -482,18 +481,18 @@ TEST_F(ShavingTest, TheShowerEndsOnTheFiftySecondMoveOverTheFace) {
 
 TEST_F(ShavingTest, OnlyTheFirstLookCompletesTheLevel) {
     startShaving(1);
-    shaveToLotion(1);
-    rubCheckpoints(6);
-    down(icon(7));
-    showerMoves(52);
+    play().shaveToLotion(1);
+    play().rubCheckpoints(6);
+    down(PlayerPlay::icon(7));
+    play().showerMoves(52);
     up({420, 480});
-    dryDrops();
+    play().dryDrops();
     ASSERT_EQ(step(), Step::Looks);
     advance(1.3);
-    tapLook(7);
+    play().tapLook(7);
     EXPECT_EQ(store().intFor("Which_Phase_Done_10"), 1);
     advance(1.5);
-    tapLook(6);
+    play().tapLook(6);
     EXPECT_EQ(view()->chosenLook(), 6);
     EXPECT_NE(findPicture("SV_Use_1_6.png"), nullptr);
     advance(1.5);
@@ -517,7 +516,7 @@ class ShavingSetUp : public ShavingTest, public ::testing::WithParamInterface<in
 TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     const int player = GetParam();
     startShaving(player);
-    const PlayerPlaces& at = places(player);
+    const PlayerPlaces& at = PlayerPlay::places(player);
     auto one = [&](const std::string& picture) -> const eng::Sprite* {
         auto found = sprites(picture);
         EXPECT_EQ(found.size(), 1u) << picture;
@@ -539,7 +538,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
         if (k == 3)
             EXPECT_EQ(picture->position(), kFace);
         else
-            EXPECT_TRUE(parked(picture)) << "layer picture " << k;
+            EXPECT_TRUE(isParked(picture)) << "layer picture " << k;
     }
     const auto cuts = sprites(kCut), bandages = sprites(kBandage);
     ASSERT_EQ(cuts.size(), 3u);
@@ -579,12 +578,12 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     expectAt(one(kToolPanel), kFace, kZPanel, true, "tool panel");
     for (int k = 1; k <= kTools; ++k) {
         const eng::Sprite* i = one(k == 5 ? std::string(kBandageIcon) : named(kToolIcon, k));
-        expectAt(i, icon(k), kZPanel, true, "icon");
+        expectAt(i, PlayerPlay::icon(k), kZPanel, true, "icon");
         EXPECT_EQ(i->opacity(), k == 1 ? kEnabled : kDisabled) << k;
         EXPECT_FLOAT_EQ(i->scaleX(), k <= kToolsPerPage ? 1.0f : 0.0f) << k;
         const eng::Sprite* inHand = one(named(kToolInHand, k));
         ASSERT_NE(inHand, nullptr);
-        EXPECT_TRUE(parked(inHand)) << k;
+        EXPECT_TRUE(isParked(inHand)) << k;
         EXPECT_EQ(inHand->localZOrder(), kZInHand) << k;
     }
     const auto nexts = sprites(kNextPicture);
@@ -597,7 +596,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     EXPECT_FLOAT_EQ(previous->scaleX(), kPageButtonScale);
     EXPECT_EQ(previous->opacity(), kDisabled);
     const eng::Sprite* probe = nexts[1];
-    EXPECT_TRUE(parked(probe));
+    EXPECT_TRUE(isParked(probe));
     EXPECT_FALSE(probe->isVisible());
     EXPECT_FLOAT_EQ(probe->scaleX(), kProbeScale);
     EXPECT_FLOAT_EQ(probe->globalZOrder(), kGlobalZProbe);
@@ -606,7 +605,7 @@ TEST_P(ShavingSetUp, BuildsTheFaceAndThePanelForTheChosenCricketer) {
     for (const auto& child : view()->playLayer()->children()) {
         if (dynamic_cast<const eng::ParticleSystem*>(child.get())) {
             ++sprays;
-            EXPECT_TRUE(parked(child.get()));
+            EXPECT_TRUE(isParked(child.get()));
             EXPECT_EQ(child->localZOrder(), kZSpray);
         }
         if (dynamic_cast<const helper_class*>(child.get())) {
@@ -655,7 +654,7 @@ class ShavingSounds : public ShavingTest {
         const Tool& tool = kToolTable[static_cast<size_t>(k - 1)];
         advance(2.1);  // past the gap of the tool before
         const double t0 = now();
-        down(icon(k));
+        down(PlayerPlay::icon(k));
         ASSERT_EQ(view()->heldTool(), k);
         move(away);
         move(away + Vec2{5, 0});  // within the gap: silent
@@ -677,7 +676,7 @@ class ShavingSounds : public ShavingTest {
     // Tools 4 and 5 make no sound while they move.
     void expectSilentTool(int k, Vec2 away) {
         const double t0 = now();
-        down(icon(k));
+        down(PlayerPlay::icon(k));
         ASSERT_EQ(view()->heldTool(), k);
         const double picked = now();
         move(away);
@@ -693,32 +692,32 @@ TEST_F(ShavingSounds, EachToolPlaysItsOwnSoundWhileMovingSpacedByItsGap) {
     startShaving(1);
     const Vec2 belowTheFace{320, 250}, aside{600, 300}, overTheTop{600, 1000};
     expectToolSound(1, belowTheFace);
-    rubCheckpoints(1);
+    play().rubCheckpoints(1);
     expectToolSound(2, belowTheFace);
-    rubCheckpoints(2);
+    play().rubCheckpoints(2);
     expectToolSound(3, belowTheFace);
-    rubCheckpoints(3);
+    play().rubCheckpoints(3);
     expectSilentTool(4, aside);
-    pickHairs(1);
-    turnToPageTwo();
+    play().pickHairs(1);
+    play().turnToPageTwo();
     expectSilentTool(5, aside);
-    coverCuts(1);
-    takeBandagesOff(1);
+    play().coverCuts(1);
+    play().takeBandagesOff(1);
     expectToolSound(6, belowTheFace);
-    rubCheckpoints(6);
+    play().rubCheckpoints(6);
     expectToolSound(7, overTheTop);
-    down(icon(7));
-    showerMoves(52);
+    down(PlayerPlay::icon(7));
+    play().showerMoves(52);
     up({420, 480});
     ASSERT_EQ(step(), Step::Towel);
     expectToolSound(8, aside);
-    dryDrops();
+    play().dryDrops();
     EXPECT_EQ(step(), Step::Looks);
 }
 
 TEST_F(ShavingTest, AFastSwipeCountsOnlyWhereTheProbeEnds) {
     startShaving(1);
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     // The probe runs along y 510 across the checkpoints near the chin and ends beside the face.
     move(Vec2{150, 380});
     move(Vec2{480, 380});
@@ -757,29 +756,29 @@ TEST_F(ShavingTest, PageButtonsTurnTheToolPanel) {
 
 TEST_F(ShavingTest, ATappedBandagePlaysItsFramesSparklesAndGoes) {
     startShaving(2);
-    shaveToHairs();
-    pickHairs(2);
-    turnToPageTwo();
-    coverCuts(2);
+    play().shaveToHairs();
+    play().pickHairs(2);
+    play().turnToPageTwo();
+    play().coverCuts(2);
     ASSERT_EQ(step(), Step::BandagesOff);
     const auto bandages = sprites(kBandage);
     ASSERT_EQ(bandages.size(), 3u);
     for (int k = 0; k < 3; ++k) {
         const double t0 = now();
-        tapAt(places(2).bandages[k]);
+        tapAt(PlayerPlay::places(2).bandages[k]);
         const std::optional<double> tapped = startOf(kBandageOffSound, t0);
         ASSERT_TRUE(tapped.has_value()) << k;
         EXPECT_EQ(effectCount("tap button.mp3", t0), 1);
-        EXPECT_EQ(bandages[k]->opacity(), kDone);
+        EXPECT_EQ(bandages[k]->opacity(), kDoneMark);
         EXPECT_FALSE(view()->touchGateOpen());
         advanceTo(*tapped + 0.22);
         EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[1]);
         EXPECT_EQ(effectCount("particle_sparkle.mp3", t0), 0) << "the sparkle waits";
         advanceTo(*tapped + 0.37);
         EXPECT_EQ(bandages[k]->pictureName(), kBandageFrames[2]);
-        EXPECT_FALSE(parked(bandages[k]));
+        EXPECT_FALSE(isParked(bandages[k]));
         advanceTo(*tapped + 0.48);
-        EXPECT_TRUE(parked(bandages[k]));
+        EXPECT_TRUE(isParked(bandages[k]));
         EXPECT_GE(effectCount("particle_sparkle.mp3", t0), 1);
         // Half a second after the last bandage, the lotion step opens with tool 6.
         EXPECT_EQ(step(), Step::BandagesOff);
@@ -813,30 +812,30 @@ TEST_F(ShavingTest, GlowsMarkTheHairsCutsAndBandagesStillToDo) {
             }
         }
     };
-    const PlayerPlaces& at = places(3);
-    rubCheckpoints(1);
+    const PlayerPlaces& at = PlayerPlay::places(3);
+    play().rubCheckpoints(1);
     EXPECT_EQ(particles->stepParticles()->position(), kFace) << "a rubbing step ends in sparkles on the face";
-    rubCheckpoints(2);
-    rubCheckpoints(3);
+    play().rubCheckpoints(2);
+    play().rubCheckpoints(3);
     ASSERT_EQ(step(), Step::Hairs);
     expectGlows({}, "before the tweezers");
 
-    down(icon(4));
+    down(PlayerPlay::icon(4));
     expectGlows({at.hairs[0], at.hairs[1], at.hairs[2]}, "tweezers picked up");
-    move(at.hairs[0] - offset(4));
+    move(at.hairs[0] - PlayerPlay::offset(4));
     EXPECT_EQ(particles->stepParticles()->position(), at.hairs[0]);
     expectGlows({std::nullopt, at.hairs[1], at.hairs[2]}, "first hair taken");
-    up(at.hairs[0] - offset(4));
+    up(at.hairs[0] - PlayerPlay::offset(4));
     expectGlows({}, "tweezers put back");
     advance(0.3);
-    down(icon(4));
+    down(PlayerPlay::icon(4));
     expectGlows({std::nullopt, at.hairs[1], at.hairs[2]}, "tweezers picked up again");
-    up(icon(4));
-    pickHairs(3);
+    up(PlayerPlay::icon(4));
+    play().pickHairs(3);
     ASSERT_EQ(step(), Step::Bandages);
 
-    turnToPageTwo();
-    down(icon(5));
+    play().turnToPageTwo();
+    down(PlayerPlay::icon(5));
     expectGlows({at.cuts[0], at.cuts[1], at.cuts[2]}, "bandages picked up");
     move(at.cuts[0] - kDragLift);
     EXPECT_EQ(particles->stepParticles()->position(), at.bandages[0]);
@@ -868,7 +867,7 @@ TEST_F(ShavingTest, NothingAnswersWhileTheRatePopupIsUp) {
     advance(0.6);
     ASSERT_EQ(sceneClass(), "Shaving_View");
     advance(1.1);
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     move({300, 300});
     const eng::Node* trimmer = sprites(named(kToolInHand, 1)).front();
     const Vec2 held = trimmer->position();
@@ -895,19 +894,19 @@ TEST_P(ShavingOnScreen, RubbingClearsTheLayerUnderTheTool) {
     startShaving(1);
     const eng::RenderTarget& layer = *view()->erasableLayer();
     const Vec2 a{290, 400}, b{350, 400};
-    const Vec2 middle = (a + b) / 2 + offset(1);
+    const Vec2 middle = (a + b) / 2 + PlayerPlay::offset(1);
     // Its bottom-left corner on the play layer's origin (within the part of a point that the
     // layer's whole size drops): its pixels are play-layer points.
     EXPECT_NEAR(layer.boundingBox().origin.x, 0, 0.5);
     EXPECT_NEAR(layer.boundingBox().origin.y, 0, 0.5);
     ASSERT_EQ(alphaAt(layer, middle), 255) << "the beard lies under the stroke";
     EXPECT_EQ(alphaAt(layer, {320, 1000}), 0) << "nothing drawn above the head";
-    down(icon(1));
+    down(PlayerPlay::icon(1));
     move(a);
     move(b);
     EXPECT_EQ(alphaAt(layer, middle), 0);
     up(b);
-    rubCheckpoints(1);
+    play().rubCheckpoints(1);
     EXPECT_EQ(step(), Step::Foam);
 }
 
@@ -927,7 +926,7 @@ TEST_P(ShavingSqueeze, ARedrawRestoresTheStoredBannerSqueeze) {
     EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f) << "a new scene starts unsqueezed";
     store().setFloat("AdScaleRatio", stored);
     store().flush();
-    rubCheckpoints(1);
+    play().rubCheckpoints(1);
     ASSERT_EQ(step(), Step::Foam);
     EXPECT_FLOAT_EQ(scene()->scaleY(), expected);
     EXPECT_FLOAT_EQ(scene()->scaleX(), 1.0f);

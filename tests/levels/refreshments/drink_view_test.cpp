@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_registry.h"
@@ -24,11 +25,7 @@ using namespace refreshments;
 using Step = Drink_View::Step;
 using Drag = Drink_View::Drag;
 
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-class DrinkViewTest : public GameFixture {
+class DrinkViewTest : public RefreshmentsFixture {
   protected:
     // A new juice scene whose table has that cricketer (drawn at random: the seed decides).
     void startWith(int character) {
@@ -60,32 +57,11 @@ class DrinkViewTest : public GameFixture {
         FAIL() << "no seed draws cricketer " << character;
     }
 
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    Vec2 item(Drink_View::List list, int n) const { return drinkItem(*this, list, n); }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
     float percent(const char* name) const {
         return dynamic_cast<eng::ProgressTimer*>(named(name))->percentage();
     }
 
-    void carry(Vec2 from, Vec2 target, Vec2 offset = kCarry) {
-        refreshments::carry(*this, from, target, offset);
-    }
-    void playTo(Step last, int fruitItem = 8, int strawItem = 8) {
-        playDrinkTo(*this, last, fruitItem, strawItem);
-    }
-
-    // The id of the last effect started with that file, 0 for none. Records are looked up again
-    // after time passed, as later effects move them.
-    unsigned lastEffect(const std::string& file) const {
-        unsigned found = 0;
-        for (const auto& e : audio().effects())
-            if (e.file == file) found = e.id;
-        return found;
-    }
     const eng::RecordingAudio::EffectRecord& record(unsigned id) const { return *audio().effect(id); }
 
     Drink_View* layer_ = nullptr;
@@ -102,7 +78,7 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     EXPECT_EQ(globals().which_phase, 6);
     EXPECT_EQ(named("cricketer")->pictureName(), "Food_View_Char_" + std::to_string(character) + ".png");
 
-    playTo(Step::Drink, 8, 7);
+    play().juiceTo(Step::Drink, 8, 7);
     ASSERT_EQ(layer_->step(), Step::Drink);
     EXPECT_EQ(layer_->fruit(), 8);
     EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_7.png");
@@ -110,10 +86,10 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     EXPECT_EQ(named("glass_juice")->pictureName(), "FV_Glass_Juice_8.png");
     EXPECT_FLOAT_EQ(percent("glass_juice"), 100);
     EXPECT_FLOAT_EQ(percent("grinder_juice"), 40) << "what the jar kept";
-    EXPECT_TRUE(parked(named("jar"))) << "the grinder has left the table";
+    EXPECT_TRUE(isParked(named("jar"))) << "the grinder has left the table";
 
     const Vec2 glowAt = kMouthGlow[character - 1];
-    RefreshmentsPlay(runner()).serveJuice(
+    play().serveJuice(
         [&] { EXPECT_EQ(glow()->position(), glowAt) << "the glow waits at this cricketer's mouth"; });
     ASSERT_EQ(layer_->step(), Step::Done);
     EXPECT_EQ(named("glass")->position(), kGlassAtMouth[character - 1]);
@@ -122,7 +98,7 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     ASSERT_NE(drinking, 0u);
     EXPECT_TRUE(record(drinking).loop);
 
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_7"), 1) << "stored and flushed at once";
+    EXPECT_EQ(savedInt("Which_Phase_Done_7"), 1) << "stored and flushed at once";
     EXPECT_FALSE(layer_->settingPanel()->isOpen());
     advance(2.6);
     ASSERT_TRUE(record(drinking).stopped.has_value());
@@ -134,7 +110,7 @@ TEST_P(DrinkForEachCricketer, FromTheLevelListTheCricketerDrinksAndLevelSevenOpe
     EXPECT_EQ(named("glass")->position(), kGlassServed);
 
     // Nothing more happens: the glass stays, no second celebration.
-    carry(kGlassServed, glowAt, kProbeFromFinger);
+    play().carry(kGlassServed, glowAt, kProbeFromFinger);
     advance(3);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_EQ(effectCount("drink.mp3"), 1);
@@ -150,7 +126,7 @@ TEST_F(DrinkViewTest, NothingAnswersDuringTheFirstTwoSecondsNotEvenATouchThatEnd
     // Begun inside the start lock, ended after it on a fruit: refused at its beginning, so no tap.
     down({80, 900});
     advance(1.1);
-    const Vec2 fruit = item(Drink_View::Fruits, 8);
+    const Vec2 fruit = play().juiceItem(Drink_View::Fruits, 8);
     move(fruit);
     up(fruit);
     EXPECT_EQ(layer_->step(), Step::ChooseFruit);
@@ -163,7 +139,7 @@ TEST_F(DrinkViewTest, NothingAnswersDuringTheFirstTwoSecondsNotEvenATouchThatEnd
 TEST_F(DrinkViewTest, ChoosingAFruitFillsTheBowlAndLeavesTheFruitListDeaf) {
     startWith(1);
     advance(2.6);
-    tapAt(item(Drink_View::Fruits, 6));
+    tapAt(play().juiceItem(Drink_View::Fruits, 6));
     ASSERT_EQ(layer_->step(), Step::FruitToGrinder);
     EXPECT_EQ(effectCount("tap button.mp3"), 1);
     EXPECT_EQ(named("bowl_fruit")->pictureName(), "FV_Bowl_F_6.png");
@@ -181,11 +157,11 @@ TEST_F(DrinkViewTest, ChoosingAFruitFillsTheBowlAndLeavesTheFruitListDeaf) {
 
 TEST_F(DrinkViewTest, ItemsAnswerOnlyInTheirStepsAndTheChosenOneIsSkipped) {
     startWith(1);
-    playTo(Step::JuiceToGlass, 8);
+    play().juiceTo(Step::JuiceToGlass, 8);
     ASSERT_EQ(layer_->step(), Step::JuiceToGlass);
     // The straws are not offered yet; the fruits went with the panel.
     EXPECT_EQ(layer_->sidePanel()->position(), Vec2(-300, 730));
-    carry(kJarBelowButton, kGlassGlow);
+    play().carry(kJarBelowButton, kGlassGlow);
     ASSERT_EQ(layer_->step(), Step::ChooseStraw);
     advance(3.6);
     EXPECT_EQ(layer_->chosenItem(), 0) << "cleared after the pour";
@@ -193,15 +169,15 @@ TEST_F(DrinkViewTest, ItemsAnswerOnlyInTheirStepsAndTheChosenOneIsSkipped) {
     EXPECT_EQ(layer_->list(Drink_View::Straws).view->position(), Vec2(32, 60));
 
     // A straw with the fruit's number can be chosen.
-    tapAt(item(Drink_View::Straws, 8));
+    tapAt(play().juiceItem(Drink_View::Straws, 8));
     ASSERT_EQ(layer_->step(), Step::Drink);
     EXPECT_EQ(layer_->chosenItem(), 8);
     advance(0.6);
     ASSERT_EQ(findNamed("fly_in_copy"), nullptr);
-    tapAt(item(Drink_View::Straws, 8));
+    tapAt(play().juiceItem(Drink_View::Straws, 8));
     EXPECT_EQ(findNamed("fly_in_copy"), nullptr) << "the chosen straw again does nothing";
     EXPECT_TRUE(layer_->touchGateOpen());
-    tapAt(item(Drink_View::Straws, 6));
+    tapAt(play().juiceItem(Drink_View::Straws, 6));
     EXPECT_EQ(layer_->chosenItem(), 6) << "another straw may still be chosen";
     advance(0.6);
     EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_6.png");
@@ -211,7 +187,7 @@ TEST_F(DrinkViewTest, ItemsAnswerOnlyInTheirStepsAndTheChosenOneIsSkipped) {
 TEST_F(DrinkViewTest, AShortDragOnTheListScrollsItAndChoosesNothing) {
     startWith(1);
     advance(2.6);
-    const Vec2 from = item(Drink_View::Fruits, 7);
+    const Vec2 from = play().juiceItem(Drink_View::Fruits, 7);
     down(from);
     move(from - Vec2{0, 30});
     up(from - Vec2{0, 30});
@@ -221,7 +197,7 @@ TEST_F(DrinkViewTest, AShortDragOnTheListScrollsItAndChoosesNothing) {
 
 TEST_F(DrinkViewTest, AFruitReleasedBeforeTheGrinderGoesBackToTheBowl) {
     startWith(1);
-    playTo(Step::FruitToGrinder);
+    play().juiceTo(Step::FruitToGrinder);
     down(kBowlFruit);
     ASSERT_EQ(layer_->dragMode(), Drag::Fruit);
     EXPECT_FALSE(named("bowl_fruit")->isVisible());
@@ -231,10 +207,10 @@ TEST_F(DrinkViewTest, AFruitReleasedBeforeTheGrinderGoesBackToTheBowl) {
     EXPECT_EQ(layer_->dragMode(), Drag::None);
     EXPECT_EQ(layer_->step(), Step::FruitToGrinder);
     EXPECT_TRUE(named("bowl_fruit")->isVisible());
-    EXPECT_TRUE(parked(named("dragged_fruit")));
+    EXPECT_TRUE(isParked(named("dragged_fruit")));
     EXPECT_FALSE(glow()->isVisible());
 
-    carry(kBowlFruit, kGrinderGlow);
+    play().carry(kBowlFruit, kGrinderGlow);
     EXPECT_EQ(layer_->step(), Step::SwitchOn);
     EXPECT_TRUE(named("fruit_in_jar")->isVisible());
     EXPECT_EQ(named("fruit_in_jar")->pictureName(), "FV_Bowl_F_8.png");
@@ -244,7 +220,7 @@ TEST_F(DrinkViewTest, AFruitReleasedBeforeTheGrinderGoesBackToTheBowl) {
 
 TEST_F(DrinkViewTest, TheGrinderRunsFromHalfToFullAndStopsItsSound) {
     startWith(1);
-    playTo(Step::SwitchOn);
+    play().juiceTo(Step::SwitchOn);
     tapAt(kButton);
     ASSERT_EQ(layer_->step(), Step::SwitchOff);
     EXPECT_EQ(named("grinder_button")->pictureName(), "FV_Grinder_Btn_On.png");
@@ -273,7 +249,7 @@ TEST_F(DrinkViewTest, TheGrinderRunsFromHalfToFullAndStopsItsSound) {
 
 TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
     startWith(2);
-    playTo(Step::JuiceToGlass, 7);
+    play().juiceTo(Step::JuiceToGlass, 7);
     down(kJarBelowButton);
     move({200, 700});
     EXPECT_FLOAT_EQ(named("jar")->scaleX(), -1);
@@ -282,7 +258,7 @@ TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
     EXPECT_FLOAT_EQ(named("jar")->scaleX(), 1);
     EXPECT_EQ(layer_->step(), Step::JuiceToGlass);
 
-    carry(kJarBelowButton, kGlassGlow);
+    play().carry(kJarBelowButton, kGlassGlow);
     ASSERT_EQ(layer_->step(), Step::ChooseStraw);
     EXPECT_EQ(named("jar")->position(), Vec2(365, 564));
     EXPECT_TRUE(named("pour_stream")->isVisible());
@@ -297,21 +273,21 @@ TEST_F(DrinkViewTest, AMissedPourPutsTheJarBackAndAPourFillsTheGlass) {
         << "stopped with the pour, by its own id";
     advance(2.0);
     EXPECT_EQ(named("glass")->position(), kGlassServed);
-    EXPECT_TRUE(parked(named("bowl_front")));
-    EXPECT_TRUE(parked(named("grinder_button")));
+    EXPECT_TRUE(isParked(named("bowl_front")));
+    EXPECT_TRUE(isParked(named("grinder_button")));
     EXPECT_EQ(layer_->sidePanel()->position(), Vec2(88, 730));
 }
 
 TEST_F(DrinkViewTest, AGlassReleasedBeforeTheMouthGoesBackToTheTable) {
     startWith(1);
-    playTo(Step::Drink);
+    play().juiceTo(Step::Drink);
     down(kGlassServed);
     move({560, 300});
     up({560, 300});
     EXPECT_EQ(named("glass")->position(), kGlassServed);
     EXPECT_EQ(layer_->step(), Step::Drink);
     EXPECT_FALSE(glow()->isVisible());
-    carry(kGlassServed, kMouthGlow[0], kProbeFromFinger);
+    play().carry(kGlassServed, kMouthGlow[0], kProbeFromFinger);
     EXPECT_EQ(layer_->step(), Step::Done);
 }
 
@@ -320,9 +296,9 @@ TEST_F(DrinkViewTest, AGlassReleasedBeforeTheMouthGoesBackToTheTable) {
 // there after the gate opened again, where the tap on straw 7 began.
 TEST_F(DrinkViewTest, AScrollBegunWhileTheGateIsClosedChoosesNoStrawWhenItEnds) {
     startWith(1);
-    playTo(Step::ChooseStraw);
-    const Vec2 seven = item(Drink_View::Straws, 7);
-    const Vec2 six = item(Drink_View::Straws, 6);
+    play().juiceTo(Step::ChooseStraw);
+    const Vec2 seven = play().juiceItem(Drink_View::Straws, 7);
+    const Vec2 six = play().juiceItem(Drink_View::Straws, 6);
     tapAt(seven);
     ASSERT_EQ(layer_->chosenItem(), 7);
     ASSERT_FALSE(layer_->touchGateOpen());
@@ -331,28 +307,22 @@ TEST_F(DrinkViewTest, AScrollBegunWhileTheGateIsClosedChoosesNoStrawWhenItEnds) 
     move(seven);
     advance(0.6);
     ASSERT_TRUE(layer_->touchGateOpen());
-    ASSERT_NEAR(item(Drink_View::Straws, 6).y, seven.y, 10) << "the list scrolled with the finger";
+    ASSERT_NEAR(play().juiceItem(Drink_View::Straws, 6).y, seven.y, 10)
+        << "the list scrolled with the finger";
     up(seven);
     EXPECT_EQ(layer_->chosenItem(), 7) << "the ending touch was never accepted";
     EXPECT_EQ(named("straw")->pictureName(), "FV_Use_Strow_7.png");
 
-    tapAt(item(Drink_View::Straws, 6));
+    tapAt(play().juiceItem(Drink_View::Straws, 6));
     EXPECT_EQ(layer_->chosenItem(), 6) << "a tap after the gate chooses";
 }
 
 TEST_F(DrinkViewTest, LeavingByTheBackKeyWhileTheCricketerDrinksStopsTheDrinkSound) {
     startWith(1);
-    playTo(Step::Done);
+    play().juiceTo(Step::Done);
     ASSERT_EQ(layer_->step(), Step::Done);
     advance(1.0);
-    const unsigned drinking = lastEffect("drink.mp3");
-    ASSERT_NE(drinking, 0u);
-    ASSERT_FALSE(record(drinking).stopped.has_value());
-    back();
-    const double left = now();
-    EXPECT_EQ(sceneClass(), "Loading_Screen");
-    ASSERT_TRUE(record(drinking).stopped.has_value()) << "a loop must not follow the player out";
-    EXPECT_NEAR(*record(drinking).stopped, left, 0.05);
+    expectBackKeyStopsLoop("drink.mp3");
     EXPECT_EQ(store().intFor("Which_Phase_Done_7"), 1) << "the unlock stays";
 }
 
@@ -364,17 +334,16 @@ TEST_F(DrinkViewTest, LeavingDuringTheMixerOrThePourStopsThatSound) {
     for (const Case& c : {Case{Step::SwitchOn, "mixer.mp3"}, Case{Step::JuiceToGlass, "milk_pour.mp3"}}) {
         SCOPED_TRACE(c.sound);
         startWith(1);
-        playTo(c.at);
+        play().juiceTo(c.at);
         if (c.at == Step::SwitchOn)
             tapAt(kButton);
         else
-            carry(kJarBelowButton, kGlassGlow);
+            play().carry(kJarBelowButton, kGlassGlow);
         advance(0.5);
-        back();
-        const unsigned id = lastEffect(c.sound);
-        ASSERT_NE(id, 0u);
-        ASSERT_TRUE(record(id).stopped.has_value());
-        EXPECT_NEAR(*record(id).stopped - record(id).started, 0.5, 0.05);
+        expectBackKeyStopsLoop(c.sound);
+        const auto& sound = record(lastEffect(c.sound));
+        ASSERT_TRUE(sound.stopped.has_value());
+        EXPECT_NEAR(*sound.stopped - sound.started, 0.5, 0.05);
     }
 }
 

@@ -19,38 +19,38 @@ using namespace refreshments;
 
 namespace {
 
-using Row = GatedStep<GameFixture>;
-using RefreshmentGates = GatedStepsTest<GameFixture>;
+using Row = GatedStep<RefreshmentsFixture>;
+using RefreshmentGates = GatedStepsTest<RefreshmentsFixture>;
 
 std::vector<Row> drinkRows() {
     using Step = Drink_View::Step;
     auto to = [](Step step) {
-        return [step](GameFixture& f) {
+        return [step](RefreshmentsFixture& f) {
             ASSERT_TRUE(f.startScene("Drink_View"));
-            playDrinkTo(f, step);
+            f.play().juiceTo(step);
         };
     };
     return {
         {.name = "JuiceFruitChosen",
          .reach = to(Step::ChooseFruit),
-         .act = [](GameFixture& f) { f.tapAt(drinkItem(f, Drink_View::Fruits, 8)); },
+         .act = [](RefreshmentsFixture& f) { f.tapAt(f.play().juiceItem(Drink_View::Fruits, 8)); },
          .gate = 1.5,
-         .next = [](GameFixture& f) { f.down(kBowlFruit); }},
+         .next = [](RefreshmentsFixture& f) { f.down(kBowlFruit); }},
         {.name = "JuiceFruitInGrinder",
          .reach = to(Step::FruitToGrinder),
-         .act = [](GameFixture& f) { carry(f, kBowlFruit, kGrinderGlow); },
+         .act = [](RefreshmentsFixture& f) { f.play().carry(kBowlFruit, kGrinderGlow); },
          .gate = 1.0,
-         .next = [](GameFixture& f) { f.tapAt(kButton); }},
+         .next = [](RefreshmentsFixture& f) { f.tapAt(kButton); }},
         {.name = "JuicePour",
          .reach = to(Step::JuiceToGlass),
-         .act = [](GameFixture& f) { carry(f, kJarBelowButton, kGlassGlow); },
+         .act = [](RefreshmentsFixture& f) { f.play().carry(kJarBelowButton, kGlassGlow); },
          .gate = 3.5,
-         .next = [](GameFixture& f) { f.tapAt(drinkItem(f, Drink_View::Straws, 8)); }},
+         .next = [](RefreshmentsFixture& f) { f.tapAt(f.play().juiceItem(Drink_View::Straws, 8)); }},
         {.name = "JuiceStrawChosen",
          .reach = to(Step::ChooseStraw),
-         .act = [](GameFixture& f) { f.tapAt(drinkItem(f, Drink_View::Straws, 8)); },
+         .act = [](RefreshmentsFixture& f) { f.tapAt(f.play().juiceItem(Drink_View::Straws, 8)); },
          .gate = 0.5,
-         .next = [](GameFixture& f) { f.down(kGlassServed); }},
+         .next = [](RefreshmentsFixture& f) { f.down(kGlassServed); }},
     };
 }
 
@@ -61,19 +61,27 @@ std::vector<Row> makingRows() {
         const char* name;
         const char* scene;
         Step step;
-        void (*act)(GameFixture&);
+        void (*act)(RefreshmentsFixture&);
         double gate;
-        void (*next)(GameFixture&);
+        void (*next)(RefreshmentsFixture&);
     };
-    static constexpr void (*pourWater)(GameFixture&) = [](GameFixture& f) { carry(f, kWaterJug, kPourGlow); };
-    static constexpr void (*pourMilk)(GameFixture&) = [](GameFixture& f) { carry(f, kMilk, kPourGlow); };
-    static constexpr void (*pourPowder)(GameFixture&) = [](GameFixture& f) { carry(f, kPowder, kPourGlow); };
-    static constexpr void (*takeGlass)(GameFixture&) = [](GameFixture& f) { f.down(kGlassBesideMachine); };
-    static constexpr void (*pourIntoCup)(GameFixture&) = [](GameFixture& f) {
-        carry(f, kGlassBesideTray, kCupGlow);
+    static constexpr void (*pourWater)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.play().carry(kWaterJug, kPourGlow);
     };
-    static constexpr void (*chooseDesign)(GameFixture&) = [](GameFixture& f) {
-        f.tapAt(makingItem(f, 0, 7));
+    static constexpr void (*pourMilk)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.play().carry(kMilk, kPourGlow);
+    };
+    static constexpr void (*pourPowder)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.play().carry(kPowder, kPourGlow);
+    };
+    static constexpr void (*takeGlass)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.down(kGlassBesideMachine);
+    };
+    static constexpr void (*pourIntoCup)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.play().carry(kGlassBesideTray, kCupGlow);
+    };
+    static constexpr void (*chooseDesign)(RefreshmentsFixture&) = [](RefreshmentsFixture& f) {
+        f.tapAt(f.play().drinkItem(0, 7));
     };
     const Gate kGates[] = {
         {"TeaWater", "Tea_View", Step::Water, pourWater, 3.5, pourMilk},
@@ -91,50 +99,51 @@ std::vector<Row> makingRows() {
         const Step step = g.step;
         rows.push_back({.name = g.name,
                         .reach =
-                            [scene, step](GameFixture& f) {
+                            [scene, step](RefreshmentsFixture& f) {
                                 ASSERT_TRUE(f.startScene(scene));
-                                makeTo(f, step);
+                                f.play().makeTo(step);
                             },
                         .act = g.act,
                         .gate = g.gate,
                         .next = g.next});
     }
     // The coffee's next button swaps the toppings for the cups.
-    rows.push_back({.name = "CoffeeNextButton",
-                    .reach =
-                        [](GameFixture& f) {
-                            ASSERT_TRUE(f.startScene("Coffe_View"));
-                            makeTo(f, Step::CupDesign);
-                        },
-                    .act = [](GameFixture& f) { f.tapNode(f.sceneLayer<Coffe_View>()->nextButton()); },
-                    .gate = 3.3,
-                    .next = [](GameFixture& f) { f.tapAt(makingItem(f, 1, 7)); }});
+    rows.push_back(
+        {.name = "CoffeeNextButton",
+         .reach =
+             [](RefreshmentsFixture& f) {
+                 ASSERT_TRUE(f.startScene("Coffe_View"));
+                 f.play().makeTo(Step::CupDesign);
+             },
+         .act = [](RefreshmentsFixture& f) { f.tapNode(f.sceneLayer<Coffe_View>()->nextButton()); },
+         .gate = 3.3,
+         .next = [](RefreshmentsFixture& f) { f.tapAt(f.play().drinkItem(1, 7)); }});
     return rows;
 }
 
 // The salad's next button sends the food panel out and back with the next list on it.
 std::vector<Row> saladRows() {
-    auto salad = [](GameFixture& f) { return f.sceneLayer<Salad_View>(); };
-    auto start = [](GameFixture& f) {
+    auto salad = [](RefreshmentsFixture& f) { return f.sceneLayer<Salad_View>(); };
+    auto start = [](RefreshmentsFixture& f) {
         ASSERT_TRUE(f.startScene("Salad_View"));
         f.advance(2.6);  // the start lock; the food panel slides in
     };
     return {
         {.name = "SaladFirstNext",
          .reach = start,
-         .act = [salad](GameFixture& f) { f.tapNode(salad(f)->nextButton()); },
+         .act = [salad](RefreshmentsFixture& f) { f.tapNode(salad(f)->nextButton()); },
          .gate = 3.3,
-         .next = [salad](GameFixture& f) { f.tapNode(salad(f)->decoration()->thumbnail(1, 6)); }},
+         .next = [salad](RefreshmentsFixture& f) { f.tapNode(salad(f)->decoration()->thumbnail(1, 6)); }},
         {.name = "SaladSecondNext",
          .reach =
-             [start, salad](GameFixture& f) {
+             [start, salad](RefreshmentsFixture& f) {
                  start(f);
                  f.tapNode(salad(f)->nextButton());
                  f.advance(3.35);
              },
-         .act = [salad](GameFixture& f) { f.tapNode(salad(f)->nextButton()); },
+         .act = [salad](RefreshmentsFixture& f) { f.tapNode(salad(f)->nextButton()); },
          .gate = 3.3,
-         .next = [salad](GameFixture& f) { f.tapNode(salad(f)->decoration()->thumbnail(2, 6)); }},
+         .next = [salad](RefreshmentsFixture& f) { f.tapNode(salad(f)->decoration()->thumbnail(2, 6)); }},
     };
 }
 
@@ -150,6 +159,6 @@ TEST_P(RefreshmentGates, KeepsTouchesOutUntilItsGateEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refreshments, RefreshmentGates, ::testing::ValuesIn(refreshmentRows()),
-                         gatedStepName<GameFixture>);
+                         gatedStepName<RefreshmentsFixture>);
 
 }  // namespace

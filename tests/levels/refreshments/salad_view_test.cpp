@@ -10,8 +10,7 @@
 #include "engine/ui/scroll_view.h"
 #include "levels/refreshments/salad_view.h"
 #include "shell/level_screen.h"
-#include "tests/support/game_fixture.h"
-#include "tests/support/refreshments_play.h"
+#include "tests/levels/refreshments/refreshments_fixture.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ constexpr Vec2 kShown{32, 60};
 constexpr Vec2 kLeft{-300, 60};
 constexpr Vec2 kUnused{-300, 30};
 
-class SaladViewTest : public GameFixture {
+class SaladViewTest : public refreshments::RefreshmentsFixture {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Salad_View"));
@@ -36,9 +35,6 @@ class SaladViewTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
-    // Items 6 to 8 are in view when a list is shown (it shows its top).
-    void pick(int item) { RefreshmentsPlay(runner()).saladPick(item); }
-    void next() { RefreshmentsPlay(runner()).saladNext(); }
     static std::string topping(int n) { return "Salad_Use_4_" + std::to_string(n) + ".png"; }
 
     Salad_View* scene_ = nullptr;
@@ -59,7 +55,7 @@ TEST_F(SaladViewTest, PlayedFromTheLevelListItUnlocksLevelEight) {
 
     const char* parts[] = {"Salad_Use_1_8.png", "Salad_Use_2_7.png"};
     const int toppings[] = {6, 7, 6, 8, 7};
-    RefreshmentsPlay(runner()).makeSalad([&](int picks) {
+    play().makeSalad([&](int picks) {
         if (picks == 0) {
             EXPECT_EQ(scene_->foodPanel()->position(), (Vec2{88, 678}));
         } else if (picks <= 2) {
@@ -104,13 +100,13 @@ TEST_F(SaladViewTest, TheNextButtonMovesOnTwiceBehindThePanel) {
 
     advance(1.65);  // the panel is back, touches still shut
     EXPECT_EQ(scene_->foodPanel()->position(), (Vec2{88, 678}));
-    pick(8);
+    play().saladPick(8);
     EXPECT_EQ(deco().chosenItem(), 0);
     advance(0.1);
-    pick(8);
+    play().saladPick(8);
     EXPECT_EQ(scene_->part(1)->pictureName(), "Salad_Use_2_8.png");
 
-    next();
+    play().saladNext();
     EXPECT_EQ(scene_->step(), Step::Toppings);
     EXPECT_EQ(deco().list(2)->position(), kShown);
     const int taps = effectCount("tap button.mp3");
@@ -119,7 +115,7 @@ TEST_F(SaladViewTest, TheNextButtonMovesOnTwiceBehindThePanel) {
     EXPECT_EQ(scene_->step(), Step::Toppings);
     EXPECT_EQ(effectCount("tap button.mp3"), taps);
     EXPECT_EQ(scene_->foodPanel()->position(), (Vec2{88, 678}));
-    pick(6);  // touches were never shut
+    play().saladPick(6);  // touches were never shut
     EXPECT_EQ(scene_->toppingsPlaced(), 1);
 }
 
@@ -127,12 +123,12 @@ TEST_F(SaladViewTest, TheNextButtonMovesOnTwiceBehindThePanel) {
 TEST_F(SaladViewTest, ChangeScrollNeverGoesPastTheThirdList) {
     start();
     advance(kPanelIn);
-    next();
-    next();
+    play().saladNext();
+    play().saladNext();
     scene_->Change_Scroll();
     EXPECT_EQ(scene_->step(), Step::Toppings);
     EXPECT_EQ(deco().list(2)->position(), kShown);
-    pick(7);
+    play().saladPick(7);
     EXPECT_EQ(scene_->toppingsPlaced(), 1);
 }
 
@@ -140,16 +136,16 @@ TEST_F(SaladViewTest, RepeatedPicksReplaceThePartButAddToppings) {
     start();
     advance(kPanelIn);
     for (int item : {6, 8, 7}) {
-        pick(item);
+        play().saladPick(item);
         EXPECT_EQ(scene_->part(0)->pictureName(), "Salad_Use_1_" + std::to_string(item) + ".png");
     }
-    next();
-    next();
-    pick(6);
-    pick(6);  // the same thumbnail twice in a row: one topping
+    play().saladNext();
+    play().saladNext();
+    play().saladPick(6);
+    play().saladPick(6);  // the same thumbnail twice in a row: one topping
     EXPECT_EQ(scene_->toppingsPlaced(), 1);
-    pick(7);
-    pick(6);
+    play().saladPick(7);
+    play().saladPick(6);
     EXPECT_EQ(scene_->toppingsPlaced(), 3);
     EXPECT_EQ(scene_->topping(2)->pictureName(), topping(6));
     EXPECT_FALSE(scene_->topping(3)->isVisible());
@@ -159,9 +155,9 @@ TEST_F(SaladViewTest, RepeatedPicksReplaceThePartButAddToppings) {
 TEST_F(SaladViewTest, FiveToppingsCompleteWithoutSaladOrDressing) {
     start();
     advance(kPanelIn);
-    next();
-    next();
-    for (int item : {6, 7, 6, 7, 8}) pick(item);
+    play().saladNext();
+    play().saladNext();
+    for (int item : {6, 7, 6, 7, 8}) play().saladPick(item);
     EXPECT_EQ(savedInt(kUnlockKey), 1);
     EXPECT_FALSE(scene_->part(0)->isVisible());
     EXPECT_FALSE(scene_->part(1)->isVisible());

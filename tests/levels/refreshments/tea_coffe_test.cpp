@@ -27,7 +27,7 @@ using namespace refreshments;
 using Step = MakingScene::Step;
 using Drag = MakingScene::Drag;
 
-class MakingTest : public GameFixture {
+class MakingTest : public RefreshmentsFixture {
   protected:
     void start(const char* sceneClass) {
         ASSERT_TRUE(startScene(sceneClass));
@@ -35,15 +35,7 @@ class MakingTest : public GameFixture {
         ASSERT_NE(layer_, nullptr);
     }
 
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
-    Vec2 item(int list, int n) const { return makingItem(*this, list, n); }
-    void carry(Vec2 from, Vec2 target) { refreshments::carry(*this, from, target); }
-    void makeTo(Step last) { refreshments::makeTo(*this, last); }
 
     // Copies of the records of every effect started with that file, in order.
     std::vector<eng::RecordingAudio::EffectRecord> effectsOf(const std::string& file) const {
@@ -125,7 +117,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
     tapNode(findPicture("Level_Main_8.png"));
     advance(1.1);
     ASSERT_EQ(sceneClass(), "Tea_Coffe_Selection");
-    RefreshmentsPlay(runner()).makeDrink(coffee, [&](int moment) {
+    play().makeDrink(coffee, [&](int moment) {
         switch (moment) {
             case RefreshmentsPlay::kDrinkChosen:
                 layer_ = sceneLayer<MakingScene>();
@@ -139,8 +131,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
                 break;
             case RefreshmentsPlay::kToppingOn:
                 EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png");
-                EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 0)
-                    << "a topping is not the end";
+                EXPECT_EQ(savedInt("Which_Phase_Done_9"), 0) << "a topping is not the end";
                 break;
             case RefreshmentsPlay::kCupListShown:
                 EXPECT_EQ(layer_->listIndex(), 1);
@@ -150,7 +141,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(named("cup_back")->pictureName(), "TC_Use_2_6_Back.png");
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_6_Front.png");
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_9"), 1) << "stored and flushed at once";
+    EXPECT_EQ(savedInt("Which_Phase_Done_9"), 1) << "stored and flushed at once";
     EXPECT_EQ(layer_->background()->opacity(), 254);
     EXPECT_FALSE(layer_->settingPanel()->isOpen());
     advance(1.1);
@@ -158,7 +149,7 @@ TEST_P(LevelEight, FromTheLevelListEitherDrinkUnlocksLevelNine) {
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
 
     // Later designs only change the cup.
-    tapAt(item(coffee ? 1 : 0, 8));
+    tapAt(play().drinkItem(coffee ? 1 : 0, 8));
     advance(1.1);
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_8_Front.png");
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
@@ -181,13 +172,13 @@ TEST_F(MakingTest, ATouchBegunInTheFirstSecondCarriesNothingWhenItMovesOnAfterIt
     EXPECT_EQ(layer_->step(), Step::Water);
     EXPECT_EQ(effectCount("tap button.mp3"), 0);
 
-    carry(kWaterJug, kPourGlow);
+    play().carry(kWaterJug, kPourGlow);
     EXPECT_EQ(layer_->step(), Step::Milk) << "a touch just after the lock pours";
 }
 
 TEST_F(MakingTest, EachPourerPoursOnlyInItsTurnAndBringsTheNext) {
     start("Tea_View");
-    makeTo(Step::Water);
+    play().makeTo(Step::Water);
     down(kWaterJug);
     EXPECT_EQ(named("machine_lid")->numberOfRunningActions(), 1) << "the lid opens for the water";
     EXPECT_EQ(named("water_jug")->position(), kWaterJug + kCarry);
@@ -196,7 +187,7 @@ TEST_F(MakingTest, EachPourerPoursOnlyInItsTurnAndBringsTheNext) {
     EXPECT_EQ(named("water_jug")->position(), kWaterJug) << "a missed drop goes back";
     EXPECT_FALSE(glow()->isVisible());
 
-    carry(kWaterJug, kPourGlow);
+    play().carry(kWaterJug, kPourGlow);
     ASSERT_EQ(layer_->step(), Step::Milk);
     EXPECT_EQ(named("water_jug")->position(), Vec2(329, 850));
     EXPECT_FLOAT_EQ(named("water_jug")->rotation(), -80);
@@ -208,10 +199,10 @@ TEST_F(MakingTest, EachPourerPoursOnlyInItsTurnAndBringsTheNext) {
     EXPECT_EQ(named("milk")->position(), kMilk);
 
     EXPECT_EQ(named("powder")->positionX(), 900) << "the powder waits off screen";
-    carry(kMilk, kPourGlow);
+    play().carry(kMilk, kPourGlow);
     ASSERT_EQ(layer_->step(), Step::Powder);
     advance(3.6);
-    carry(kPowder, kPourGlow);
+    play().carry(kPowder, kPourGlow);
     ASSERT_EQ(layer_->step(), Step::GlassToMachine);
     advance(3.6);
     EXPECT_EQ(named("machine_lid")->position(), Vec2(241, 729)) << "closed after the powder";
@@ -220,7 +211,7 @@ TEST_F(MakingTest, EachPourerPoursOnlyInItsTurnAndBringsTheNext) {
 
 TEST_F(MakingTest, TheMachineFillsTheGlassAndThenLeavesForTheTray) {
     start("Coffe_View");
-    makeTo(Step::StartMachine);
+    play().makeTo(Step::StartMachine);
     EXPECT_EQ(named("glass")->position(), Vec2(246, 424));
     EXPECT_EQ(glow()->position(), kSwitch);
     tapAt(kSwitch);
@@ -247,7 +238,7 @@ TEST_F(MakingTest, TheMachineFillsTheGlassAndThenLeavesForTheTray) {
 // only once it has arrived.
 TEST_F(MakingTest, TheGlassCannotBeTakenWhileItIsStillFlyingIn) {
     start("Tea_View");
-    makeTo(Step::StopMachine);
+    play().makeTo(Step::StopMachine);
     tapAt(kSwitch);
     ASSERT_EQ(layer_->step(), Step::GlassToCup);
     advance(1.35);
@@ -261,14 +252,14 @@ TEST_F(MakingTest, TheGlassCannotBeTakenWhileItIsStillFlyingIn) {
     up(designCentre(glass));
     advance(0.2);
     ASSERT_EQ(glass->position(), kGlassBesideTray);
-    carry(kGlassBesideTray, kCupGlow);
+    play().carry(kGlassBesideTray, kCupGlow);
     EXPECT_EQ(layer_->step(), Step::CupDesign) << "once it stands it can be taken";
 }
 
 // A glass picture tall enough to cover the switch must not make the switch untouchable.
 TEST_F(MakingTest, ATallGlassOverTheSwitchLeavesTheSwitchWorking) {
     start("Tea_View");
-    makeTo(Step::StartMachine);
+    play().makeTo(Step::StartMachine);
     eng::Node* glass = named("glass");
     glass->setScaleY(3);
     ASSERT_TRUE(glass->boundingBox().containsPoint(kSwitch));
@@ -282,7 +273,7 @@ TEST_F(MakingTest, ATallGlassOverTheSwitchLeavesTheSwitchWorking) {
 
 TEST_F(MakingTest, AGlassReleasedBeforeTheMachineGoesBackAndShowsTheGlowAgainWhenTaken) {
     start("Tea_View");
-    makeTo(Step::GlassToMachine);
+    play().makeTo(Step::GlassToMachine);
     down(kGlassBesideMachine);
     EXPECT_TRUE(glow()->position() == kMachineGlow);
     move({500, 700});
@@ -301,7 +292,7 @@ TEST_F(MakingTest, AGlassReleasedBeforeTheMachineGoesBackAndShowsTheGlowAgainWhe
 // powder, which has none, stops nothing.
 TEST_F(MakingTest, EachPourStopsItsOwnSoundAndNoOther) {
     start("Tea_View");
-    makeTo(Step::CupDesign);
+    play().makeTo(Step::CupDesign);
     const auto pours = effectsOf("milk_pour.mp3");
     ASSERT_EQ(pours.size(), 4u) << "water, milk, machine, cup";
     std::multiset<unsigned> stopped;
@@ -326,15 +317,15 @@ TEST_F(MakingTest, LeavingByTheBackKeyInTheMiddleOfAPourStopsItsSound) {
         std::function<void()> pour;
     };
     const Case cases[] = {
-        {"water", Step::Water, [this] { carry(kWaterJug, kPourGlow); }},
-        {"milk", Step::Milk, [this] { carry(kMilk, kPourGlow); }},
+        {"water", Step::Water, [this] { play().carry(kWaterJug, kPourGlow); }},
+        {"milk", Step::Milk, [this] { play().carry(kMilk, kPourGlow); }},
         {"machine", Step::StartMachine, [this] { tapAt(kSwitch); }},
-        {"cup", Step::GlassToCup, [this] { carry(kGlassBesideTray, kCupGlow); }},
+        {"cup", Step::GlassToCup, [this] { play().carry(kGlassBesideTray, kCupGlow); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start("Coffe_View");
-        makeTo(c.at);
+        play().makeTo(c.at);
         c.pour();
         ASSERT_EQ(layer_->step(), static_cast<Step>(static_cast<int>(c.at) + 1));
         advance(0.5);
@@ -352,7 +343,7 @@ TEST_F(MakingTest, LeavingByTheBackKeyInTheMiddleOfAPourStopsItsSound) {
 
 TEST_F(MakingTest, TheFirstCupDesignCountsAsChosenUntilAnotherIsChosen) {
     start("Tea_View");
-    makeTo(Step::CupDesign);
+    play().makeTo(Step::CupDesign);
     ASSERT_EQ(layer_->chosenItem(), 1);
     // Item 1 is lowest: two strokes up scroll the list to its bottom end.
     for (int stroke = 0; stroke < 2; ++stroke) {
@@ -360,14 +351,14 @@ TEST_F(MakingTest, TheFirstCupDesignCountsAsChosenUntilAnotherIsChosen) {
         for (int k = 1; k <= 7; ++k) move({80, 500 + 50.0f * k});
         up({80, 850});
     }
-    ASSERT_GT(item(0, 1).y, 480) << "item 1 in view";
-    tapAt(item(0, 1));
+    ASSERT_GT(play().drinkItem(0, 1).y, 480) << "item 1 in view";
+    tapAt(play().drinkItem(0, 1));
     EXPECT_EQ(store().intFor("Which_Phase_Done_9"), 0) << "the tray's own cup is not a choice";
     EXPECT_EQ(effectCount("tap button.mp3", now() - 0.2), 0);
-    tapAt(item(0, 2));
+    tapAt(play().drinkItem(0, 2));
     EXPECT_EQ(layer_->chosenItem(), 2);
     EXPECT_EQ(store().intFor("Which_Phase_Done_9"), 1);
-    tapAt(item(0, 1));
+    tapAt(play().drinkItem(0, 1));
     EXPECT_EQ(layer_->chosenItem(), 1) << "now design 1 can be chosen again";
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_1_Front.png");
 }
@@ -375,9 +366,9 @@ TEST_F(MakingTest, TheFirstCupDesignCountsAsChosenUntilAnotherIsChosen) {
 TEST_F(MakingTest, CoffeeToppingsComeFirstAndTheNextButtonSwapsThemForTheCupsOnce) {
     start("Coffe_View");
     auto* coffee = sceneLayer<Coffe_View>();
-    makeTo(Step::CupDesign);
+    play().makeTo(Step::CupDesign);
     ASSERT_EQ(layer_->listIndex(), 0);
-    tapAt(item(0, 7));
+    tapAt(play().drinkItem(0, 7));
     EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png");
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_1_Front.png") << "a topping leaves the cup";
     EXPECT_EQ(store().intFor("Which_Phase_Done_9"), 0);
@@ -403,7 +394,7 @@ TEST_F(MakingTest, CoffeeToppingsComeFirstAndTheNextButtonSwapsThemForTheCupsOnc
     const int taps = effectCount("tap button.mp3");
     tapNode(coffee->nextButton());
     EXPECT_EQ(effectCount("tap button.mp3"), taps);
-    tapAt(item(1, 6));
+    tapAt(play().drinkItem(1, 6));
     EXPECT_EQ(named("cup_front")->pictureName(), "TC_Use_2_6_Front.png");
     EXPECT_EQ(named("drink_surface")->pictureName(), "TC_Use_1_7.png") << "the topping stays";
     EXPECT_EQ(store().intFor("Which_Phase_Done_9"), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/fx/particle_system.h"
@@ -24,18 +25,9 @@ using Phase = Claening_View::Phase;
 constexpr Vec2 kBinMouth{423, 291};
 constexpr Vec2 kAway{600, 450};
 
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-// The level's moves, for a scene started directly or reached from the level list.
-class ClaeningViewPlay : public GameFixture {
+// The level's nodes, for a scene started directly or reached from the level list.
+class ClaeningViewPlay : public StadiumFixture {
   protected:
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     eng::Node* dust(int k) const { return named("dust_" + std::to_string(k)); }
     eng::Node* water(int k) const { return named("water_" + std::to_string(k)); }
     eng::Node* piece(int i) const { return named("rubbish_" + std::to_string(i)); }
@@ -48,13 +40,6 @@ class ClaeningViewPlay : public GameFixture {
         return nullptr;
     }
     int taps() const { return effectCount("tap button.mp3"); }
-
-    void rubOver(Vec2 at, int events) { stadium::rubOver(*this, at, events); }
-    void cleanWith(Vec2 tool, const Vec2 (&patches)[3]) { stadium::cleanWith(*this, tool, patches); }
-    void untilWater() { stadium::untilWater(*this); }
-    void untilRubbish() { stadium::untilRubbish(*this); }
-    // Piece i from its place, in one move, into the bin, then past the gate.
-    void bin(int i) { StadiumPlay(runner()).bin(i); }
 
     Claening_View* layer_ = nullptr;
 };
@@ -82,10 +67,10 @@ TEST_F(LevelFour, PlayedFromTheLevelListItUnlocksLevelFive) {
     ASSERT_EQ(sceneClass(), "Claening_View");
     layer_ = sceneLayer<Claening_View>();
     ASSERT_NE(layer_, nullptr);
-    StadiumPlay(runner()).cleanStadium();
+    play().cleanStadium();
     ASSERT_FALSE(HasFatalFailure());
     advance(2);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_5"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
 }
@@ -93,22 +78,22 @@ TEST_F(LevelFour, PlayedFromTheLevelListItUnlocksLevelFive) {
 TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 4);
     EXPECT_EQ(named("brush")->position(), Vec2(900, 986));
-    untilRubbish();
-    EXPECT_TRUE(parked(named("brush")) || named("brush")->positionX() > 640) << "the brush left right";
+    play().untilRubbish();
+    EXPECT_TRUE(isParked(named("brush")) || named("brush")->positionX() > 640) << "the brush left right";
     EXPECT_LT(named("wiper")->positionX(), 0) << "the wiper left left";
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_TRUE(parked(dust(k))) << k;
-        EXPECT_TRUE(parked(water(k))) << k;
+        EXPECT_TRUE(isParked(dust(k))) << k;
+        EXPECT_TRUE(isParked(water(k))) << k;
     }
     EXPECT_GT(piece(1)->numberOfRunningActions(), 0) << "the rubbish pulses";
 
-    for (int i = 1; i < Claening_View::kPieces; ++i) bin(i);
+    for (int i = 1; i < Claening_View::kPieces; ++i) play().bin(i);
     EXPECT_EQ(layer_->binned(), 14);
     EXPECT_EQ(store().intFor("Which_Phase_Done_5"), 0);
     down(kPieces[14]);
     move(kBin - kCarry);
     EXPECT_EQ(layer_->phase(), Phase::Finished);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_5"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_5"), 1);
     up(kBin - kCarry);
     advance(1.4);
     EXPECT_EQ(effectCount("cheer.mp3"), 0);
@@ -116,7 +101,7 @@ TEST_F(ClaeningViewTest, PlayThroughCleansTheGroundAndUnlocksLevelFive) {
     advance(0.1 + kSlack);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
-    EXPECT_TRUE(parked(piece(15)));
+    EXPECT_TRUE(isParked(piece(15)));
 }
 
 TEST_F(ClaeningViewTest, NoTouchInTheFirstSecondAndAQuarterThenTheBrushIsTaken) {
@@ -159,19 +144,19 @@ TEST_F(ClaeningViewTest, RubbingCountsEventsNotDistance) {
 TEST_F(ClaeningViewTest, APatchVanishesAndThePhaseEndsInTheEventThatClearsIt) {
     advance(1.3);
     down(kBrushIn);
-    rubOver(kDust[0], kEventsToClean - 1);
+    play().rubOver(kDust[0], kEventsToClean - 1);
     EXPECT_EQ(dust(1)->opacity(), 5);
-    EXPECT_FALSE(parked(dust(1)));
-    rubOver(kDust[0], 1);
+    EXPECT_FALSE(isParked(dust(1)));
+    play().rubOver(kDust[0], 1);
     EXPECT_EQ(dust(1)->opacity(), 0);
-    EXPECT_TRUE(parked(dust(1))) << "gone in the event that cleared it";
+    EXPECT_TRUE(isParked(dust(1))) << "gone in the event that cleared it";
     EXPECT_EQ(layer_->hintLayer()->stepParticles()->position(), kDust[0]);
     EXPECT_EQ(layer_->phase(), Phase::Dust);
 
-    rubOver(kDust[1], kEventsToClean);
-    rubOver(kDust[2], kEventsToClean - 1);
+    play().rubOver(kDust[1], kEventsToClean);
+    play().rubOver(kDust[2], kEventsToClean - 1);
     ASSERT_EQ(layer_->phase(), Phase::Dust);
-    rubOver(kDust[2], 1);
+    play().rubOver(kDust[2], 1);
     EXPECT_EQ(layer_->phase(), Phase::Water);
     EXPECT_EQ(layer_->dragMode(), Claening_View::kDragNone);
     up(kDust[2] - kCarry);
@@ -182,9 +167,9 @@ TEST_F(ClaeningViewTest, APatchVanishesAndThePhaseEndsInTheEventThatClearsIt) {
 }
 
 TEST_F(ClaeningViewTest, OneEventLowersEveryPuddleTheWiperMeets) {
-    untilWater();
+    play().untilWater();
     down(kWiperIn);
-    rubOver({166, 608}, 4);  // between puddles 1 and 3
+    play().rubOver({166, 608}, 4);  // between puddles 1 and 3
     EXPECT_EQ(water(1)->opacity(), 255 - 4 * 5);
     EXPECT_EQ(water(3)->opacity(), 255 - 4 * 5);
     EXPECT_EQ(water(2)->opacity(), 255);
@@ -197,19 +182,19 @@ TEST_F(ClaeningViewTest, TheScrubbingSoundStartsAtMostOnceInThreeQuartersOfASeco
     advance(1.3);
     down(kBrushIn);
     const double start = now();
-    rubOver(kDust[0], 44);  // 44 frames: under 0.75 s
+    play().rubOver(kDust[0], 44);  // 44 frames: under 0.75 s
     EXPECT_EQ(effectCount("cleaning_brush.mp3"), 1);
-    rubOver(kDust[0], 2);
+    play().rubOver(kDust[0], 2);
     EXPECT_EQ(effectCount("cleaning_brush.mp3"), 2);
     EXPECT_GE(now() - start, 0.75);
-    rubOver({300, 300}, 60);  // over nothing: silent
+    play().rubOver({300, 300}, 60);  // over nothing: silent
     EXPECT_EQ(effectCount("cleaning_brush.mp3"), 2);
 }
 
 TEST_F(ClaeningViewTest, LettingGoOfAToolPutsItBackAndTheDustKeepsItsRubbing) {
     advance(1.3);
     down(kBrushIn);
-    rubOver(kDust[1], 20);
+    play().rubOver(kDust[1], 20);
     up(kDust[1] - kCarry);
     EXPECT_EQ(named("brush")->position(), kBrushIn);
     EXPECT_EQ(dust(2)->opacity(), 255 - 20 * 5);
@@ -217,13 +202,13 @@ TEST_F(ClaeningViewTest, LettingGoOfAToolPutsItBackAndTheDustKeepsItsRubbing) {
 
     // Taken again: the partly rubbed patch still glows, a cleared one does not.
     down(kBrushIn);
-    rubOver(kDust[0], kEventsToClean);
+    play().rubOver(kDust[0], kEventsToClean);
     up(kDust[0] - kCarry);
     down(kBrushIn);
     EXPECT_FALSE(patchGlow(1)->isVisible());
     EXPECT_TRUE(patchGlow(2)->isVisible());
-    rubOver(kDust[1], kEventsToClean - 20);
-    EXPECT_TRUE(parked(dust(2)));
+    play().rubOver(kDust[1], kEventsToClean - 20);
+    EXPECT_TRUE(isParked(dust(2)));
 }
 
 TEST_F(ClaeningViewTest, ThingsOutsideTheirPhaseDoNotAnswer) {
@@ -231,7 +216,7 @@ TEST_F(ClaeningViewTest, ThingsOutsideTheirPhaseDoNotAnswer) {
     tapAt(kPieces[3]);
     EXPECT_EQ(taps(), 0);
     EXPECT_EQ(piece(4)->position(), kPieces[3]);
-    untilWater();
+    play().untilWater();
     down(kPieces[3]);
     EXPECT_EQ(layer_->dragMode(), Claening_View::kDragNone);
     up(kPieces[3]);
@@ -240,7 +225,7 @@ TEST_F(ClaeningViewTest, ThingsOutsideTheirPhaseDoNotAnswer) {
 }
 
 TEST_F(ClaeningViewTest, APieceLetGoOutsideTheBinGoesBackAndTheHandKeepsPointing) {
-    untilRubbish();
+    play().untilRubbish();
     down(kPieces[4]);
     EXPECT_EQ(layer_->dragMode(), 5);
     EXPECT_EQ(piece(5)->localZOrder(), 15);
@@ -256,7 +241,7 @@ TEST_F(ClaeningViewTest, APieceLetGoOutsideTheBinGoesBackAndTheHandKeepsPointing
 
 // A piece meets the bin when its box touches the bin's box, edges included.
 TEST_F(ClaeningViewTest, APieceTouchingTheBinsEdgeIsBinned) {
-    untilRubbish();
+    play().untilRubbish();
     const float binLeft = named("bin_back")->boundingBox().minX();
     for (auto [gap, binned] : {std::pair{2.0f, 0}, std::pair{0.0f, 1}}) {
         SCOPED_TRACE(gap);
@@ -271,16 +256,16 @@ TEST_F(ClaeningViewTest, APieceTouchingTheBinsEdgeIsBinned) {
 
 // One arc from the bin's mouth, 150 points high, that lands on the bin; then the piece is gone.
 TEST_F(ClaeningViewTest, ABinnedPieceArcsIntoTheBinAndEndsOnIt) {
-    untilRubbish();
+    play().untilRubbish();
     down(kPieces[7]);
     move(kBin - kCarry);
     ASSERT_EQ(layer_->binned(), 1);
     std::vector<Vec2> path{piece(8)->position()};
-    for (int f = 0; f < 60 && !parked(piece(8)); ++f) {
+    for (int f = 0; f < 60 && !isParked(piece(8)); ++f) {
         frames(1);
-        if (!parked(piece(8))) path.push_back(piece(8)->position());
+        if (!isParked(piece(8))) path.push_back(piece(8)->position());
     }
-    ASSERT_TRUE(parked(piece(8)));
+    ASSERT_TRUE(isParked(piece(8)));
     ASSERT_GE(path.size(), 40u);
     float highest = 0;
     for (Vec2 p : path) {
@@ -297,7 +282,7 @@ TEST_F(ClaeningViewTest, ABinnedPieceArcsIntoTheBinAndEndsOnIt) {
 }
 
 TEST_F(ClaeningViewTest, ABinnedPieceIsGoneAndTheTouchesWaitForIt) {
-    untilRubbish();
+    play().untilRubbish();
     down(kPieces[0]);
     move(kBin - kCarry);
     up(kBin - kCarry);
@@ -321,16 +306,9 @@ TEST_F(ClaeningViewTest, ABinnedPieceIsGoneAndTheTouchesWaitForIt) {
 TEST_F(ClaeningViewTest, LeavingByTheBackKeyStopsTheScrubbing) {
     advance(1.3);
     down(kBrushIn);
-    rubOver(kDust[0], 3);
+    play().rubOver(kDust[0], 3);
     ASSERT_EQ(effectCount("cleaning_brush.mp3"), 1);
-    unsigned scrub = 0;
-    for (const auto& e : audio().effects())
-        if (e.file == "cleaning_brush.mp3") scrub = e.id;
-    EXPECT_TRUE(audio().playing(scrub));
-    back();
-    advance(kSlack);
-    EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(audio().playing(scrub));
+    expectBackKeyStopsLoop("cleaning_brush.mp3");
 }
 
 }  // namespace

@@ -18,114 +18,114 @@ using namespace stadium;
 
 namespace {
 
-using Row = GatedStep<GameFixture>;
-using StadiumGates = GatedStepsTest<GameFixture>;
+using Row = GatedStep<StadiumFixture>;
+using StadiumGates = GatedStepsTest<StadiumFixture>;
 
 // A lamp fitted keeps touches out while it slides into place; the last one a little longer, with
 // the switch waiting.
 std::vector<Row> repairRows() {
-    auto start = [](GameFixture& f) {
+    auto start = [](StadiumFixture& f) {
         ASSERT_TRUE(f.startScene("Light_Repair"));
-        untilLampsWanted(f);
+        f.play().untilLampsWanted();
     };
     return {
         {.name = "LampFitted",
          .reach = start,
-         .act = [](GameFixture& f) { carryLamp(f, 1, 1); },
+         .act = [](StadiumFixture& f) { f.play().carryLamp(1, 1); },
          .gate = 0.5,
-         .next = [](GameFixture& f) { f.down(f.designCentre(newLamp(f, 2))); }},
+         .next = [](StadiumFixture& f) { f.down(f.designCentre(f.newLamp(2))); }},
         {.name = "LastLampFitted",
          .reach =
-             [start](GameFixture& f) {
+             [start](StadiumFixture& f) {
                  start(f);
                  for (int k = 1; k < Light_Repair::kLamps; ++k) {
-                     carryLamp(f, k, k);
+                     f.play().carryLamp(k, k);
                      f.advance(0.8);
                  }
              },
-         .act = [](GameFixture& f) { carryLamp(f, Light_Repair::kLamps, Light_Repair::kLamps); },
+         .act = [](StadiumFixture& f) { f.play().carryLamp(Light_Repair::kLamps, Light_Repair::kLamps); },
          .gate = 0.75,
-         .next = [](GameFixture& f) { f.tapAt(kSwitch); }},
+         .next = [](StadiumFixture& f) { f.tapAt(kSwitch); }},
     };
 }
 
 // The cleaning: a set cleaned or a piece thrown away keeps touches out while the tools change or the
 // piece flies.
 std::vector<Row> cleaningRows() {
-    auto start = [](GameFixture& f) {
+    auto start = [](StadiumFixture& f) {
         ASSERT_TRUE(f.startScene("Claening_View"));
         f.advance(1.3);  // the start lock; the brush is in
     };
     return {
         {.name = "DustCleared",
          .reach =
-             [start](GameFixture& f) {
+             [start](StadiumFixture& f) {
                  start(f);
                  f.down(kBrushIn);
-                 for (Vec2 p : kDust) rubOver(f, p, kEventsToClean - (p == kDust[2] ? 1 : 0));
+                 for (Vec2 p : kDust) f.play().rubOver(p, kEventsToClean - (p == kDust[2] ? 1 : 0));
                  f.advance(0.8);  // the brush's sound gap
              },
          .act =
-             [](GameFixture& f) {
-                 rubOver(f, kDust[2], 1);
+             [](StadiumFixture& f) {
+                 f.play().rubOver(kDust[2], 1);
                  f.up(kDust[2] - kCarry);
              },
          .gate = 1.0,
-         .next = [](GameFixture& f) { f.down(kWiperIn); }},
+         .next = [](StadiumFixture& f) { f.down(kWiperIn); }},
         {.name = "WaterCleared",
          .reach =
-             [](GameFixture& f) {
+             [](StadiumFixture& f) {
                  ASSERT_TRUE(f.startScene("Claening_View"));
-                 untilWater(f);
+                 f.play().untilWater();
                  f.down(kWiperIn);
-                 for (Vec2 p : kWater) rubOver(f, p, kEventsToClean - (p == kWater[2] ? 1 : 0));
+                 for (Vec2 p : kWater) f.play().rubOver(p, kEventsToClean - (p == kWater[2] ? 1 : 0));
                  f.advance(0.8);  // the wiper's sound gap
              },
          .act =
-             [](GameFixture& f) {
-                 rubOver(f, kWater[2], 1);
+             [](StadiumFixture& f) {
+                 f.play().rubOver(kWater[2], 1);
                  f.up(kWater[2] - kCarry);
              },
          .gate = 0.5,
-         .next = [](GameFixture& f) { f.down(kPieces[0]); }},
+         .next = [](StadiumFixture& f) { f.down(kPieces[0]); }},
         {.name = "PieceBinned",
          .reach =
-             [](GameFixture& f) {
+             [](StadiumFixture& f) {
                  ASSERT_TRUE(f.startScene("Claening_View"));
-                 untilRubbish(f);
+                 f.play().untilRubbish();
              },
-         .act = [](GameFixture& f) { throwIntoBin(f, 1); },
+         .act = [](StadiumFixture& f) { f.play().throwIntoBin(1); },
          .gate = 0.8,
-         .next = [](GameFixture& f) { f.down(kPieces[1]); }},
+         .next = [](StadiumFixture& f) { f.down(kPieces[1]); }},
     };
 }
 
 // The ground's decoration shuts the whole game out while its lists change places and while a
 // picked item flies in.
 std::vector<Row> decorateRows() {
-    auto deco = [](GameFixture& f) { return f.sceneLayer<Stadium_Decorate>()->decoration(); };
-    auto start = [](GameFixture& f) {
+    auto deco = [](StadiumFixture& f) { return f.sceneLayer<Stadium_Decorate>()->decoration(); };
+    auto start = [](StadiumFixture& f) {
         ASSERT_TRUE(f.startScene("Stadium_Decorate"));
         f.advance(1.6);  // the column, then the item panel, have slid in
     };
     return {
         {.name = "GroundCategoryChange",
          .reach = start,
-         .act = [deco](GameFixture& f) { f.tapNode(deco(f)->button(1)); },
+         .act = [deco](StadiumFixture& f) { f.tapNode(deco(f)->button(1)); },
          .gate = 0.6,
-         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
+         .next = [deco](StadiumFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
          .kind = GateKind::Dispatcher},
         // The second category's items fly in.
         {.name = "GroundItemFliesIn",
          .reach =
-             [start, deco](GameFixture& f) {
+             [start, deco](StadiumFixture& f) {
                  start(f);
                  f.tapNode(deco(f)->button(1));
                  f.advance(0.7);
              },
-         .act = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
+         .act = [deco](StadiumFixture& f) { f.tapNode(deco(f)->thumbnail(1, 6)); },
          .gate = 0.5,
-         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(1, 7)); },
+         .next = [deco](StadiumFixture& f) { f.tapNode(deco(f)->thumbnail(1, 7)); },
          .kind = GateKind::Dispatcher},
     };
 }
@@ -142,6 +142,6 @@ TEST_P(StadiumGates, KeepsTouchesOutUntilItsGateEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stadium, StadiumGates, ::testing::ValuesIn(stadiumRows()),
-                         gatedStepName<GameFixture>);
+                         gatedStepName<StadiumFixture>);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/helper_class.h"
+#include "common/parking.h"
 #include "common/setting_panel.h"
 #include "engine/core/node.h"
 #include "engine/gfx/sprite.h"
@@ -23,22 +24,12 @@ using Drag = Light_Repair::Drag;
 constexpr Vec2 kBoxGlow{230, 511};
 constexpr Vec2 kAway{600, 300};  // no lamp, no switch
 
-bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-// The level's moves, for a scene started directly or reached from the level list.
-class LightRepairPlay : public GameFixture {
+// The level's nodes, for a scene started directly or reached from the level list.
+class LightRepairPlay : public StadiumFixture {
   protected:
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     eng::Sprite* cracked(int k) const {
         return dynamic_cast<eng::Sprite*>(named("cracked_" + std::to_string(k)));
     }
-    eng::Node* newLamp(int i) const { return stadium::newLamp(*this, i); }
     // The glow of cracked lamp k's own hint layer: the lamp layers follow the main one in the play layer.
     eng::Node* lampGlow(int k) const {
         int seen = 0;
@@ -49,11 +40,6 @@ class LightRepairPlay : public GameFixture {
     }
     eng::Node* glow() const { return layer_->hintLayer()->hintGlow(); }
     int taps() const { return effectCount("tap button.mp3"); }
-
-    void untilLampsWanted() { stadium::untilLampsWanted(*this); }
-    // New lamp i from the box, in one move, over cracked lamp k, then past the gate.
-    void fit(int i, int k) { StadiumPlay(runner()).fitLamp(i, k); }
-    void fitAll() { StadiumPlay(runner()).fitAllLamps(); }
 
     Light_Repair* layer_ = nullptr;
 };
@@ -81,10 +67,10 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
     ASSERT_EQ(sceneClass(), "Light_Repair");
     layer_ = sceneLayer<Light_Repair>();
     ASSERT_NE(layer_, nullptr);
-    StadiumPlay(runner()).repairLights();
+    play().repairLights();
     ASSERT_FALSE(HasFatalFailure());
     advance(2);
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     EXPECT_EQ(effectCount("cheer.mp3"), 1);
     EXPECT_TRUE(layer_->settingPanel()->isOpen());
 
@@ -100,8 +86,8 @@ TEST_F(LevelThree, PlayedFromTheLevelListItUnlocksLevelFour) {
 
 TEST_F(LightRepairTest, PlayThroughRepairsSixLampsAndUnlocksLevelFour) {
     EXPECT_EQ(dump()["globals"]["which_phase"], 3);
-    untilLampsWanted();
-    fitAll();
+    play().untilLampsWanted();
+    play().fitAllLamps();
     EXPECT_EQ(layer_->repairedCount(), 6);
     EXPECT_EQ(layer_->step(), Step::SwitchOnAgain);
     for (int k = 1; k <= Light_Repair::kLamps; ++k) {
@@ -114,7 +100,7 @@ TEST_F(LightRepairTest, PlayThroughRepairsSixLampsAndUnlocksLevelFour) {
     tapAt(kSwitch);
     EXPECT_EQ(layer_->step(), Step::Done);
     // Written at the moment of the switch: on disk, not only in the game's store.
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_2.png");
     EXPECT_TRUE(named("light_on")->isVisible());
     EXPECT_EQ(effectCount("cheer.mp3"), 0);
@@ -160,7 +146,7 @@ TEST_F(LightRepairTest, ThunderCracksTheLampsThenTheBoxSlidesIn) {
     for (int k = 1; k <= Light_Repair::kLamps; ++k) EXPECT_TRUE(cracked(k)->isVisible()) << k;
     EXPECT_FALSE(named("light_on")->isVisible());
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_1.png");
-    EXPECT_TRUE(parked(named("thunder")));
+    EXPECT_TRUE(isParked(named("thunder")));
     EXPECT_EQ(named("lamp_box")->position(), Vec2(-300, 468));
     advance(0.5);  // 3.85 s: sliding
     EXPECT_GT(named("lamp_box")->positionX(), -300);
@@ -172,7 +158,7 @@ TEST_F(LightRepairTest, ThunderCracksTheLampsThenTheBoxSlidesIn) {
 }
 
 TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(6)));
     EXPECT_EQ(layer_->dragMode(), Drag::Lamp);
     EXPECT_FALSE(newLamp(6)->isVisible()) << "taken out of the box";
@@ -189,7 +175,7 @@ TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
     }
     advance(0.3);
     EXPECT_EQ(cracked(4)->pictureName(), "LR_Light_Small_New.png");
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
 
     // Over lamps 1 and 5 at once (halfway between): lamp 1 comes first.
     advance(0.3);
@@ -210,26 +196,26 @@ TEST_F(LightRepairTest, ALampFitsTheFirstWaitingCrackedLampItMeetsInAnyOrder) {
 }
 
 TEST_F(LightRepairTest, AMissedDropPutsTheLampBackAndHidesTheLampGlows) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(2)));
     move(kAway);
     up(kAway);
     EXPECT_EQ(layer_->dragMode(), Drag::None);
     EXPECT_TRUE(newLamp(2)->isVisible());
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
     for (int k = 1; k <= Light_Repair::kLamps; ++k) EXPECT_FALSE(lampGlow(k)->isVisible()) << k;
     EXPECT_EQ(layer_->repairedCount(), 0);
 
-    fit(2, 1);
+    play().fitLamp(2, 1);
     EXPECT_EQ(layer_->repairedCount(), 1) << "taken again, it fits";
 }
 
 // The place of a lamp already fitted is empty: a finger there takes nothing, so a missed drop
 // cannot bring the fitted lamp back into the box.
 TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     const Vec2 place = designCentre(newLamp(1));
-    fit(1, 1);
+    play().fitLamp(1, 1);
     const int before = taps();
     down(place);
     EXPECT_EQ(layer_->dragMode(), Drag::None);
@@ -237,7 +223,7 @@ TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
     move(kAway);
     up(kAway);
     EXPECT_FALSE(newLamp(1)->isVisible());
-    EXPECT_TRUE(parked(named("lamp_carrier")));
+    EXPECT_TRUE(isParked(named("lamp_carrier")));
 
     down(place);
     move(kCracked[1] - kCarry);
@@ -247,7 +233,7 @@ TEST_F(LightRepairTest, AnEmptyPlaceInTheBoxGivesNoLamp) {
 }
 
 TEST_F(LightRepairTest, AFitClosesTheTouchesForHalfASecond) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     down(designCentre(newLamp(1)));
     move(kCracked[0] - kCarry);
     up(kCracked[0] - kCarry);
@@ -262,14 +248,14 @@ TEST_F(LightRepairTest, AFitClosesTheTouchesForHalfASecond) {
 }
 
 TEST_F(LightRepairTest, TheSwitchAnswersOnlyBeforeAndAfterTheRepair) {
-    untilLampsWanted();
+    play().untilLampsWanted();
     const int before = taps();
     tapAt(kSwitch);
     EXPECT_EQ(taps(), before);
     EXPECT_EQ(layer_->step(), Step::ReplaceLamps);
     EXPECT_EQ(dynamic_cast<eng::Sprite*>(named("switch"))->pictureName(), "LR_On_Off_1.png");
 
-    for (int k = 1; k < Light_Repair::kLamps; ++k) fit(k, k);
+    for (int k = 1; k < Light_Repair::kLamps; ++k) play().fitLamp(k, k);
     down(designCentre(newLamp(6)));
     move(kCracked[5] - kCarry);
     up(kCracked[5] - kCarry);
@@ -286,13 +272,13 @@ TEST_F(LightRepairTest, TheSwitchAnswersOnlyBeforeAndAfterTheRepair) {
 }
 
 TEST_F(LightRepairTest, LeavingByTheBackKeyKeepsTheUnlock) {
-    untilLampsWanted();
-    fitAll();
+    play().untilLampsWanted();
+    play().fitAllLamps();
     tapAt(kSwitch);
     back();
     advance(kSlack);
     EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_EQ(eng::Store::open(dataDir())->intFor("Which_Phase_Done_4"), 1);
+    EXPECT_EQ(savedInt("Which_Phase_Done_4"), 1);
     for (const auto& e : audio().effects())
         if (e.loop) {
             EXPECT_FALSE(audio().playing(e.id)) << e.file;

@@ -13,7 +13,7 @@
 #include "engine/ui/scroll_view.h"
 #include "levels/stadium/stadium_decorate.h"
 #include "shell/level_screen.h"
-#include "tests/support/game_fixture.h"
+#include "tests/levels/stadium/stadium_fixture.h"
 #include "tests/support/stadium_play.h"
 
 namespace {
@@ -27,7 +27,7 @@ bool listening() {
     return eng::Stage::shared().dispatcher().isEnabled();
 }
 
-class StadiumDecorateTest : public GameFixture {
+class StadiumDecorateTest : public stadium::StadiumFixture {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Stadium_Decorate"));
@@ -38,9 +38,6 @@ class StadiumDecorateTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
-    // Items 6 to 8 are in view when a list comes in (it shows its top).
-    void pick(int item) { StadiumPlay(runner()).pickGroundItem(item); }
-    void chooseCategory(int category) { StadiumPlay(runner()).chooseGroundCategory(category); }
     std::string ground(int category) const { return deco().targetOf(category)->pictureName(); }
     static std::string item(int category, int n) {
         return "GV_item_use_" + std::to_string(category + 1) + "_" + std::to_string(n) + ".png";
@@ -61,7 +58,7 @@ TEST_F(StadiumDecorateTest, PlayedFromTheLevelListItUnlocksLevelSix) {
     attach();
     EXPECT_EQ(globals().which_phase, 5);
 
-    StadiumPlay(runner()).decorateGround([&](int items) {
+    play().decorateGround([&](int items) {
         if (items == 0) {
             EXPECT_EQ(scene_->itemPanel()->position(), (Vec2{562, 520}));
             EXPECT_EQ(deco().column()->position(), (Vec2{5, 100}));
@@ -100,8 +97,8 @@ TEST_F(StadiumDecorateTest, InstantAndFlyInPicks) {
                           {6, true, {332, 498}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
-        if (c.category != deco().currentCategory()) chooseCategory(c.category);
-        pick(7);
+        if (c.category != deco().currentCategory()) play().chooseGroundCategory(c.category);
+        play().pickGroundItem(7);
         if (c.fliesIn) {
             EXPECT_EQ(ground(c.category), item(c.category, 0));
             EXPECT_FALSE(listening());
@@ -172,7 +169,7 @@ TEST_F(StadiumDecorateTest, TheOldButtonReturnsToItsRestScale) {
     advance(kPanelsIn + 0.1);  // button 1 is half-way through its pulse
     eng::Node* old = deco().button(0);
     ASSERT_LT(old->scaleX(), 0.97f);
-    chooseCategory(2);
+    play().chooseGroundCategory(2);
     EXPECT_EQ(old->numberOfRunningActions(), 0);
     EXPECT_FLOAT_EQ(old->scaleX(), 1.0f);
     EXPECT_FLOAT_EQ(old->scaleY(), 1.0f);

@@ -15,12 +15,9 @@
 
 namespace {
 
-using Row = GatedStep<GameFixture>;
-using TrophyGates = GatedStepsTest<GameFixture>;
-
-TrophyPlay play(GameFixture& f) {
-    return TrophyPlay(f.runner());
-}
+using TrophyFixture = LevelFixture<TrophyPlay>;
+using Row = GatedStep<TrophyFixture>;
+using TrophyGates = GatedStepsTest<TrophyFixture>;
 
 // A tool's first rub sounds and holds every tool's sound back for its gap: more rubs meanwhile
 // are silent, the first one after it sounds again.
@@ -41,21 +38,21 @@ std::vector<Row> cleanerRows() {
         const int tool = t.tool;
         rows.push_back({.name = t.name,
                         .reach =
-                            [tool](GameFixture& f) {
+                            [tool](TrophyFixture& f) {
                                 ASSERT_TRUE(f.startScene("Trophy_Cleaner"));
                                 f.advance(TrophyPlay::kCleanerReady);
                                 for (int done = 1; done < tool; ++done) {
-                                    play(f).cleanWithTool(done);
+                                    f.play().cleanWithTool(done);
                                     f.advance(11.1);  // whatever it sounded is over
                                 }
                             },
                         .act =
-                            [tool](GameFixture& f) {
-                                f.down(f.designCentre(play(f).cleaner()->toolButton(tool)));
-                                play(f).rub(play(f).fingerOn(tool, 0), 1);
+                            [tool](TrophyFixture& f) {
+                                f.down(f.designCentre(f.play().cleaner()->toolButton(tool)));
+                                f.play().rub(f.play().fingerOn(tool, 0), 1);
                             },
                         .gate = t.gap,
-                        .next = [tool](GameFixture& f) { play(f).rub(play(f).fingerOn(tool, 0), 2); },
+                        .next = [tool](TrophyFixture& f) { f.play().rub(f.play().fingerOn(tool, 0), 2); },
                         .kind = GateKind::SceneLayerLock});
     }
     return rows;
@@ -63,22 +60,22 @@ std::vector<Row> cleanerRows() {
 
 std::vector<Row> decorateRows() {
     enum { kColour, kTop = 2 };
-    auto deco = [](GameFixture& f) { return play(f).decorate()->decoration(); };
-    auto start = [](GameFixture& f) {
+    auto deco = [](TrophyFixture& f) { return f.play().decorate()->decoration(); };
+    auto start = [](TrophyFixture& f) {
         ASSERT_TRUE(f.startScene("Trophy_Decorate"));
         f.advance(TrophyPlay::kDecorateReady);
     };
     return {
         {.name = "DecorateCategoryChange",
          .reach = start,
-         .act = [](GameFixture& f) { f.tapNode(play(f).decorate()->categoryButton(kTop)); },
+         .act = [](TrophyFixture& f) { f.tapNode(f.play().decorate()->categoryButton(kTop)); },
          .gate = 0.81,
-         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(kTop, 2)); }},
+         .next = [deco](TrophyFixture& f) { f.tapNode(deco(f)->thumbnail(kTop, 2)); }},
         {.name = "DecorateItemFliesIn",
          .reach = start,
-         .act = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(kColour, 2)); },
+         .act = [deco](TrophyFixture& f) { f.tapNode(deco(f)->thumbnail(kColour, 2)); },
          .gate = 0.6,
-         .next = [deco](GameFixture& f) { f.tapNode(deco(f)->thumbnail(kColour, 3)); }},
+         .next = [deco](TrophyFixture& f) { f.tapNode(deco(f)->thumbnail(kColour, 3)); }},
     };
 }
 
@@ -93,6 +90,7 @@ TEST_P(TrophyGates, KeepsTouchesOutUntilItsGateEnds) {
     checkGatedStep();
 }
 
-INSTANTIATE_TEST_SUITE_P(Trophy, TrophyGates, ::testing::ValuesIn(trophyRows()), gatedStepName<GameFixture>);
+INSTANTIATE_TEST_SUITE_P(Trophy, TrophyGates, ::testing::ValuesIn(trophyRows()),
+                         gatedStepName<TrophyFixture>);
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUnlockKey = "Which_Phase_Done_12";
 constexpr int kRubsToClear = 51;  // 255 in steps of 5
 
-class TrophyCleanerTest : public GameFixture {
+class TrophyCleanerTest : public LevelFixture<TrophyPlay> {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Trophy_Cleaner"));
@@ -28,7 +28,6 @@ class TrophyCleanerTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     void ready() { advance(TrophyPlay::kCleanerReady); }
-    TrophyPlay play() { return TrophyPlay(runner()); }
     eng::Sprite* layer(int tool, int k) const { return scene_->dirt(tool).patch(k); }
     void pickUp(int tool) { down(designCentre(scene_->toolButton(tool))); }
     // Rubs with the held tool on layer k of tool `dirtOf`'s dirt.
@@ -36,7 +35,6 @@ class TrophyCleanerTest : public GameFixture {
         const eng::Vec2 finger = layer(dirtOf, k)->position() - Trophy_Cleaner::probeOffset(tool);
         play().rub(finger, events);
     }
-    int onDisk(const std::string& key) const { return eng::Store::open(dataDir())->intFor(key); }
     int lit(int tool) const { return scene_->toolButton(tool)->opacity(); }
 
     Trophy_Cleaner* scene_ = nullptr;
@@ -54,7 +52,7 @@ TEST_F(TrophyCleanerTest, EachToolInTurnCleansItsDirtAndTheFourthFinishesLevelEl
         EXPECT_EQ(lit(tool), 150);
         EXPECT_EQ(scene_->dragMode(), 0);
     }
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
     EXPECT_EQ(scene_->background()->opacity(), 254);
     EXPECT_FALSE(scene_->touchGateOpen());
     advance(0.5);
@@ -177,12 +175,9 @@ TEST_F(TrophyCleanerTest, TheBackKeyWhileSteamingStopsTheBoiling) {
     advance(0.8);  // the brush's gap
     pickUp(2);
     rubOn(2, 2, 0, 5);
-    const unsigned boiling = scene_->boilingEffect();
-    ASSERT_NE(boiling, 0u);
-    back();
-    advance(0.1);
-    EXPECT_EQ(sceneClass(), "Loading_Screen");
-    EXPECT_FALSE(audio().playing(boiling));
+    ASSERT_NE(scene_->boilingEffect(), 0u);
+    ASSERT_EQ(scene_->boilingEffect(), lastEffect("boiling.mp3"));
+    expectBackKeyStopsLoop("boiling.mp3");
 }
 
 TEST_F(TrophyCleanerTest, NothingAnswersDuringTheFirstTwoSeconds) {
@@ -218,7 +213,7 @@ TEST_F(TrophyCleanerTest, PlaysFromTheLevelListAndOpensTheLastLevel) {
     advance(3.2);
     ASSERT_EQ(sceneClass(), "LevelScreen");
     EXPECT_EQ(sceneLayer<LevelScreen>()->levelButton(12)->opacity(), 255);
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::string fileBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TrophyDecorateTest : public GameFixture {
+class TrophyDecorateTest : public LevelFixture<TrophyPlay> {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Trophy_Decorate"));
@@ -44,11 +44,9 @@ class TrophyDecorateTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     void ready() { advance(TrophyPlay::kDecorateReady); }
-    TrophyPlay play() { return TrophyPlay(runner()); }
     DecorationPanel& deco() const { return *scene_->decoration(); }
     std::string picture(int category) const { return scene_->target(category)->pictureName(); }
     fs::path photoFile() const { return fs::path(dataDir()) / Trophy_Decorate::kPhotoFile; }
-    int onDisk(const std::string& key) const { return eng::Store::open(dataDir())->intFor(key); }
     // An earlier visit's photo, of another size than a photo of the screen.
     void olderPhoto() {
         const char* assets = std::getenv("WG_ASSETS");
@@ -74,7 +72,7 @@ TEST_F(TrophyDecorateTest, FinishingTheTrophyPhotographsItAndTheNextButtonShowsT
     EXPECT_EQ(picture(kHandles), "TM_item_use_2_2_3.png");
     EXPECT_EQ(picture(kTop), "TM_item_use_3_2_4.png");
     EXPECT_EQ(picture(kBase), "TM_item_use_4_5.png");
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
     EXPECT_FALSE(store().contains("Which_Phase_Done_13"));
     EXPECT_EQ(scene_->background()->opacity(), 254);
     // The next button stands where the settings panel was; the panel is out of reach.
@@ -241,7 +239,7 @@ TEST_F(TrophyDecorateTest, PlaysFromTheLevelListToTheCompletionScreen) {
     play().tapNext();
     ASSERT_EQ(sceneClass(), "Game_Over_Scean");
     EXPECT_NE(sceneLayer<Game_Over_Scean>()->trophyPhoto(), nullptr);
-    EXPECT_EQ(onDisk(kUnlockKey), 1);
+    EXPECT_EQ(savedInt(kUnlockKey), 1);
 }
 
 }  // namespace

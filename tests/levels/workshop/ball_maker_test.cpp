@@ -100,7 +100,7 @@ TEST_F(BallMaker, TouchesInTheFirstSecondAreIgnored) {
 
 TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
     startBallMaker();
-    switchOnStove();
+    play().switchOnStove();
     globals().isReviewRunning = true;
     drag(kCarbon[0], kOverBowl);
     advance(1.1);
@@ -117,17 +117,17 @@ TEST_F(BallMaker, NothingAnswersWhileTheRatePopupIsUpThenTheBackKeyLeaves) {
 
 TEST_F(BallMaker, LeavingByTheBackKeyStopsTheBurningStove) {
     startBallMaker();
-    switchOnStove();
+    play().switchOnStove();
     expectBackKeyStopsLoop("stove_burning.mp3");
 }
 
 TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
     startBallMaker();
-    switchOnStove();
+    play().switchOnStove();
     auto* liquid = dynamic_cast<eng::ProgressTimer*>(in(kPartOne, "liquid"));
     ASSERT_NE(liquid, nullptr);
     for (int i = 1; i <= 4; ++i) {
-        carbonIntoBowl(i);
+        play().carbonIntoBowl(i);
         EXPECT_FLOAT_EQ(liquid->percentage(), 19.0f * static_cast<float>(i)) << "after piece " << i;
         EXPECT_EQ(in(kPartOne, "carbon_" + std::to_string(i))->opacity(), 254);
     }
@@ -138,7 +138,7 @@ TEST_F(BallMaker, LiquidRisesNineteenPercentPerCarbonPieceToSeventySix) {
 
 TEST_F(BallMaker, CarbonPieceReleasedUnmovedStaysAndAllPiecesPulseAgain) {
     startBallMaker();
-    switchOnStove();
+    play().switchOnStove();
     eng::Node* piece = in(kPartOne, "carbon_2");
     const Vec2 onlyPieceTwo = kCarbon[1] + Vec2{0, 30};  // piece 1 overlaps its lower half
     down(onlyPieceTwo);
@@ -169,11 +169,11 @@ TEST_F(BallMaker, PressAnswersTwiceInItsOwnStepOnly) {
         EXPECT_EQ(taps(), before) << when;
     };
     pressUntouched("stove off");
-    switchOnStove();
+    play().switchOnStove();
     pressUntouched("carbon");
-    carbonUntilMixture();
+    play().carbonUntilMixture();
     pressUntouched("green bowl");
-    pour();
+    play().pour();
     ASSERT_EQ(step(), Ball_Maker::Step::Press);
 
     tapAt(kPress);
@@ -202,22 +202,22 @@ TEST_F(BallMaker, PressAnswersTwiceInItsOwnStepOnly) {
 
 TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
     startBallMaker();
-    switchOnStove();
-    carbonUntilMixture();
-    pour();
-    pressOnce();
-    pressOnce();
+    play().switchOnStove();
+    play().carbonUntilMixture();
+    play().pour();
+    play().pressOnce();
+    play().pressOnce();
     eng::Node* carrier = in(kPartOne, "carrier");
 
     // Let go away from the plate: the ball is back in the tray and can be taken again.
     drag(pressedBall(6), {300, 700});
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_TRUE(trayBall("pressed_", 6)->isVisible());
     EXPECT_EQ(effectCount("ball_put.mp3"), 0);
 
     // In any order; ball i lands on plate place i.
     for (int i : {6, 2, 8}) {
-        plateBall(i);
+        play().plateBall(i);
         eng::Node* onPlate = in(kPartOne, "plate_" + std::to_string(i));
         EXPECT_TRUE(onPlate->isVisible()) << "plate ball " << i;
         EXPECT_EQ(onPlate->opacity(), 254);
@@ -225,7 +225,7 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
         EXPECT_FALSE(trayBall("pressed_", i)->isVisible());
     }
     EXPECT_EQ(effectCount("ball_put.mp3"), 3);
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
 
     // A taken ball's empty place in the tray gives nothing a second time.
     int before = taps();
@@ -233,10 +233,10 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
     advance(1);
     EXPECT_EQ(taps(), before);
     EXPECT_EQ(effectCount("ball_put.mp3"), 3);
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_EQ(step(), Ball_Maker::Step::PressedBalls);
 
-    for (int i : {1, 3, 4, 5, 7}) plateBall(i);
+    for (int i : {1, 3, 4, 5, 7}) play().plateBall(i);
     EXPECT_EQ(step(), Ball_Maker::Step::Dipping);
     advance(0.5 + kSlack);
     EXPECT_EQ(part(kPartOne), nullptr);
@@ -246,11 +246,11 @@ TEST_F(BallMaker, PressedBallsGoToTheirOwnPlatePlaceAndComeBackWhenMissed) {
 
 TEST_F(BallMaker, ASecondFingerCannotTakeABallWhileOneIsCarried) {
     startBallMaker();
-    switchOnStove();
-    carbonUntilMixture();
-    pour();
-    pressOnce();
-    pressOnce();
+    play().switchOnStove();
+    play().carbonUntilMixture();
+    play().pour();
+    play().pressOnce();
+    play().pressOnce();
     down(pressedBall(1));
     move({300, 700});
     down(pressedBall(2));  // a second finger on another ball takes nothing
@@ -261,15 +261,15 @@ TEST_F(BallMaker, ASecondFingerCannotTakeABallWhileOneIsCarried) {
     EXPECT_TRUE(trayBall("pressed_", 2)->isVisible());
 
     // Nothing was lost: all eight still make part two come.
-    for (int i = 1; i <= 8; ++i) plateBall(i);
+    for (int i = 1; i <= 8; ++i) play().plateBall(i);
     advance(0.5 + kSlack);
     EXPECT_NE(part(kPartTwo), nullptr);
 }
 
 TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
     startBallMaker();
-    switchOnStove();
-    carbonUntilMixture();
+    play().switchOnStove();
+    play().carbonUntilMixture();
     eng::Node* bowl = in(kPartOne, "green_bowl");
     ASSERT_EQ(bowl->position(), kGreenBowl);
     drag(kGreenBowl, {500, 900});
@@ -289,7 +289,7 @@ TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
     EXPECT_EQ(bowl->position(), (Vec2{175, 547}));
     advance(dropped + 5.4 + kSlack - now());
     for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(trayBall("raw_", i)->scaleX(), 1.0f) << "raw ball " << i;
-    EXPECT_TRUE(parked(bowl));
+    EXPECT_TRUE(isParked(bowl));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,7 +297,7 @@ TEST_F(BallMaker, GreenBowlLetGoAwayFromTheTrayGoesBackAndPoursOnTheNextDrag) {
 
 TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
     startBallMaker();
-    playPartOne();
+    play().playPartOne();
     ASSERT_NE(part(kPartTwo), nullptr);
     eng::Node* carrier = in(kPartTwo, "carrier");
     helper_class* hint = maker()->hintLayer();
@@ -307,16 +307,16 @@ TEST_F(BallMaker, BallsAreDippedInAnyOrderAndAMissedBallReturnsToThePlate) {
         << "part two opens with no hint";
 
     drag(kPlateTwo[4], {500, 800});
-    EXPECT_TRUE(parked(carrier));
+    EXPECT_TRUE(isParked(carrier));
     EXPECT_TRUE(in(kPartTwo, "plate_5")->isVisible());
 
     int dipped = 0;
     for (int i : {8, 3, 5, 1, 6, 2, 7, 4}) {
-        dip(i);
+        play().dip(i);
         ++dipped;
         eng::Node* ball = in(kPartTwo, "plate_" + std::to_string(i));
         EXPECT_EQ(ball->opacity(), 254) << "ball " << i;
-        EXPECT_TRUE(parked(ball)) << "ball " << i;
+        EXPECT_TRUE(isParked(ball)) << "ball " << i;
         EXPECT_EQ(effectCount("ball_drop_inside.mp3"), dipped);
     }
     advance(0.35 + kSlack);
@@ -333,8 +333,8 @@ class BallMakerCover : public BallMaker {
     void SetUp() override {
         BallMaker::SetUp();
         startBallMaker();
-        playPartOne();
-        playPartTwo();
+        play().playPartOne();
+        play().playPartTwo();
         ASSERT_NE(part(kPartThree), nullptr);
     }
 };
@@ -351,7 +351,7 @@ TEST_F(BallMakerCover, OnlyTheKnobAnswersFirstThenBallsBoilInOrder) {
     EXPECT_TRUE(in(kPartThree, "flame")->isVisible());
     advance(7.8 + kSlack);
     EXPECT_EQ(effectCount("ball_put.mp3", on), 8);
-    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(parked(in(kPartThree, "bowl_" + std::to_string(k))));
+    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(isParked(in(kPartThree, "bowl_" + std::to_string(k))));
     EXPECT_TRUE(in(kPartThree, "pencil")->isVisible());
 }
 
@@ -371,7 +371,7 @@ TEST_F(BallMakerCover, BoiledBallsReachThePlateInBowlOrderEachHeardAsItLands) {
 }
 
 TEST_F(BallMakerCover, EachStrokeTakesOnePointSevenSecondsAndTheNextTouchWaitsForTheGate) {
-    boil();
+    play().boil();
     auto* line1 = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_1"));
     auto* line2 = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_2"));
     eng::Node* pencil = in(kPartThree, "pencil");
@@ -389,20 +389,20 @@ TEST_F(BallMakerCover, EachStrokeTakesOnePointSevenSecondsAndTheNextTouchWaitsFo
     advance(2.0);
     EXPECT_EQ(taps(), before);
     EXPECT_FLOAT_EQ(line2->percentage(), 0.0f);
-    stroke(kPencil[1]);
+    play().stroke(kPencil[1]);
     EXPECT_FLOAT_EQ(line2->percentage(), 100.0f);
 }
 
 TEST_F(BallMakerCover, PencilThenKnifeDrawAndCutFourLines) {
-    boil();
+    play().boil();
     for (int k = 1; k <= 4; ++k) {
-        stroke(kPencil[k - 1]);
+        play().stroke(kPencil[k - 1]);
         auto* mark = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "line_" + std::to_string(k)));
         EXPECT_FLOAT_EQ(mark->percentage(), 100.0f) << "line " << k;
     }
     EXPECT_EQ(step(), Ball_Maker::Step::Knife);
     for (int k = 1; k <= 4; ++k) {
-        stroke(kKnife[k - 1]);
+        play().stroke(kKnife[k - 1]);
         auto* piece = dynamic_cast<eng::ProgressTimer*>(in(kPartThree, "piece_" + std::to_string(k)));
         EXPECT_FLOAT_EQ(piece->percentage(), 100.0f) << "piece " << k;
     }
@@ -415,8 +415,8 @@ struct Reach {
 };
 
 TEST_F(BallMakerCover, CutPieceFitsWithinTwentyPointsOnBothAxes) {
-    boil();
-    traceAndCut();
+    play().boil();
+    play().traceAndCut();
     ASSERT_EQ(step(), Ball_Maker::Step::CutPieces);
     const Reach reaches[] = {
         {{21, 0}, false},  {{0, 21}, false},  {{-21, 0}, false},
@@ -438,9 +438,9 @@ TEST_F(BallMakerCover, CutPieceFitsWithinTwentyPointsOnBothAxes) {
     up(kTargets[1] - Vec2{0, 50});
     EXPECT_EQ(in(kPartThree, "piece_1")->position(), kPieces[0]);
 
-    fitPiece(1);
-    fitPiece(4);
-    fitPiece(3);
+    play().fitPiece(1);
+    play().fitPiece(4);
+    play().fitPiece(3);
     EXPECT_EQ(step(), Ball_Maker::Step::CoverDone);
     advance(0.75 + kSlack);
     EXPECT_EQ(part(kPartThree), nullptr);
@@ -455,7 +455,7 @@ class BallMakerMachine : public BallMakerCover {
     void SetUp() override {
         BallMakerCover::SetUp();
         if (HasFatalFailure()) return;
-        playPartThree();
+        play().playPartThree();
         ASSERT_NE(part(kPartFour), nullptr);
     }
 };
@@ -466,7 +466,7 @@ TEST_F(BallMakerMachine, StickAnswersOnce) {
     EXPECT_EQ(stick->position(), kStick);
     EXPECT_EQ(step(), Ball_Maker::Step::Stick);
 
-    dropStick();
+    play().dropStick();
     EXPECT_EQ(step(), Ball_Maker::Step::Machine);
     advance(12 + kSlack);
     Vec2 rest = stick->position();
@@ -475,7 +475,7 @@ TEST_F(BallMakerMachine, StickAnswersOnce) {
     drag(rest, {400, 900});
     EXPECT_EQ(stick->position(), rest);
     EXPECT_EQ(taps(), before);
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(parked(in(kPartFour, "raw_" + std::to_string(k))));
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(isParked(in(kPartFour, "raw_" + std::to_string(k))));
 }
 
 TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
@@ -489,13 +489,13 @@ TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
         eng::Node* raw = in(kPartFour, "raw_" + std::to_string(c));
         eng::Node* done = in(kPartFour, "finished_" + std::to_string(c));
         advance(enters + 1.0 + 0.05 - now());
-        EXPECT_TRUE(parked(raw)) << "raw ball " << c;
+        EXPECT_TRUE(isParked(raw)) << "raw ball " << c;
         EXPECT_EQ(done->position(), (Vec2{123, 375})) << "finished ball " << c << " still waits";
         advance(enters + 1.5 + 1.25 + 0.05 - now());
         EXPECT_EQ(done->position(), kOut[c - 1]) << "finished ball " << c;
     }
     // The machine sound runs from 0.75 s to the fourth ball at 9.3 s.
-    const auto* machine = lastEffect("last_view_ball_machine.mp3");
+    const auto* machine = audio().effect(lastEffect("last_view_ball_machine.mp3"));
     ASSERT_NE(machine, nullptr);
     EXPECT_TRUE(machine->loop);
     EXPECT_NEAR(machine->started - dropped, 0.75, 0.02);
@@ -504,7 +504,7 @@ TEST_F(BallMakerMachine, FourBallsGoThroughTheMachineOnItsTimeline) {
 }
 
 TEST_F(BallMakerMachine, LeavingByTheBackKeyStopsTheMachine) {
-    dropStick();
+    play().dropStick();
     advance(2);
     expectBackKeyStopsLoop("last_view_ball_machine.mp3");
     EXPECT_EQ(store().intFor("Which_Phase_Done_2"), 0);

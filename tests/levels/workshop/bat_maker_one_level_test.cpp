@@ -14,7 +14,7 @@
 
 namespace {
 
-using LevelTwoTest = GameFixture;
+using LevelTwoTest = LevelFixture<WorkshopPlay>;
 
 TEST_F(LevelTwoTest, PlayedFromTheLevelListItUnlocksLevelThree) {
     if (!eng::SceneRegistry::shared().contains("LevelScreen"))
@@ -28,7 +28,7 @@ TEST_F(LevelTwoTest, PlayedFromTheLevelListItUnlocksLevelThree) {
     advance(1.0);
     ASSERT_EQ(sceneClass(), "Bat_Maker_One");
 
-    WorkshopPlay(runner()).makeBat();
+    play().makeBat();
     ASSERT_FALSE(HasFatalFailure());
     auto* painting = sceneLayer<Bat_Maker_Three>();
     ASSERT_NE(painting, nullptr);

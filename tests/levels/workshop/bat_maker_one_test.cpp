@@ -39,27 +39,27 @@ TEST_F(BatMakerOneTest, PlayThroughLoadsBothLogsAndHandsOverToTheWorkshop) {
     EXPECT_GT(named("saw")->numberOfRunningActions(), 0) << "the saw pulses as the cue";
 
     advance(1.1);
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
     EXPECT_EQ(effectCount("saw_wood.mp3"), 1);
     advance(3.6);
-    EXPECT_TRUE(parked(named("tree_1_top")));
+    EXPECT_TRUE(isParked(named("tree_1_top")));
     EXPECT_EQ(named("log_1")->opacity(), 255);
     EXPECT_EQ(named("saw")->position(), kSaw) << "the saw is back at its place";
 
-    carry(kSaw, kTreeTwoGlow);
+    play().carry(kSaw, kTreeTwoGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogOne);
     advance(8.1);
-    EXPECT_TRUE(parked(named("tree_2_top")));
-    EXPECT_TRUE(parked(named("saw")));
+    EXPECT_TRUE(isParked(named("tree_2_top")));
+    EXPECT_TRUE(isParked(named("saw")));
     EXPECT_EQ(named("truck")->position(), Vec2(1018, 450));
 
-    carry(kLogOne, kTruckGlow);
+    play().carry(kLogOne, kTruckGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogTwo);
     advance(0.3);
     EXPECT_EQ(named("log_1")->position(), Vec2(475, 377));
 
-    carry(kLogTwo, kTruckGlow);
+    play().carry(kLogTwo, kTruckGlow);
     EXPECT_EQ(layer_->step(), Step::HandOver);
     advance(0.3);
     EXPECT_EQ(named("log_2")->position(), Vec2(475, 430));
@@ -77,7 +77,7 @@ TEST_F(BatMakerOneTest, PlayThroughLoadsBothLogsAndHandsOverToTheWorkshop) {
 
 TEST_F(BatMakerOneTest, TouchesInTheFirstSecondAreIgnored) {
     advance(0.5);
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeOne);
     EXPECT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::None);
     EXPECT_EQ(named("saw")->position(), kSaw);
@@ -87,13 +87,13 @@ TEST_F(BatMakerOneTest, TouchesInTheFirstSecondAreIgnored) {
 TEST_F(BatMakerOneTest, SawCutsOnlyTheTreeOfItsStep) {
     advance(1.1);
     // Step 1: the glow waits at tree 1; tree 2's top is not a target.
-    carry(kSaw, kTreeTwoGlow);
+    play().carry(kSaw, kTreeTwoGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeOne);
     EXPECT_EQ(named("saw")->position(), kSaw) << "a missed drop puts the saw back";
     EXPECT_EQ(named("saw")->numberOfRunningActions(), 0) << "the pulse does not come back after a miss";
     EXPECT_EQ(effectCount("saw_wood.mp3"), 0);
 
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
     EXPECT_GT(named("tree_1_top")->numberOfRunningActions(), 0);
     EXPECT_EQ(named("tree_2_top")->numberOfRunningActions(), 0);
@@ -102,19 +102,19 @@ TEST_F(BatMakerOneTest, SawCutsOnlyTheTreeOfItsStep) {
     EXPECT_EQ(named("tree_2_top")->position(), Vec2(116, 729));
 
     // Step 2: the saw at tree 1's place does nothing more.
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
     EXPECT_EQ(effectCount("saw_wood.mp3"), 1);
-    carry(kSaw, kTreeTwoGlow);
+    play().carry(kSaw, kTreeTwoGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogOne);
     EXPECT_GT(named("tree_2_top")->numberOfRunningActions(), 0);
 }
 
 TEST_F(BatMakerOneTest, TruckDrivesInAfterTheSecondCutAndTheFirstLogGlowsWhenItStops) {
     advance(1.1);
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     advance(3.6);
-    carry(kSaw, kTreeTwoGlow);
+    play().carry(kSaw, kTreeTwoGlow);
     const double cut = now();
     advance(3.9);
     EXPECT_EQ(named("truck")->position(), Vec2(-300, 450)) << "still waiting at " << now() - cut;
@@ -128,29 +128,29 @@ TEST_F(BatMakerOneTest, TruckDrivesInAfterTheSecondCutAndTheFirstLogGlowsWhenItS
 }
 
 TEST_F(BatMakerOneTest, LogsLoadOnlyInOrder) {
-    cutBothTrees();
-    carry(kLogTwo, kTruckGlow);
+    play().cutBothTrees();
+    play().carry(kLogTwo, kTruckGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogOne);
     EXPECT_EQ(named("log_2")->position(), kLogTwo) << "log 2 waits for log 1";
 
     // A missed drop puts log 1 back under the other objects.
-    carry(kLogOne, {320, 800});
+    play().carry(kLogOne, {320, 800});
     EXPECT_EQ(named("log_1")->position(), kLogOne);
     EXPECT_EQ(named("log_1")->localZOrder(), 1);
 
-    carry(kLogOne, kTruckGlow);
+    play().carry(kLogOne, kTruckGlow);
     EXPECT_EQ(layer_->step(), Step::LoadLogTwo);
     advance(0.3);
     const int taps = effectCount("tap button.mp3");
-    carry({475, 377}, kTruckGlow);  // log 1 again, now on the truck
+    play().carry({475, 377}, kTruckGlow);  // log 1 again, now on the truck
     EXPECT_EQ(effectCount("tap button.mp3"), taps);
     EXPECT_EQ(named("log_1")->position(), Vec2(475, 377));
     EXPECT_EQ(layer_->step(), Step::LoadLogTwo);
 }
 
 TEST_F(BatMakerOneTest, HandOverComesOneAndAHalfSecondsAfterTheLastLog) {
-    cutBothTrees();
-    carry(kLogOne, kTruckGlow);
+    play().cutBothTrees();
+    play().carry(kLogOne, kTruckGlow);
     advance(0.3);
     down(kLogTwo);
     move(kTruckGlow - kCarry);
@@ -178,7 +178,7 @@ TEST_F(BatMakerOneTest, ACarriedSawNeitherMovesNorDropsWhileTheRateUsPopupIsUp) 
     EXPECT_EQ(layer_->dragMode(), Bat_Maker_One::Drag::Saw) << "the release is not seen either";
     globals().isReviewRunning = false;
 
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     EXPECT_EQ(layer_->step(), Step::CutTreeTwo);
 }
 
@@ -199,7 +199,7 @@ TEST_F(BatMakerOneTest, ASecondFingerLeavesTheSawInTheFirstFingersHand) {
 
 TEST_F(BatMakerOneTest, BackKeyLeavesForTheLoadingScreen) {
     advance(1.1);
-    carry(kSaw, kTreeOneGlow);
+    play().carry(kSaw, kTreeOneGlow);
     back();
     EXPECT_EQ(sceneClass(), "Loading_Screen");
     ASSERT_EQ(effectCount("saw_wood.mp3"), 1);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kUnlockKey = "Which_Phase_Done_3";
 
-class BatMakerThreeTest : public GameFixture {
+class BatMakerThreeTest : public LevelFixture<WorkshopPlay> {
   protected:
     void start() {
         ASSERT_TRUE(startScene("Bat_Maker_Three"));
@@ -26,9 +26,6 @@ class BatMakerThreeTest : public GameFixture {
         ASSERT_NE(scene_, nullptr);
     }
     DecorationPanel& deco() const { return *scene_->decoration(); }
-    // Items 7 to 10 are in view when a list comes in (it shows its top).
-    void pick(int item) { WorkshopPlay(runner()).pickPaint(item); }
-    void chooseButton(int category) { WorkshopPlay(runner()).choosePaintList(category); }
     std::string paint(int category) const { return deco().targetOf(category)->pictureName(); }
 
     Bat_Maker_Three* scene_ = nullptr;
@@ -41,15 +38,15 @@ TEST_F(BatMakerThreeTest, PaintingBothPartsFinishesLevelTwo) {
     EXPECT_EQ(scene_->itemPanel()->position(), (eng::Vec2{544, 542}));
     EXPECT_EQ(deco().shownList()->position(), (eng::Vec2{17, 45}));
 
-    pick(8);
+    play().pickPaint(8);
     EXPECT_EQ(paint(0), "BM_3_Use_1_8.png");
     EXPECT_EQ(store().intFor(kUnlockKey), 0);
 
-    chooseButton(1);
+    play().choosePaintList(1);
     EXPECT_EQ(deco().currentCategory(), 1);
     EXPECT_EQ(deco().list(0)->position(), (eng::Vec2{300, 30}));
     EXPECT_EQ(deco().list(1)->position(), (eng::Vec2{17, 45}));
-    pick(10);
+    play().pickPaint(10);
     EXPECT_EQ(paint(1), "BM_3_Use_2_10.png");
     EXPECT_EQ(store().intFor(kUnlockKey), 1);
     EXPECT_EQ(scene_->background()->opacity(), 254);
@@ -80,21 +77,21 @@ TEST_F(BatMakerThreeTest, OneCategoryAloneNeverCompletes) {
     start();
     advance(2.1);
     for (int item : {7, 8, 9, 10, 7}) {
-        pick(item);
+        play().pickPaint(item);
         advance(0.5);
     }
     EXPECT_EQ(store().intFor(kUnlockKey), 0);
-    chooseButton(1);
-    pick(7);
+    play().choosePaintList(1);
+    play().pickPaint(7);
     EXPECT_EQ(store().intFor(kUnlockKey), 1);
 }
 
 TEST_F(BatMakerThreeTest, TheCurrentButtonBringsItsListBackAndFreesTheChosenItem) {
     start();
     advance(2.1);
-    pick(9);
+    play().pickPaint(9);
     EXPECT_EQ(effectCount("tap button.mp3"), 1);
-    pick(9);  // the chosen item: nothing
+    play().pickPaint(9);  // the chosen item: nothing
     EXPECT_EQ(effectCount("tap button.mp3"), 1);
     tapNode(deco().button(0));
     advance(0.2);
@@ -102,7 +99,7 @@ TEST_F(BatMakerThreeTest, TheCurrentButtonBringsItsListBackAndFreesTheChosenItem
     advance(0.5);
     EXPECT_EQ(deco().list(0)->position(), (eng::Vec2{17, 45}));
     EXPECT_EQ(deco().currentCategory(), 0);
-    pick(9);
+    play().pickPaint(9);
     EXPECT_EQ(effectCount("tap button.mp3"), 3);  // the button, then the pick
     EXPECT_EQ(paint(0), "BM_3_Use_1_9.png");
 }
@@ -110,15 +107,15 @@ TEST_F(BatMakerThreeTest, TheCurrentButtonBringsItsListBackAndFreesTheChosenItem
 TEST_F(BatMakerThreeTest, PicksAfterCompletionRepaintWithoutCelebratingAgain) {
     start();
     advance(2.1);
-    pick(7);
-    chooseButton(1);
-    pick(7);
+    play().pickPaint(7);
+    play().choosePaintList(1);
+    play().pickPaint(7);
     advance(1);
     ASSERT_EQ(store().intFor(kUnlockKey), 1);
     store().remove(kUnlockKey);
-    pick(8);
-    chooseButton(0);
-    pick(10);
+    play().pickPaint(8);
+    play().choosePaintList(0);
+    play().pickPaint(10);
     advance(1);
     EXPECT_EQ(paint(0), "BM_3_Use_1_10.png");
     EXPECT_EQ(paint(1), "BM_3_Use_2_8.png");

@@ -31,7 +31,8 @@ class BatMakerTwoTest : public WorkshopFixture {
 
     int litItems() const {
         int n = 0;
-        for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) n += item(tool)->opacity() == kLit;
+        for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool)
+            n += play().toolItem(tool)->opacity() == kLit;
         return n;
     }
 
@@ -43,8 +44,8 @@ TEST_F(BatMakerTwoTest, ASecondFingerLeavesTheWoodInTheFirstFingersHand) {
     pastStartLock();
     down(kWoodStock);
     ASSERT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood);
-    down(from(1));
-    up(from(1));
+    down(play().from(1));
+    up(play().from(1));
     EXPECT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood);
     EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
     up(kWoodStock);
@@ -54,12 +55,12 @@ TEST_F(BatMakerTwoTest, PlayThroughMakesTheBatAndHandsOverToThePainting) {
     pastStartLock();
     EXPECT_EQ(dump()["globals"]["which_phase"], 2);
     EXPECT_EQ(findPicture("particle_hint.png")->position(), kWoodStock);
-    playTo(Step::Join);
+    play().playTo(Step::Join);
     EXPECT_EQ(named("finished_handle")->position(), Vec2(524, 263));
     EXPECT_EQ(named("finished_blade")->position(), Vec2(189, 260));
-    EXPECT_EQ(item(5)->opacity(), kLit);
+    EXPECT_EQ(play().toolItem(5)->opacity(), kLit);
 
-    drop(moveOf(Step::Join));
+    play().drop(WorkshopPlay::moveOf(Step::Join));
     EXPECT_EQ(layer_->step(), Step::HandOver);
     advance(2.1);
     EXPECT_EQ(named("finished_handle")->position(), Vec2(490, 263));
@@ -81,8 +82,8 @@ TEST_F(BatMakerTwoTest, PlayThroughMakesTheBatAndHandsOverToThePainting) {
 
 TEST_F(BatMakerTwoTest, HandOverComesThreeSecondsAfterTheJoint) {
     pastStartLock();
-    playTo(Step::Join);
-    drop(moveOf(Step::Join));
+    play().playTo(Step::Join);
+    play().drop(WorkshopPlay::moveOf(Step::Join));
     advance(2.9);
     EXPECT_EQ(sceneClass(), "Bat_Maker_Two");
     advance(0.15);
@@ -95,9 +96,9 @@ TEST_F(BatMakerTwoTest, HandOverComesThreeSecondsAfterTheJoint) {
 TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
     advance(0.5);
     EXPECT_FALSE(findPicture("particle_hint.png")->isVisible());
-    drop(moveOf(Step::WoodForBlade));
+    play().drop(WorkshopPlay::moveOf(Step::WoodForBlade));
     EXPECT_EQ(layer_->step(), Step::WoodForBlade);
-    EXPECT_TRUE(parked(named("wood_piece")));
+    EXPECT_TRUE(isParked(named("wood_piece")));
     advance(0.6);
     EXPECT_TRUE(findPicture("particle_hint.png")->isVisible()) << "the first glow shows after a second";
 }
@@ -105,43 +106,45 @@ TEST_F(BatMakerTwoTest, TouchesInTheFirstSecondAreIgnored) {
 TEST_F(BatMakerTwoTest, ToolsLightUpOneAtATimeAndOnlyWithWoodOnTheBench) {
     pastStartLock();
     EXPECT_EQ(litItems(), 0);
-    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) EXPECT_EQ(item(tool)->opacity(), kDim);
-    drop({Step::BladeOutline, 1, kToolGlow, 0});
+    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool)
+        EXPECT_EQ(play().toolItem(tool)->opacity(), kDim);
+    play().drop({Step::BladeOutline, 1, kToolGlow, 0});
     EXPECT_EQ(layer_->step(), Step::WoodForBlade) << "a dim pencil cannot be taken";
 
-    playTo(Step::BladeOutline);
-    EXPECT_EQ(item(1)->opacity(), kLit);
+    play().playTo(Step::BladeOutline);
+    EXPECT_EQ(play().toolItem(1)->opacity(), kLit);
     EXPECT_EQ(litItems(), 1);
 
     // A missed drop puts the tool back, still lit.
-    down(from(1));
-    EXPECT_FALSE(item(1)->isVisible());
+    down(play().from(1));
+    EXPECT_FALSE(play().toolItem(1)->isVisible());
     move({500, 900});
     up({500, 900});
-    EXPECT_TRUE(item(1)->isVisible());
-    EXPECT_EQ(item(1)->opacity(), kLit);
-    EXPECT_TRUE(parked(named("moving_tool_1")));
+    EXPECT_TRUE(play().toolItem(1)->isVisible());
+    EXPECT_EQ(play().toolItem(1)->opacity(), kLit);
+    EXPECT_TRUE(isParked(named("moving_tool_1")));
     EXPECT_EQ(layer_->step(), Step::BladeOutline);
 
-    playTo(Step::WoodForHandle);
+    play().playTo(Step::WoodForHandle);
     EXPECT_EQ(litItems(), 0) << "after the blade is wiped no tool is lit";
-    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool) EXPECT_TRUE(item(tool)->isVisible());
-    playTo(Step::HandleOutline);
-    EXPECT_EQ(item(1)->opacity(), kLit);
+    for (int tool = 1; tool <= Bat_Maker_Two::kToolCount; ++tool)
+        EXPECT_TRUE(play().toolItem(tool)->isVisible());
+    play().playTo(Step::HandleOutline);
+    EXPECT_EQ(play().toolItem(1)->opacity(), kLit);
     EXPECT_EQ(litItems(), 1);
 }
 
 TEST_F(BatMakerTwoTest, WoodStockAnswersOnlyWhenWoodIsWanted) {
     pastStartLock();
-    playTo(Step::BladeOutline);
+    play().playTo(Step::BladeOutline);
     const int taps = effectCount("tap button.mp3");
-    drop(moveOf(Step::WoodForBlade));
+    play().drop(WorkshopPlay::moveOf(Step::WoodForBlade));
     EXPECT_EQ(effectCount("tap button.mp3"), taps);
     EXPECT_EQ(named("wood_piece")->position(), Vec2(325, 266)) << "the wood on the bench stays";
     EXPECT_EQ(layer_->step(), Step::BladeOutline);
 
-    playTo(Step::HandleCut);
-    drop(moveOf(Step::WoodForHandle));
+    play().playTo(Step::HandleCut);
+    play().drop(WorkshopPlay::moveOf(Step::WoodForHandle));
     EXPECT_EQ(layer_->step(), Step::HandleCut);
     EXPECT_EQ(effectCount("tap button.mp3"), taps + 6) << "only the six tool and wood pick-ups tapped";
 }
@@ -152,7 +155,7 @@ TEST_F(BatMakerTwoTest, MissedWoodGoesBackToTheStock) {
     EXPECT_EQ(named("wood_piece")->position(), kWoodStock + kCarry);
     move({500, 900});
     up({500, 900});
-    EXPECT_TRUE(parked(named("wood_piece")));
+    EXPECT_TRUE(isParked(named("wood_piece")));
     EXPECT_EQ(layer_->step(), Step::WoodForBlade);
     EXPECT_FALSE(findPicture("particle_hint.png")->isVisible()) << "no hint until the next pick-up";
 }
@@ -169,7 +172,7 @@ TEST_F(BatMakerTwoTest, CarriedWoodNeitherMovesNorDropsWhileTheRateUsPopupIsUp) 
     EXPECT_EQ(layer_->dragMode(), Bat_Maker_Two::Drag::Wood) << "the release is not seen either";
     globals().isReviewRunning = false;
 
-    drop(moveOf(Step::WoodForBlade));
+    play().drop(WorkshopPlay::moveOf(Step::WoodForBlade));
     EXPECT_EQ(layer_->step(), Step::BladeOutline);
 }
 
@@ -185,8 +188,8 @@ TEST_F(BatMakerTwoTest, TheBackKeyMidStrokeLeavesNoToolSoundLooping) {
         ASSERT_TRUE(startScene("Bat_Maker_Two"));
         layer_ = sceneLayer<Bat_Maker_Two>();
         pastStartLock();
-        playTo(c.step);
-        drop(moveOf(c.step));
+        play().playTo(c.step);
+        play().drop(WorkshopPlay::moveOf(c.step));
         advance(0.5);
         back();
         EXPECT_EQ(sceneClass(), "Loading_Screen");
@@ -215,10 +218,10 @@ class BatMakerTwoStroke : public BatMakerTwoTest, public ::testing::WithParamInt
 TEST_P(BatMakerTwoStroke, PlaysEveryFrameOnceAtItsSpeedThenParks) {
     pastStartLock();
     const Stroke& s = GetParam();
-    playTo(s.step);
+    play().playTo(s.step);
     eng::Node* sprite = named(s.sprite);
     EXPECT_FALSE(sprite->isVisible());
-    drop(moveOf(s.step));
+    play().drop(WorkshopPlay::moveOf(s.step));
     const double start = now();
     for (int k = 0; k < s.count; ++k) {
         advance(start + (k + 0.5) * s.perFrame - now());
@@ -228,7 +231,7 @@ TEST_P(BatMakerTwoStroke, PlaysEveryFrameOnceAtItsSpeedThenParks) {
         ASSERT_TRUE(sprite->isVisible());
     }
     advance(start + s.count * s.perFrame + 0.1 - now());
-    EXPECT_TRUE(parked(sprite));
+    EXPECT_TRUE(isParked(sprite));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,10 +13,10 @@ class LevelTwoFades : public WorkshopFixture, public ::testing::WithParamInterfa
 TEST_P(LevelTwoFades, FromFellingIntoShaping) {
     using namespace felling;
     ASSERT_TRUE(startScene("Bat_Maker_One"));
-    cutBothTrees();
-    carry(kLogOne, kTruckGlow);
+    play().cutBothTrees();
+    play().carry(kLogOne, kTruckGlow);
     advance(0.3);
-    carry(kLogTwo, kTruckGlow);
+    play().carry(kLogTwo, kTruckGlow);
     ASSERT_TRUE(waitForFade(*this, 1.6));
     ASSERT_EQ(sceneClass(), "Bat_Maker_Two");
     expectTapsDeafDuringFade(*this, GetParam());
@@ -25,8 +25,8 @@ TEST_P(LevelTwoFades, FromFellingIntoShaping) {
 TEST_P(LevelTwoFades, FromShapingIntoPainting) {
     ASSERT_TRUE(startScene("Bat_Maker_Two"));
     advance(1.1);
-    playTo(shaping::Step::Join);
-    drop(moveOf(shaping::Step::Join));
+    play().playTo(shaping::Step::Join);
+    play().drop(WorkshopPlay::moveOf(shaping::Step::Join));
     ASSERT_TRUE(waitForFade(*this, 3.1));
     ASSERT_EQ(sceneClass(), "Bat_Maker_Three");
     expectTapsDeafDuringFade(*this, GetParam());

@@ -26,22 +26,22 @@ void carryFinger(WorkshopFixture& f, Vec2 from, Vec2 finger) {
 std::vector<Row> ballMakerRows() {
     auto toPress = [](WorkshopFixture& f) {
         f.startBallMaker();
-        f.switchOnStove();
-        f.carbonUntilMixture();
-        f.pour();
+        f.play().switchOnStove();
+        f.play().carbonUntilMixture();
+        f.play().pour();
     };
     auto toPartThree = [](WorkshopFixture& f) {
         f.startBallMaker();
-        f.playPartOne();
-        f.playPartTwo();
-        f.boil();
+        f.play().playPartOne();
+        f.play().playPartTwo();
+        f.play().boil();
     };
     return {
         {.name = "BallCarbon",
          .reach =
              [](WorkshopFixture& f) {
                  f.startBallMaker();
-                 f.switchOnStove();
+                 f.play().switchOnStove();
              },
          .act = [](WorkshopFixture& f) { carryFinger(f, kCarbon[0], kOverBowl); },
          .gate = 1.0,
@@ -50,8 +50,8 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [](WorkshopFixture& f) {
                  f.startBallMaker();
-                 f.switchOnStove();
-                 f.carbonUntilMixture();
+                 f.play().switchOnStove();
+                 f.play().carbonUntilMixture();
              },
          .act = [](WorkshopFixture& f) { carryFinger(f, kGreenBowl, kOverTray); },
          .gate = 5.4,
@@ -66,7 +66,7 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [toPress](WorkshopFixture& f) {
                  toPress(f);
-                 f.pressOnce();
+                 f.play().pressOnce();
              },
          .act = [](WorkshopFixture& f) { f.tapAt(kPress); },
          .gate = 3.5,
@@ -75,8 +75,8 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [toPress](WorkshopFixture& f) {
                  toPress(f);
-                 f.pressOnce();
-                 f.pressOnce();
+                 f.play().pressOnce();
+                 f.play().pressOnce();
              },
          .act = [](WorkshopFixture& f) { carryFinger(f, pressedBall(1), kOverPlate); },
          .gate = 0.75,
@@ -85,7 +85,7 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [](WorkshopFixture& f) {
                  f.startBallMaker();
-                 f.playPartOne();
+                 f.play().playPartOne();
              },
          .act = [](WorkshopFixture& f) { carryFinger(f, kPlateTwo[0], kOverCan); },
          .gate = 0.65,
@@ -94,8 +94,8 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [](WorkshopFixture& f) {
                  f.startBallMaker();
-                 f.playPartOne();
-                 f.playPartTwo();
+                 f.play().playPartOne();
+                 f.play().playPartTwo();
              },
          .act = [](WorkshopFixture& f) { f.tapAt(kKnobThree); },
          .gate = 7.8,
@@ -109,7 +109,7 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [toPartThree](WorkshopFixture& f) {
                  toPartThree(f);
-                 for (Vec2 p : kPencil) f.stroke(p);
+                 for (Vec2 p : kPencil) f.play().stroke(p);
              },
          .act = [](WorkshopFixture& f) { f.tapAt(kKnife[0]); },
          .gate = 2.0,
@@ -118,7 +118,7 @@ std::vector<Row> ballMakerRows() {
          .reach =
              [toPartThree](WorkshopFixture& f) {
                  toPartThree(f);
-                 f.traceAndCut();
+                 f.play().traceAndCut();
              },
          .act = [](WorkshopFixture& f) { carryFinger(f, kPieces[0], kTargets[0] - kCarry); },
          .gate = 0.5,
@@ -135,26 +135,26 @@ std::vector<Row> fellingRows() {
     return {
         {.name = "SawTreeOne",
          .reach = start,
-         .act = [](WorkshopFixture& f) { f.carry(kSaw, kTreeOneGlow); },
+         .act = [](WorkshopFixture& f) { f.play().carry(kSaw, kTreeOneGlow); },
          .gate = 3.5,
          .next = [](WorkshopFixture& f) { f.down(kSaw); }},
         {.name = "SawTreeTwo",
          .reach =
              [start](WorkshopFixture& f) {
                  start(f);
-                 f.carry(kSaw, kTreeOneGlow);
+                 f.play().carry(kSaw, kTreeOneGlow);
                  f.advance(3.6);
              },
-         .act = [](WorkshopFixture& f) { f.carry(kSaw, kTreeTwoGlow); },
+         .act = [](WorkshopFixture& f) { f.play().carry(kSaw, kTreeTwoGlow); },
          .gate = 8.0,
          .next = [](WorkshopFixture& f) { f.down(kLogOne); }},
         {.name = "LogOntoTheTruck",
          .reach =
              [](WorkshopFixture& f) {
                  ASSERT_TRUE(f.startScene("Bat_Maker_One"));
-                 f.cutBothTrees();
+                 f.play().cutBothTrees();
              },
-         .act = [](WorkshopFixture& f) { f.carry(kLogOne, kTruckGlow); },
+         .act = [](WorkshopFixture& f) { f.play().carry(kLogOne, kTruckGlow); },
          .gate = 0.25,
          .next = [](WorkshopFixture& f) { f.down(kLogTwo); }},
     };
@@ -177,20 +177,22 @@ std::vector<Row> shapingRows() {
     std::vector<Row> rows;
     for (const Stroke& s : kStrokes) {
         const Step step = s.step;
-        rows.push_back({.name = s.name,
-                        .reach =
-                            [step](WorkshopFixture& f) {
-                                ASSERT_TRUE(f.startScene("Bat_Maker_Two"));
-                                f.advance(1.1);
-                                f.playTo(step);
-                            },
-                        .act = [step](WorkshopFixture& f) { f.drop(f.moveOf(step)); },
-                        .gate = s.gate,
-                        // The next step's wood or tool taken up.
-                        .next =
-                            [step](WorkshopFixture& f) {
-                                f.down(f.from(f.moveOf(static_cast<Step>(static_cast<int>(step) + 1)).tool));
-                            }});
+        rows.push_back(
+            {.name = s.name,
+             .reach =
+                 [step](WorkshopFixture& f) {
+                     ASSERT_TRUE(f.startScene("Bat_Maker_Two"));
+                     f.advance(1.1);
+                     f.play().playTo(step);
+                 },
+             .act = [step](WorkshopFixture& f) { f.play().drop(WorkshopPlay::moveOf(step)); },
+             .gate = s.gate,
+             // The next step's wood or tool taken up.
+             .next =
+                 [step](WorkshopFixture& f) {
+                     f.down(f.play().from(
+                         WorkshopPlay::moveOf(static_cast<Step>(static_cast<int>(step) + 1)).tool));
+                 }});
     }
     return rows;
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/audio/audio.h"
+#include "common/parking.h"
 #include "engine/core/node.h"
 #include "levels/workshop/ball_maker.h"
 #include "levels/workshop/bat_maker_one.h"
@@ -17,21 +17,8 @@
 
 namespace workshop {
 
-inline bool parked(const eng::Node* n) {
-    return n->positionX() >= 9000 && n->positionY() >= 9000;
-}
-
-class WorkshopFixture : public GameFixture {
+class WorkshopFixture : public LevelFixture<WorkshopPlay> {
   public:
-    eng::Node* named(const std::string& name) const {
-        eng::Node* found = findNamed(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    // Picks up what lies at `from` and brings it, in one move, over `target` (the glow's place): the
-    // drop happens on that move.
-    void carry(Vec2 from, Vec2 target) { play().carry(from, target); }
-
     // ---- level 1 ----
     // Level 1 past its start lock.
     void startBallMaker() {
@@ -51,51 +38,6 @@ class WorkshopFixture : public GameFixture {
     }
     Ball_Maker::Step step() const { return maker()->step(); }
     int taps() const { return effectCount("tap button.mp3"); }
-    // The last start of that effect, or null.
-    const eng::RecordingAudio::EffectRecord* lastEffect(const std::string& file) const {
-        const eng::RecordingAudio::EffectRecord* found = nullptr;
-        for (const auto& e : audio().effects())
-            if (e.file == file) found = &e;
-        return found;
-    }
-    // The looping sound plays; the back key leads to the loading screen and the sound has stopped.
-    void expectBackKeyStopsLoop(const std::string& file) {
-        const auto* loop = lastEffect(file);
-        ASSERT_NE(loop, nullptr) << file;
-        EXPECT_TRUE(audio().playing(loop->id)) << file;
-        back();
-        advance(kSlack);
-        ASSERT_EQ(sceneClass(), "Loading_Screen");
-        EXPECT_FALSE(audio().playing(loop->id)) << file;
-    }
-
-    // ---- the level, step by step, as a player plays it ----
-    WorkshopPlay play() { return WorkshopPlay(runner()); }
-    void switchOnStove() { play().switchOnStove(); }
-    void carbonIntoBowl(int i) { play().carbonIntoBowl(i); }
-    void carbonUntilMixture() { play().carbonUntilMixture(); }
-    void pour() { play().pour(); }
-    void pressOnce() { play().pressOnce(); }
-    void plateBall(int i) { play().plateBall(i); }
-    void playPartOne() { play().playPartOne(); }
-    void dip(int i) { play().dip(i); }
-    void playPartTwo() { play().playPartTwo(); }
-    void boil() { play().boil(); }
-    void stroke(Vec2 at) { play().stroke(at); }
-    void traceAndCut() { play().traceAndCut(); }
-    void fitPiece(int i) { play().fitPiece(i); }
-    void playPartThree() { play().playPartThree(); }
-    void dropStick() { play().dropStick(); }
-
-    // ---- level 2, felling: both trees sawn, from the start ----
-    void cutBothTrees() { play().cutBothTrees(); }
-
-    // ---- level 2, shaping ----
-    eng::Node* item(int tool) const { return named("tool_item_" + std::to_string(tool)); }
-    Vec2 from(int tool) const { return tool == 0 ? shaping::kWoodStock : designCentre(item(tool)); }
-    void drop(const shaping::Move& m) { play().drop(m); }
-    const shaping::Move& moveOf(shaping::Step step) const { return WorkshopPlay::moveOf(step); }
-    void playTo(shaping::Step step) { play().playTo(step); }
 };
 
 }  // namespace workshop

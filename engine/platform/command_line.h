@@ -1,5 +1,5 @@
 #pragma once
-// The program's entry: reads the command line and runs the game in a window or headless.
+// The program's command line:
 //
 //   whirligo [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--dump-on-exit FILE] [--record FILE]
 //   whirligo --headless [--window WxH] [--data DIR] [--assets DIR] [--seed N] [--online yes|no]
@@ -8,14 +8,11 @@
 //   whirligo --list-scenes
 //
 // plus the options the game declares (`declareRunOption`), each `--NAME VALUE`.
-// Exit status: 0 success; 1 a failed expect, a failed monkey run or no display; 2 a bad command
-// line or script.
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/platform/headless.h"
+#include "engine/platform/application.h"
 
 namespace eng {
 
@@ -39,7 +36,5 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
 std::string defaultDataDir();
 // Lists the options the game declared too.
 std::string usageText();
-
-int runMain(int argc, char** argv, ApplicationFactory factory);
 
 }  // namespace eng

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/main_loop.h"
+#include "engine/platform/command_line.h"
 
 namespace eng {
 namespace {
