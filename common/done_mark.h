@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/node.h"
 
@@ -23,5 +24,6 @@ inline bool isDone(const eng::Node* node) {
 
 template <class Group>
 bool allDone(const Group& group) {
-    return std::ranges::all_of(group, [](const eng::Node* node) { return isDone(node); });
+    return std::all_of(std::begin(group), std::end(group),
+                       [](const eng::Node* node) { return isDone(node); });
 }

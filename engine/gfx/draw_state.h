@@ -3,10 +3,10 @@
 // changed since the frame before: everything the drawing reads besides the node's transform,
 // opacity and clip (which the renderer adds itself), and where in node space it can land.
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/compat.h"
 #include "engine/core/geometry.h"
 
 namespace eng {
@@ -27,7 +27,7 @@ struct DrawState {
         hash *= 0x100000001b3ull;
     }
     void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
-    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+    void add(float f) { add(static_cast<std::uint64_t>(compat::bitCast<std::uint32_t>(f))); }
     void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
     void add(bool v) { add(static_cast<std::uint64_t>(v ? 1 : 2)); }
     void add(const Affine& m) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/core/compat.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -80,7 +81,7 @@ bool folderWritable(const fs::path& folder) {
 
 std::string formatFloat(float value) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    auto res = compat::toChars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
 }
 
@@ -229,7 +230,7 @@ bool parseStoreValue(StoreType type, std::string_view text, StoreValue& value) {
         }
         case StoreType::Float: {
             float v = 0;
-            auto res = std::from_chars(text.data(), end, v);
+            auto res = compat::fromChars(text.data(), end, v);
             if (text.empty() || res.ec != std::errc() || res.ptr != end || !std::isfinite(v)) return false;
             value = v;
             return true;
