@@ -233,7 +233,15 @@ void MonkeyRun::event() {
 
 void MonkeyRun::randomDrag() {
     Vec2 a = randomPoint();
-    Vec2 b = dice_.chance(50) ? randomPoint() : a + Vec2(dice_.unit() * 300 - 150, dice_.unit() * 300 - 150);
+    Vec2 b;
+    if (dice_.chance(50)) {
+        b = randomPoint();
+    } else {
+        // y rolled before x: the order every seed has always replayed with.
+        const float dy = dice_.unit() * 300 - 150;
+        const float dx = dice_.unit() * 300 - 150;
+        b = a + Vec2(dx, dy);
+    }
     drag(a, b, 0.1 + dice_.unit() * 0.7);
 }
 
@@ -287,9 +295,12 @@ Vec2 MonkeyRun::randomPoint() {
     if (dice_.chance(50)) {
         // On a visible node: its centre, nudged a little.
         auto on = targets();
-        if (!on.empty())
-            return pick(on).box.center() +
-                   Vec2(static_cast<float>(dice_.range(-8, 8)), static_cast<float>(dice_.range(-8, 8)));
+        if (!on.empty()) {
+            // The nudge's y, then its x, then the node: the order every seed has always replayed with.
+            const int dy = dice_.range(-8, 8);
+            const int dx = dice_.range(-8, 8);
+            return pick(on).box.center() + Vec2(static_cast<float>(dx), static_cast<float>(dy));
+        }
     }
     if (dice_.chance(90)) return {dice_.unit() * kDesignW, dice_.unit() * kDesignH};
     return {-kMargin + dice_.unit() * (kDesignW + 2 * kMargin),
