@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/compat.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -197,7 +198,8 @@ void Stage::step() {
     if (holding_) heldFor_ += kFrameInterval;
     if (hasPending_) beginReplacement();
     flushRetired();
-    if (!realTime_) workers_.waitIdle();
+    // Without threads the pool's work is done here, whatever the pace: nothing else would do it.
+    if (!realTime_ || !compat::kThreads) workers_.waitIdle();
 }
 
 void Stage::retire(std::unique_ptr<Node> node) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/core/compat.h"
 #include "engine/core/task_queue.h"
 
 namespace eng {
@@ -74,6 +75,7 @@ Workers::~Workers() {
 }
 
 int Workers::threadCount() {
+    if (!compat::kThreads) return 0;
     int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 2, 3);
 }

@@ -76,7 +76,8 @@ class Workers {
     // that work still in flight can be looked at.
     void hold(bool held);
 
-    // Threads the pool runs: 2, or all processors but the main thread's when there are more, at most 3.
+    // Threads the pool runs: 2, or all processors but the main thread's when there are more, at most 3;
+    // none where the program cannot start threads, and whoever waits for a job then runs it.
     static int threadCount();
 
   private:
