@@ -58,7 +58,7 @@ class DesktopHost : public Host {
 };
 
 // Starts a program with its arguments, without a shell, and does not wait for it. False when it
-// could not be started.
+// could not be started (always, in the WebAssembly build, which starts none).
 bool spawnDetached(const std::vector<std::string>& argv);
 
 }  // namespace eng
