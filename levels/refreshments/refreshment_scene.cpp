@@ -19,7 +19,6 @@ namespace act = eng::act;
 using eng::Vec2;
 
 constexpr const char* kPanelPicture = "Food_Panel.png";
-constexpr int kPanelZ = 2;
 constexpr eng::Size kListView{150, 510};
 constexpr float kItemX = 60;
 constexpr float kItemGap = 40;
