@@ -1,11 +1,26 @@
 # A short monkey from every scene class the game registers (so new scenes are covered as they
 # land), every level open. Usage: cmake -DWHIRLIGO=... -DPREPARE=... -DDATA=... -DEVENTS=N -P this
+# With -DSHARD=K -DSHARDS=M, only every M-th class from the K-th (counting from 0), so that M tests
+# can share the classes out.
 execute_process(COMMAND ${WHIRLIGO} --list-scenes OUTPUT_VARIABLE classes RESULT_VARIABLE code)
 if(NOT code EQUAL 0 OR classes STREQUAL "")
   message(FATAL_ERROR "whirligo --list-scenes failed (${code})")
 endif()
 string(REPLACE "\n" ";" classes "${classes}")
 list(FILTER classes EXCLUDE REGEX "^$")
+if(DEFINED SHARDS)
+  set(all ${classes})
+  set(classes "")
+  list(LENGTH all count)
+  if(SHARD LESS count)
+    foreach(i RANGE ${SHARD} ${count} ${SHARDS})
+      if(i LESS count)
+        list(GET all ${i} class)
+        list(APPEND classes ${class})
+      endif()
+    endforeach()
+  endif()
+endif()
 set(failed "")
 foreach(class ${classes})
   execute_process(COMMAND ${WHIRLIGO} --headless --monkey ${EVENTS} --seed 11 --prepare ${PREPARE} --start ${class}

@@ -3,7 +3,14 @@
 # A script named *.fails-N.wgs must end with exit status N and print the pattern its first
 # "# expect: " comment gives. The scripted plays of tests/play draw every frame, each checked against
 # the same frame drawn whole.
+# In the WebAssembly build the same tests run its runner under Node (build-web/whirligo), and each
+# scripted play is also played by the native build, whose dumps and screenshots it must match.
 if(TARGET whirligo)
+  if(WG_WEB)
+    set(WG_RUNNER ${CMAKE_BINARY_DIR}/whirligo)
+  else()
+    set(WG_RUNNER $<TARGET_FILE:whirligo>)
+  endif()
   set(WG_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
   set(WG_RUNNER_DATA ${CMAKE_BINARY_DIR}/runner-data)
   set(WG_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests)
@@ -22,14 +29,18 @@ if(TARGET whirligo)
       string(REGEX REPLACE "^# expect: " "" pattern "${first}")
       add_test(NAME runner_${name}
         COMMAND ${CMAKE_COMMAND} -DCODE=${code} -DPATTERN=${pattern} -P ${WG_RUNNER_DIR}/expect_exit.cmake --
-          $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
+          ${WG_RUNNER} --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
+    elseif(WG_WEB AND rel MATCHES "^play/")
+      add_test(NAME runner_${name}
+        COMMAND ${CMAKE_COMMAND} -DWEB=${WG_RUNNER} -DNATIVE=${WG_NATIVE_BUILD}/whirligo -DSCRIPT=${script}
+          -DWORK=${WG_RUNNER_DATA}/${name} -P ${WG_RUNNER_DIR}/play_same_as_native.cmake)
     else()
       set(frames)
       if(rel MATCHES "^play/")
         set(frames --check-frames)
       endif()
       add_test(NAME runner_${name}
-        COMMAND $<TARGET_FILE:whirligo> --headless ${frames} --data ${WG_RUNNER_DATA}/${name} --script ${script})
+        COMMAND ${WG_RUNNER} --headless ${frames} --data ${WG_RUNNER_DATA}/${name} --script ${script})
     endif()
     set_tests_properties(runner_${name} PROPERTIES
       FIXTURES_REQUIRED runner_data ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets"
@@ -45,30 +56,50 @@ if(TARGET whirligo)
     list(POP_FRONT case name)
     add_test(NAME runner_command_line_${name}
       COMMAND ${CMAKE_COMMAND} -DCODE=2 -DPATTERN=whirligo: -P ${WG_RUNNER_DIR}/expect_exit.cmake --
-        $<TARGET_FILE:whirligo> ${case})
+        ${WG_RUNNER} ${case})
   endforeach()
 
   # The bundled demo that the play script runs when there is no display.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
   add_test(NAME runner_demo
-    COMMAND $<TARGET_FILE:whirligo> --headless --data ${WG_RUNNER_DATA}/demo --script ${CMAKE_SOURCE_DIR}/tests/demo/demo.wgs)
+    COMMAND ${WG_RUNNER} --headless --data ${WG_RUNNER_DATA}/demo --script ${CMAKE_SOURCE_DIR}/tests/demo/demo.wgs)
   set_tests_properties(runner_demo PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
 
   add_test(NAME runner_monkey
     COMMAND ${CMAKE_COMMAND} -DCODE=0 "-DPATTERN=monkey: seed 5, 300 events, scenes visited: .*monkey: passed"
       -P ${WG_RUNNER_DIR}/expect_exit.cmake --
-      $<TARGET_FILE:whirligo> --headless --monkey 300 --seed 5 --data ${WG_RUNNER_DATA}/monkey)
+      ${WG_RUNNER} --headless --monkey 300 --seed 5 --data ${WG_RUNNER_DATA}/monkey)
   set_tests_properties(runner_monkey PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 
-  add_test(NAME runner_monkey_every_scene
-    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPREPARE=${WG_RUNNER_DIR}/every_level_open.wgs
-      -DDATA=${WG_RUNNER_DATA}/monkey_every_scene -DEVENTS=300 -P ${WG_RUNNER_DIR}/monkey_every_scene.cmake)
-  set_tests_properties(runner_monkey_every_scene PROPERTIES FIXTURES_REQUIRED runner_data
-    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+  # The WebAssembly build's monkey goes further (its compiler is another, and so are its libraries),
+  # its scene classes shared out over four tests that run side by side.
+  if(WG_WEB)
+    set(events 20000)
+    set(shards 4)
+  else()
+    set(events 300)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(name runner_monkey_every_scene)
+    set(part)
+    if(shards GREATER 1)
+      set(name ${name}_${shard})
+      set(part -DSHARD=${shard} -DSHARDS=${shards})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=${WG_RUNNER} -DPREPARE=${WG_RUNNER_DIR}/every_level_open.wgs
+        -DDATA=${WG_RUNNER_DATA}/${name} -DEVENTS=${events} ${part} -P ${WG_RUNNER_DIR}/monkey_every_scene.cmake)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED runner_data
+      ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+  endforeach()
 
   # A few rounds of the kill -9 harness, a full disk and a read-only folder (scripts/kill9.sh runs more).
-  add_test(NAME runner_kill9 COMMAND ${CMAKE_SOURCE_DIR}/scripts/kill9.sh 6 30 ${CMAKE_BINARY_DIR})
-  set_tests_properties(runner_kill9 PROPERTIES TIMEOUT 120)
+  if(NOT WG_WEB)
+    add_test(NAME runner_kill9 COMMAND ${CMAKE_SOURCE_DIR}/scripts/kill9.sh 6 30 ${CMAKE_BINARY_DIR})
+    set_tests_properties(runner_kill9 PROPERTIES TIMEOUT 120)
+  endif()
 endif()

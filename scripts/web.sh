@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The game built for WebAssembly into build-web/, and its headless runner under Node.
+#
+# Usage: scripts/web.sh              build (again: only what changed)
+#        scripts/web.sh run ARGS...  build, then run the runner with the native command line, e.g.
+#                                    scripts/web.sh run --headless --data D --script S
+#        scripts/web.sh test         build, then pass its tests: the runner's scripts, every scripted
+#                                    play matched against the native build's, the monkey from every
+#                                    scene class
+#
+# Installs what it needs (Emscripten and the C libraries, through scripts/web_deps.sh, which keeps
+# them built between runs). The WebAssembly build runs on the native build's art pack, and its
+# plays are compared with the native build's: `build/` is configured and those parts built first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-build}
+[ $# -gt 0 ] && shift
+jobs=$(nproc 2>/dev/null || echo 2)
+log() { echo "web: $*" >&2; }
+fail() {
+    log "$*"
+    log "the WebAssembly build could not be made"
+    exit 1
+}
+case $mode in
+    build | run | test) ;;
+    *)
+        echo "usage: scripts/web.sh [build | run ARGS... | test]" >&2
+        exit 2
+        ;;
+esac
+started=$(date +%s)
+# Quiet while it works, so that `run` prints only what the runner prints; a failure shows its log.
+quietly() {
+    local out
+    out=$(mktemp)
+    if ! "$@" >"$out" 2>&1; then
+        tail -40 "$out" >&2
+        rm -f "$out"
+        return 1
+    fi
+    rm -f "$out"
+}
+
+./scripts/setup.sh >&2 || fail "the native build's packages could not be installed"
+deps=$(./scripts/web_deps.sh | tail -1) || fail "the libraries could not be built (scripts/web_deps.sh)"
+[ -f "$deps/.built" ] || fail "scripts/web_deps.sh named no libraries"
+deps_done=$(date +%s)
+export EM_CACHE="$(dirname "$deps")/emcache"
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# The native runner and its art: the plays' reference and the pictures the web build draws.
+native_targets=(assets)
+[ "$mode" = test ] && native_targets+=(whirligo)
+quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo || fail "the native build could not be configured"
+quietly cmake --build build -j"$jobs" --target "${native_targets[@]}" || fail "the native art pack could not be made"
+
+if [ ! -f build-web/CMakeCache.txt ] || ! grep -q "^WG_WEB_DEPS:PATH=$deps\$" build-web/CMakeCache.txt; then
+    quietly emcmake cmake -S . -B build-web -DWG_WEB=ON -DWG_WEB_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release ||
+        fail "build-web could not be configured"
+fi
+quietly cmake --build build-web -j"$jobs" || fail "build-web could not be built"
+built=$(date +%s)
+[ "$mode" = build ] && log "built build-web/whirligo.js in $((built - started)) s"
+
+case $mode in
+    run) exec build-web/whirligo "$@" ;;
+    test)
+        ctest --test-dir build-web --output-on-failure -j"$jobs"
+        log "libraries $((deps_done - started)) s, build $((built - deps_done)) s, tests $(($(date +%s) - built)) s"
+        ;;
+esac
