@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the game and passes every test: once in a normal build and once
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Fails first on a source file out of format.
+# Sets up the machine, builds the game and passes every test: once in a normal build, once with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then with ThreadSanitizer, and in the
+# WebAssembly build under Node. Fails first on a source file out of format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -15,4 +16,5 @@ LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 ./scripts/tsan.sh
-echo "test: every test passed, in the normal and the sanitized build"
+./scripts/web.sh test
+echo "test: every test passed, in the normal, the sanitized and the WebAssembly build"
