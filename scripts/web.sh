@@ -30,9 +30,13 @@ case $mode in
         ;;
 esac
 started=$(date +%s)
-# Quiet while it works, so that `run` prints only what the runner prints; a failure shows its log.
+# `run` prints only what the runner prints: the build is quiet then, unless it fails.
 quietly() {
     local out
+    if [ "$mode" != run ]; then
+        "$@" >&2
+        return
+    fi
     out=$(mktemp)
     if ! "$@" >"$out" 2>&1; then
         tail -40 "$out" >&2
