@@ -1,6 +1,7 @@
 // The layers, top to bottom: levels, shell, common, host, app, engine. A file includes only from
 // its own layer or below, so the engine knows nothing of the game; the entry point app/main.cpp
-// wires the layers together and may include any of them. Tests and tools stand outside.
+// wires the layers together and may include any of them. Tests and tools stand outside. Only the
+// engine may ask which platform it is built for.
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,8 @@ struct Include {
     std::string included;
 };
 
-// Every quoted include of the layered source tree.
-std::vector<Include> quotedIncludes(const fs::path& root) {
-    static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
+// Every line of the layered source tree matching `pattern`, with its first group.
+std::vector<Include> matchingLines(const fs::path& root, const std::regex& pattern) {
     std::vector<Include> out;
     for (std::string_view layer : kLayers) {
         const fs::path dir = root / layer;
@@ -60,12 +60,17 @@ std::vector<Include> quotedIncludes(const fs::path& root) {
             while (std::getline(in, text)) {
                 ++number;
                 std::smatch m;
-                if (std::regex_search(text, m, quoted))
+                if (std::regex_search(text, m, pattern))
                     out.push_back({fs::relative(entry.path(), root).generic_string(), number, m[1]});
             }
         }
     }
     return out;
+}
+
+// Every quoted include of the layered source tree.
+std::vector<Include> quotedIncludes(const fs::path& root) {
+    return matchingLines(root, std::regex(R"re(^\s*#\s*include\s*"([^"]+)")re"));
 }
 
 TEST(Layers, RuleTellsUpwardFromDownwardIncludes) {
@@ -100,6 +105,17 @@ TEST(Layers, NoFileIncludesFromALayerAboveItsOwn) {
     for (const Include& inc : includes) {
         EXPECT_TRUE(mayInclude(inc.file, inc.included))
             << inc.file << ":" << inc.line << " includes " << inc.included;
+    }
+}
+
+// The platform is chosen by which files the build compiles (engine/platform/web_*.cpp,
+// host/web_game_hosts.cpp), never by a condition in the game's code.
+TEST(Layers, NoGameLayerAsksWhichPlatformItIsBuiltFor) {
+    const std::regex platform(
+        R"re(^\s*#\s*(?:if|ifdef|ifndef|elif)\b.*\b(__EMSCRIPTEN__|EMSCRIPTEN|__ANDROID__|ANDROID|__APPLE__|_WIN32|__linux__|__unix__|WG_WEB)\b)re");
+    for (const Include& line : matchingLines(WG_SOURCE_DIR, platform)) {
+        if (layerOf(line.file) > 0)
+            ADD_FAILURE() << line.file << ":" << line.line << " asks for " << line.included;
     }
 }
 
