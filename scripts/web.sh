@@ -57,12 +57,13 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 native_targets=(assets)
 [ "$mode" = test ] && native_targets+=(whirligo)
 quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo || fail "the native build could not be configured"
-quietly cmake --build build -j"$jobs" --target "${native_targets[@]}" || fail "the native art pack could not be made"
+quietly cmake --build build -j"$jobs" --target "${native_targets[@]}" || fail "the native runner or its art could not be built"
 
-if [ ! -f build-web/CMakeCache.txt ] || ! grep -q "^WG_WEB_DEPS:PATH=$deps\$" build-web/CMakeCache.txt; then
-    quietly emcmake cmake -S . -B build-web -DWG_WEB=ON -DWG_WEB_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release ||
-        fail "build-web could not be configured"
-fi
+# Configured each time (cheap once done): the libraries' folder or Emscripten's cache may have moved.
+configure=(cmake)
+[ -f build-web/CMakeCache.txt ] || configure=(emcmake cmake -DWG_WEB=ON -DCMAKE_BUILD_TYPE=Release)
+quietly "${configure[@]}" -S . -B build-web -DWG_WEB_DEPS="$deps" -DWG_EM_CACHE="$EM_CACHE" \
+    -DWG_EM_NODE_PATH="$NODE_PATH" || fail "build-web could not be configured"
 quietly cmake --build build-web -j"$jobs" || fail "build-web could not be built"
 built=$(date +%s)
 [ "$mode" = build ] && log "built build-web/whirligo.js in $((built - started)) s"
