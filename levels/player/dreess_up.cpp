@@ -205,6 +205,14 @@ int Dreess_Up::nextToDress() const {
     return (current + 1) % kCategories;
 }
 
+// A category's button opens its items; one of them dresses the figure; the close button brings the
+// buttons back for the next category.
+IdleTarget Dreess_Up::idleTarget() const {
+    if (itemPanelOpen() && decoration_->isDone(decoration_->currentCategory()))
+        return idle::tap(closeButton_);
+    return nextDecoration(*decoration_);
+}
+
 // ---- Touches ----
 
 // The frame delivers this only while no rate-us popup is up.

@@ -265,6 +265,41 @@ void Shaving_View::stamp(Vec2 at) {
     erasable_->erase(*stamp_);
 }
 
+// ---- The idle hint ------------------------------------------------------------------------------
+
+// The step's tool (turning the page to it first), taken where it works next: an unwiped checkpoint,
+// a hair, an open cut, the face mask, a drop. The bandage and the towel work with the picture in
+// the hand, the other tools with their probe. Between the tools, the bandages and the looks.
+IdleTarget Shaving_View::idleTarget() const {
+    if (step_ == Step::BandagesOff) return idle::tap(bandages_);
+    if (step_ == Step::Looks) {
+        const eng::Node* look = itemInView(lookList_, chosenLook_ > 0 ? looks_[chosenLook_ - 1] : nullptr);
+        return look ? idle::tap(look) : IdleTarget{};
+    }
+    for (int k = 1; k <= kTools; ++k) {
+        const Tool& tool = toolOf(k);
+        if (tool.step != step_ || icons_[k - 1]->opacity() != kEnabled) continue;
+        const int page = k <= kToolsPerPage ? 1 : 2;
+        if (page != page_) return idle::tap(page == 2 ? nextPage_ : previousPage_);
+        const eng::Sprite* icon = icons_[k - 1];
+        switch (tool.kind) {
+            case ToolKind::Erase:
+                for (const eng::Sprite* c : checkpoints_)
+                    if (c->opacity() == kEnabled) return idle::drag(icon, c->position(), tool.offset);
+                return {};
+            case ToolKind::Hairs:
+                return idle::drag(icon, hairs_, tool.offset);
+            case ToolKind::Bandages:
+                return idle::drag(icon, cuts_, kDragLift);
+            case ToolKind::Shower:
+                return idle::drag(icon, layerPictures_[3], tool.offset);
+            case ToolKind::Towel:
+                return idle::drag(icon, drops_, kDragLift);
+        }
+    }
+    return {};
+}
+
 // ---- Touches ------------------------------------------------------------------------------------
 
 // The frame delivers touch began only past the review and start locks.

@@ -41,6 +41,7 @@ class Shaving_View : public SceneFrame {
     void dumpExtra(nlohmann::json& j) const override;
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& touch) override;
     void touchMoved(const eng::Touch& touch) override;
     void touchEnded(const eng::Touch& touch) override;

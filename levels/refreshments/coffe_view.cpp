@@ -50,6 +50,14 @@ bool Coffe_View::init() {
     return finishFrame(kStartLock);
 }
 
+// A topping first, then the next button brings the cup's designs. The toppings' list starts with
+// its first item counted as chosen, so a topping on the drink is any other item chosen.
+IdleTarget Coffe_View::idleTarget() const {
+    const bool toppingOn = listIndex_ == kToppings && chosen_ != 1;
+    if (step() == Step::CupDesign && toppingOn && next_->isVisible()) return idle::tap(next_);
+    return MakingScene::idleTarget();
+}
+
 void Coffe_View::touchBegan(const eng::Touch& t) {
     if (next_->isVisible() &&
         next_->boundingBox().containsPoint(sidePanel_->convertToNodeSpace(t.location))) {

@@ -143,6 +143,19 @@ constexpr const char* kCupBackPicture = "TC_Use_2_%d_Back.png";
 constexpr const char* kCupFrontPicture = "TC_Use_2_%d_Front.png";
 constexpr float kPanelOpens = 1.0f;
 
+// The next touch of each step: each pourer over the machine, the glass under it, the switch twice,
+// the glass over the cup; then a design from the shown list.
+using Step = MakingScene::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::Water, idle::drag(kPourers[0].piece, kPourGlow)},
+    {Step::Milk, idle::drag(kPourers[1].piece, kPourGlow)},
+    {Step::Powder, idle::drag(kPourers[2].piece, kPourGlow)},
+    {Step::GlassToMachine, idle::drag(kGlass, kMachineGlow)},
+    {Step::StartMachine, idle::tap(kSwitch)},
+    {Step::StopMachine, idle::tap(kSwitch)},
+    {Step::GlassToCup, idle::drag(kGlass, kCupGlow)},
+};
+
 std::vector<std::string> frames(const char* pattern, int count) {
     std::vector<std::string> out;
     for (int n = 1; n <= count; ++n) out.push_back(numbered(pattern, n));
@@ -199,6 +212,14 @@ void MakingScene::buildTray(const MakingLook& look) {
     cupFront_ = addPiece(tray_, kCupFront);
     cupStream_ = addPiece(playLayer_, kCupStream);
     runStream(cupStream_, frames(look.cupFrames, kCupFrames), kCupFrame);
+}
+
+IdleTarget MakingScene::idleTarget() const {
+    if (step_ != Step::CupDesign) return idleTargetFor(kIdleSteps, step_);
+    if (lists_.empty()) return {};
+    const PanelList& list = lists_[listIndex_];
+    const eng::Node* item = itemInView(list.view, chosen_ > 0 ? list.items[chosen_ - 1] : nullptr);
+    return item ? idle::tap(item) : IdleTarget{};
 }
 
 void MakingScene::dumpExtra(nlohmann::json& out) const {

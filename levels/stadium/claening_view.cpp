@@ -66,6 +66,18 @@ constexpr float kBehindFrontAfter = 0.35f;
 constexpr float kBinGate = 0.8f;
 constexpr float kPanelDelay = 1.5f;
 
+// The next touch of each phase: the brush over a dust patch, the wiper over a puddle, a piece of
+// rubbish into the bin.
+constexpr const char* kPieceName = "rubbish_%d";
+constexpr const char* kDustName = "dust_%d";
+constexpr const char* kWaterName = "water_%d";
+using Phase = Claening_View::Phase;
+constexpr IdleStep<Phase> kIdleSteps[] = {
+    {Phase::Dust, idle::drag(kBrush, kDustName)},
+    {Phase::Water, idle::drag(kWiper, kWaterName)},
+    {Phase::Rubbish, idle::drag(kPieceName, kBinBack)},
+};
+
 }  // namespace
 
 WG_REGISTER_SCENE(Claening_View)
@@ -90,18 +102,22 @@ bool Claening_View::init() {
 
 void Claening_View::buildGround() {
     for (int i = 0; i < kPieces; ++i) {
-        const std::string piece = "rubbish_" + std::to_string(i + 1);
+        const std::string piece = numbered(kPieceName, i + 1);
         const std::string picture = numbered(kPiecePicture, i + 1);
         pieces_[i] =
             addPiece(playLayer_, {.name = piece.c_str(), .picture = picture.c_str(), .place = kPieceAt[i]});
         if (i >= kPatches) continue;
-        const std::string dust = "dust_" + std::to_string(i + 1), water = "water_" + std::to_string(i + 1);
+        const std::string dust = numbered(kDustName, i + 1), water = numbered(kWaterName, i + 1);
         const std::string dustPicture = numbered(kDustPicture, i + 1),
                           waterPicture = numbered(kWaterPicture, i + 1);
         dust_.add(playLayer_, {.name = dust.c_str(), .picture = dustPicture.c_str(), .place = kDustAt[i]});
         water_.add(playLayer_,
                    {.name = water.c_str(), .picture = waterPicture.c_str(), .place = kWaterAt[i]});
     }
+}
+
+IdleTarget Claening_View::idleTarget() const {
+    return idleTargetFor(kIdleSteps, phase_);
 }
 
 void Claening_View::dumpExtra(nlohmann::json& out) const {

@@ -149,6 +149,13 @@ void Trophy_Cleaner::stopBoiling() {
     dirt_[kSteamer - 1].stopSound();
 }
 
+// The lit tool from its button over its own dirt, its probe on the first layer still there.
+IdleTarget Trophy_Cleaner::idleTarget() const {
+    for (int i = 1; i <= kTools; ++i)
+        if (isActive(i)) return idle::drag(toolButton(i), kToolRows[i - 1].dirt, probeOffset(i));
+    return {};
+}
+
 bool Trophy_Cleaner::isActive(int tool) const {
     return buttons_[tool - 1]->opacity() == kLit;
 }
