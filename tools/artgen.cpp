@@ -201,10 +201,7 @@ class Painter {
         bool ok = drawShape(cr, shape, box.w - 2 * halo, box.h - 2 * halo, fill, line, fill2);
         cairo_pattern_t* drawn = cairo_pop_group(cr);
         if (ok) {
-            if (touch_) {
-                ring(cr, drawn, halo, Rgba{1, 1, 0.94, 0.9});
-                ring(cr, drawn, std::max(2.0, halo * 0.45), kInk);
-            }
+            if (touch_) rim(cr, drawn, W, H, halo);
             cairo_set_source(cr, drawn);
             cairo_paint(cr);
             labels(cr, box.x + halo, box.y + halo, box.w - 2 * halo, box.h - 2 * halo);
@@ -217,7 +214,46 @@ class Painter {
     const std::string& caption() const { return caption_; }
 
   private:
-    // The drawing's silhouette grown by `r` in colour `c`, under what is drawn next.
+    // A touchable picture's light halo and dark rim: round the drawing's outline only, so that
+    // whatever a see-through picture lies over still shows through it.
+    void rim(cairo_t* cr, cairo_pattern_t* drawn, int W, int H, double halo) {
+        cairo_surface_t* inside = insideOf(drawn, W, H);
+        cairo_push_group(cr);
+        ring(cr, drawn, halo, Rgba{1, 1, 0.94, 0.9});
+        ring(cr, drawn, std::max(2.0, halo * 0.45), kInk);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_mask_surface(cr, inside, 0, 0);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+        cairo_surface_destroy(inside);
+    }
+
+    // Where the drawing put anything at all, however faint, less a pixel at its edge: the rim
+    // reaches under the soft edge so that no light seam shows between them.
+    static cairo_surface_t* insideOf(cairo_pattern_t* drawn, int W, int H) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+        cairo_t* c = cairo_create(s);
+        cairo_set_source(c, drawn);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        std::vector<unsigned char> any(size_t(W) * size_t(H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) any[size_t(y) * W + x] = data[y * stride + x] > 0;
+        auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && any[size_t(y) * W + x]; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                bool kept = at(x, y) && at(x - 1, y) && at(x + 1, y) && at(x, y - 1) && at(x, y + 1);
+                data[y * stride + x] = kept ? 255 : 0;
+            }
+        cairo_surface_mark_dirty(s);
+        return s;
+    }
+
+    // The drawing's silhouette grown by `r` in colour `c`.
     void ring(cairo_t* cr, cairo_pattern_t* drawn, double r, const Rgba& c) {
         constexpr int kSteps = 16;
         setColour(cr, c);
