@@ -199,6 +199,8 @@ class Painter {
         cairo_push_group(cr);
         cairo_translate(cr, box.x + halo, box.y + halo);
         bool ok = drawShape(cr, shape, box.w - 2 * halo, box.h - 2 * halo, fill, line, fill2);
+        cairo_identity_matrix(cr);
+        if (ok) ok = holes(cr, W, H, line);
         cairo_pattern_t* drawn = cairo_pop_group(cr);
         if (ok) {
             if (touch_) rim(cr, drawn, W, H, halo);
@@ -214,6 +216,36 @@ class Painter {
     const std::string& caption() const { return caption_; }
 
   private:
+    // holes=WxH@X,Y|... (design points, y up): windows cut through the drawing, each edged in the
+    // line colour, where the game draws something under this picture that must stay in view.
+    bool holes(cairo_t* cr, int W, int H, const Rgba& line) {
+        std::string spec = row_.opt("holes", e_.ordinal);
+        if (spec.empty()) return true;
+        auto [ox, oy] = artgen::designOrigin(W, H);
+        for (auto& one : artgen::splitOn(spec, '|')) {
+            double w = 0, h = 0, x = 0, y = 0;
+            size_t sep = one.find('@');
+            if (sep == std::string::npos || !artgen::readPair(one.substr(0, sep), w, h) ||
+                !artgen::readPair(one.substr(sep + 1), x, y) || w <= 0 || h <= 0) {
+                error_ = "bad holes= '" + one + "' (want WxH@X,Y|WxH@X,Y...)";
+                return false;
+            }
+            const double left = ox + x - w / 2, top = H - (oy + y + h / 2);
+            const double edge = std::max(2.0, std::min(W, H) / 200.0);
+            // The edge only where the drawing is: a window at its side leaves no line in the air.
+            cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+            cairo_rectangle(cr, left - edge / 2, top - edge / 2, w + edge, h + edge);
+            setColour(cr, line);
+            cairo_set_line_width(cr, edge * 2);
+            cairo_stroke(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_rectangle(cr, left, top, w, h);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        return true;
+    }
+
     // A touchable picture's light halo and dark rim: round the drawing's outline only, so that
     // whatever a see-through picture lies over still shows through it.
     void rim(cairo_t* cr, cairo_pattern_t* drawn, int W, int H, double halo) {
