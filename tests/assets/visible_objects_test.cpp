@@ -1,0 +1,103 @@
+// What a step brings on the screen shows there: an object drawn behind a see-through picture (the
+// fruit in the jar, the juice in the glass, the straw) or under scenery (the stumps and the mat under
+// the pitch) changes the frame where it stands, on a phone of the design ratio, a long phone and a
+// tablet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "levels/refreshments/drink_view.h"
+#include "levels/refreshments/making_scene.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/refreshments_play.h"
+#include "tests/support/stadium_play.h"
+#include "tests/support/visible_share.h"
+
+namespace {
+
+struct Window {
+    int width, height;
+};
+constexpr Window kWindows[] = {{640, 1136}, {1080, 2400}, {768, 1024}};
+
+// What of an object must show: the rest may be covered as the scene means it (the lid on the
+// juice, the juice in front of the straw's foot, the mat on the far stumps, the panels over the flag
+// and the bench). Hidden behind a picture, an object shows next to nothing.
+constexpr double kShown = 0.6;
+
+class VisibleObjects : public GameFixture {
+  protected:
+    // The node with that name (or else that picture) shows.
+    void expectShown(const std::string& where, const std::string& name) {
+        eng::Node* node = findNamed(name);
+        if (!node) node = findPicture(name);
+        ASSERT_NE(node, nullptr) << where << ": no " << name;
+        const double share = shownShare(*node);
+        EXPECT_GE(share, kShown) << where << ": only " << int(share * 100) << " % of " << name << " shows";
+    }
+
+    void eachWindow(const std::function<void(const std::string& where)>& play) {
+        for (const Window& w : kWindows) {
+            options().windowSize = {float(w.width), float(w.height)};
+            play(std::to_string(w.width) + "x" + std::to_string(w.height));
+            if (HasFatalFailure()) return;
+        }
+    }
+};
+
+TEST_F(VisibleObjects, WhatTheJuiceStepsPutInTheJarAndTheGlassShowsThroughThem) {
+    using Step = Drink_View::Step;
+    struct Moment {
+        Step reached;
+        bool pouring;  // caught in the middle of the pour
+        std::vector<const char*> shown;
+    };
+    const Moment moments[] = {
+        {Step::SwitchOn, false, {"fruit_in_jar"}},
+        {Step::SwitchOff, false, {"grinder_juice"}},
+        {Step::JuiceToGlass, true, {"pour_stream", "glass_juice"}},
+        {Step::Drink, false, {"glass_juice", "straw"}},
+    };
+    eachWindow([&](const std::string& window) {
+        for (const Moment& m : moments) {
+            const std::string where = window + ", step " + std::to_string(int(m.reached));
+            ASSERT_TRUE(startScene("Drink_View"));
+            RefreshmentsPlay play(runner());
+            play.juiceTo(m.reached);
+            if (m.pouring) {
+                play.carry(refreshments::kJarBelowButton, refreshments::kGlassGlow);
+                play.wait(0.8);  // the stream runs and the glass fills
+            } else {
+                play.wait(1.0);  // the step's sparkles are over
+            }
+            for (const char* name : m.shown) expectShown(where, name);
+        }
+    });
+}
+
+TEST_F(VisibleObjects, TheTeaFillsAGlassThatShowsIt) {
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Tea_View"));
+        RefreshmentsPlay play(runner());
+        play.makeTo(MakingScene::Step::StopMachine);
+        expectShown(window, "glass_fill");
+    });
+}
+
+TEST_F(VisibleObjects, EveryGroundDecorationShowsWhereItLands) {
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Stadium_Decorate"));
+        StadiumPlay play(runner());
+        play.decorateGround([&](int items) {
+            if (items == 0) return;
+            const int category = items;  // the one just placed, from 1
+            const std::string picture = "GV_item_use_" + std::to_string(category) + "_" +
+                                        std::to_string(StadiumPlay::groundItem(category - 1)) + ".png";
+            expectShown(window + ", " + picture, picture);
+        });
+    });
+}
+
+}  // namespace

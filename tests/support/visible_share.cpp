@@ -1,0 +1,71 @@
+#include "tests/support/visible_share.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "engine/gfx/renderer.h"
+
+namespace {
+
+// Above every global z the game gives (hints, sparkles, dialogs).
+constexpr float kOnTop = 1e9f;
+// A channel that moves by less is rounding, not a picture.
+constexpr int kTolerance = 6;
+
+struct Frame {
+    cairo_surface_t* surface;
+    explicit Frame(cairo_surface_t* s) : surface(s) { cairo_surface_flush(s); }
+    ~Frame() { cairo_surface_destroy(surface); }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    uint32_t at(int x, int y) const {
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+};
+
+bool differs(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > kTolerance) return true;
+    return false;
+}
+
+void eachInSubtree(eng::Node& node, const std::function<void(eng::Node&)>& f) {
+    f(node);
+    for (auto& child : node.children()) eachInSubtree(*child, f);
+}
+
+}  // namespace
+
+double shownShare(eng::Node& node) {
+    eng::Renderer& renderer = eng::Renderer::shared();
+    const Frame inPlace(renderer.renderFrame());
+    const bool visible = node.isVisible();
+    node.setVisible(false);
+    const Frame without(renderer.renderFrame());
+    node.setVisible(visible);
+    // The whole subtree goes on top together, so it keeps its own order.
+    std::vector<std::pair<eng::Node*, float>> zs;
+    eachInSubtree(node, [&](eng::Node& n) {
+        zs.emplace_back(&n, n.globalZOrder());
+        n.setGlobalZOrder(kOnTop);
+    });
+    const Frame onTop(renderer.renderFrame());
+    for (auto& [n, z] : zs) n->setGlobalZOrder(z);
+
+    long own = 0, shown = 0;
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x) {
+            if (!differs(onTop.at(x, y), without.at(x, y))) continue;
+            ++own;
+            if (differs(inPlace.at(x, y), without.at(x, y))) ++shown;
+        }
+    return own == 0 ? 0.0 : double(shown) / double(own);
+}
