@@ -13,6 +13,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/refreshments_play.h"
 #include "tests/support/stadium_play.h"
+#include "tests/support/trophy_play.h"
 #include "tests/support/visible_share.h"
 
 namespace {
@@ -97,6 +98,19 @@ TEST_F(VisibleObjects, EveryGroundDecorationShowsWhereItLands) {
                                         std::to_string(StadiumPlay::groundItem(category - 1)) + ".png";
             expectShown(window + ", " + picture, picture);
         });
+    });
+}
+
+TEST_F(VisibleObjects, ATrophyToolTakenFromItsButtonIsDrawnAboveIt) {
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Trophy_Cleaner"));
+        TrophyPlay play(runner());
+        play.wait(TrophyPlay::kCleanerReady);
+        const eng::Node* button = findPicture("TC_Btn_1.png");
+        ASSERT_NE(button, nullptr);
+        play.down(designCentre(button));
+        expectShown(window + ", the brush in the hand", "TC_Move_item_1.png");
+        play.up(designCentre(button));
     });
 }
 
