@@ -45,9 +45,10 @@ class RefreshmentScene : public SceneFrame {
     void dumpExtra(nlohmann::json& out) const override;
 
   protected:
-    // The side panel on the scene layer (z 2), off screen at the left.
+    // The side panel on the scene layer (z 2, under the settings panel), off screen at the left.
     void addSidePanel();
-    // Slides the side panel to `to` after `wait`, eased back in and out.
+    // Slides the side panel to `to` (design point, mapped to the visible area) after `wait`, eased
+    // back in and out.
     void slidePanel(float wait, eng::Vec2 to, float seconds);
     // Items "pattern" with (k, n), n = 1..count, in a list parked at the panel's left.
     PanelList addPanelList(const char* pattern, int k, int count);

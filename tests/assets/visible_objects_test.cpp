@@ -4,12 +4,16 @@
 // tablet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/setting_panel.h"
+#include "engine/ui/menu.h"
 #include "levels/refreshments/drink_view.h"
 #include "levels/refreshments/making_scene.h"
+#include "shell/scene_frame.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/refreshments_play.h"
 #include "tests/support/stadium_play.h"
@@ -27,6 +31,8 @@ constexpr Window kWindows[] = {{640, 1136}, {1080, 2400}, {768, 1024}};
 // juice, the juice in front of the straw's foot, the mat on the far stumps, the panels over the flag
 // and the bench). Hidden behind a picture, an object shows next to nothing.
 constexpr double kShown = 0.6;
+// What nothing of the scene may cover (the settings).
+constexpr double kWhole = 0.99;
 
 class VisibleObjects : public GameFixture {
   protected:
@@ -35,8 +41,13 @@ class VisibleObjects : public GameFixture {
         eng::Node* node = findNamed(name);
         if (!node) node = findPicture(name);
         ASSERT_NE(node, nullptr) << where << ": no " << name;
+        expectShown(where, node, kShown);
+    }
+    void expectShown(const std::string& where, eng::Node* node, double least) {
+        ASSERT_NE(node, nullptr) << where;
         const double share = shownShare(*node);
-        EXPECT_GE(share, kShown) << where << ": only " << int(share * 100) << " % of " << name << " shows";
+        EXPECT_GE(share, least) << where << ": only " << int(share * 100) << " % of " << node->pictureName()
+                                << " shows";
     }
 
     void eachWindow(const std::function<void(const std::string& where)>& play) {
@@ -75,6 +86,35 @@ TEST_F(VisibleObjects, WhatTheJuiceStepsPutInTheJarAndTheGlassShowsThroughThem) 
             }
             for (const char* name : m.shown) expectShown(where, name);
         }
+    });
+}
+
+// The side panel stands at its place in the visible area, clear of the fruit bowl, and under the
+// settings panel when a parent opens it.
+TEST_F(VisibleObjects, TheJuiceSidePanelLeavesTheBowlAndTheSettingsInView) {
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Drink_View"));
+        RefreshmentsPlay play(runner());
+        play.wait(2.6);  // the panel is in
+        expectShown(window + ", panel in", "bowl_back");
+        expectShown(window + ", panel in", "bowl_front");
+        SettingPanel* settings = sceneLayer<SceneFrame>()->settingPanel();
+        ASSERT_NE(settings, nullptr);
+        play.tapNode(settings->button(1));
+        play.wait(1.0);  // fanned out
+        for (int k = 1; k <= 4; ++k) expectShown(window + ", settings open", settings->button(k), kWhole);
+        // Where the two meet on some screen, the settings are drawn above.
+        std::vector<eng::DrawItem> drawn;
+        eng::collectDrawList(*scene(), eng::Affine::identity(), drawn);
+        auto order = [&](const eng::Node* n) {
+            return std::find_if(drawn.begin(), drawn.end(),
+                                [n](const eng::DrawItem& d) { return d.node == n; }) -
+                   drawn.begin();
+        };
+        const eng::Node* sidePanel = findNamed("side_panel");
+        ASSERT_NE(sidePanel, nullptr);
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_GT(order(settings->button(k)), order(sidePanel)) << window << ": settings button " << k;
     });
 }
 
