@@ -141,6 +141,30 @@ TEST_F(VisibleObjects, EveryGroundDecorationShowsWhereItLands) {
     });
 }
 
+// However wide the screen and wherever the tool was let go, one whose work is done leaves the
+// screen: the brush after its last patch at the far left, the wiper after its last puddle at the
+// right.
+TEST_F(VisibleObjects, ACleaningToolWhoseWorkIsDoneLeavesTheScreen) {
+    using namespace stadium;
+    const Vec2 leftmostDustLast[] = {kDust[1], kDust[2], kDust[0]};
+    const Vec2 rightmostWaterLast[] = {kWater[0], kWater[2], kWater[1]};
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Claening_View"));
+        StadiumPlay play(runner());
+        play.wait(1.3);  // the brush has come in
+        play.cleanWith(kBrushIn, leftmostDustLast);
+        play.wait(1.1);  // the brush has gone, the wiper has come in
+        eng::Node* brush = findNamed("brush");
+        ASSERT_NE(brush, nullptr);
+        EXPECT_EQ(shownPixels(*brush), 0) << window << ": the brush stays in sight";
+        play.cleanWith(kWiperIn, rightmostWaterLast);
+        play.wait(0.6);
+        eng::Node* wiper = findNamed("wiper");
+        ASSERT_NE(wiper, nullptr);
+        EXPECT_EQ(shownPixels(*wiper), 0) << window << ": the wiper stays in sight";
+    });
+}
+
 TEST_F(VisibleObjects, ATrophyToolTakenFromItsButtonIsDrawnAboveIt) {
     eachWindow([&](const std::string& window) {
         ASSERT_TRUE(startScene("Trophy_Cleaner"));

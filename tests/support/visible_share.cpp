@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/renderer.h"
@@ -19,7 +20,10 @@ constexpr int kTolerance = 6;
 struct Frame {
     cairo_surface_t* surface;
     explicit Frame(cairo_surface_t* s) : surface(s) { cairo_surface_flush(s); }
-    ~Frame() { cairo_surface_destroy(surface); }
+    Frame(Frame&& other) noexcept : surface(std::exchange(other.surface, nullptr)) {}
+    ~Frame() {
+        if (surface) cairo_surface_destroy(surface);
+    }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
     uint32_t at(int x, int y) const {
@@ -42,15 +46,32 @@ void eachInSubtree(eng::Node& node, const std::function<void(eng::Node&)>& f) {
     for (auto& child : node.children()) eachInSubtree(*child, f);
 }
 
+long differing(const Frame& a, const Frame& b) {
+    long n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += differs(a.at(x, y), b.at(x, y));
+    return n;
+}
+
+Frame withoutIt(eng::Node& node) {
+    const bool visible = node.isVisible();
+    node.setVisible(false);
+    Frame without(eng::Renderer::shared().renderFrame());
+    node.setVisible(visible);
+    return without;
+}
+
 }  // namespace
+
+long shownPixels(eng::Node& node) {
+    const Frame inPlace(eng::Renderer::shared().renderFrame());
+    return differing(inPlace, withoutIt(node));
+}
 
 double shownShare(eng::Node& node) {
     eng::Renderer& renderer = eng::Renderer::shared();
     const Frame inPlace(renderer.renderFrame());
-    const bool visible = node.isVisible();
-    node.setVisible(false);
-    const Frame without(renderer.renderFrame());
-    node.setVisible(visible);
+    const Frame without = withoutIt(node);
     // The whole subtree goes on top together, so it keeps its own order.
     std::vector<std::pair<eng::Node*, float>> zs;
     eachInSubtree(node, [&](eng::Node& n) {

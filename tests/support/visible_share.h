@@ -9,3 +9,6 @@
 
 // Drawn at the window's size; the node and its subtree are put back as they were.
 double shownShare(eng::Node& node);
+// The pixels of the frame that the node (with its subtree) changes where it stands: 0 when it is
+// out of sight.
+long shownPixels(eng::Node& node);
