@@ -46,8 +46,8 @@ namespace {
 // Every file's stamp includes a hash of the generator itself, so a new look rewrites the pack.
 std::string lookVersion;
 constexpr const char* kStampName = ".artgen_stamp";
-// Where each picture's caption was written (file, then x y w h in pixels from the top-left), for
-// the pack's tests.
+// Where words were written on each picture (file, then the box round them: x y w h in pixels from
+// the top-left), for the pack's tests.
 constexpr const char* kCaptionsName = ".artgen_captions";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
@@ -212,8 +212,13 @@ class Painter {
         return ok;
     }
 
-    // Where the caption went, in picture pixels from the top-left ("" if none).
-    const std::string& caption() const { return caption_; }
+    // The box round the words written on the picture, in pixels from the top-left ("" if none).
+    std::string caption() const {
+        if (words_.w <= 0) return "";
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", words_.x, words_.y, words_.w, words_.h);
+        return buf;
+    }
 
   private:
     // holes=WxH@X,Y|... (design points, y up): windows cut through the drawing, each edged in the
@@ -634,38 +639,33 @@ class Painter {
         setColour(cr, body);
         cairo_show_text(cr, s.c_str());
         double pad = std::max(1.5, size / 10);
-        return {x + ext.x_bearing - pad, y + ext.y_bearing - pad, ext.width + 2 * pad, ext.height + 2 * pad};
+        artgen::Box box{x + ext.x_bearing - pad, y + ext.y_bearing - pad, ext.width + 2 * pad,
+                        ext.height + 2 * pad};
+        if (words_.w <= 0) {
+            words_ = box;
+        } else {
+            const double x0 = std::min(words_.x, box.x), y0 = std::min(words_.y, box.y);
+            const double x1 = std::max(words_.x + words_.w, box.x + box.w);
+            const double y1 = std::max(words_.y + words_.h, box.y + box.h);
+            words_ = {x0, y0, x1 - x0, y1 - y0};
+        }
+        return box;
     }
 
-    // Words only where they help a grown-up and never get in a child's way: a title (title=) in
-    // the middle of its picture, and a tool's word small in the strip its tile keeps free below the
-    // drawing. Nothing else is written on a picture; scripts and tests name pictures by file.
+    // The children who play cannot read: the only words are titles (title=), in the middle of
+    // their picture, such as the game's name. Scripts and tests name pictures by file.
     void labels(cairo_t* cr, double x, double y, double w, double h) {
         std::string title = row_.opt("title", e_.ordinal);
-        if (!title.empty() && row_.shape != "bg") {
-            text(cr, title, x + w / 2, y + h / 2, std::clamp(std::min(w / 5, h / 2.4), 9.0, 64.0), w * 0.86,
-                 true, true);
-            return;
-        }
-        std::string label = row_.opt("label", e_.ordinal);
-        if (label.find("%d") != std::string::npos) label = artgen::formatName(label, e_.index);
-        if (captionBox_.w <= 0 || label.empty() || label == "-") return;
-        const artgen::Box& c = captionBox_;
-        artgen::Box drawn = text(cr, label, x + c.x + c.w / 2, y + c.y + c.h / 2,
-                                 std::clamp(c.h * 0.8, 7.0, 20.0), c.w, true);
-        if (drawn.w > 0) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", drawn.x, drawn.y, drawn.w, drawn.h);
-            caption_ = buf;
-        }
+        if (title.empty() || row_.shape == "bg") return;
+        text(cr, title, x + w / 2, y + h / 2, std::clamp(std::min(w / 5, h / 2.4), 9.0, 64.0), w * 0.86, true,
+             true);
     }
 
-    // A shape's drawing reads the row's options and may keep a strip for the caption.
+    // A shape's drawing reads the row's options.
     friend struct Sketch;
 
     bool touch_ = false;
-    artgen::Box captionBox_;  // the strip kept free for a caption, in the drawing's box
-    std::string caption_;
+    artgen::Box words_;  // round every word written so far
     const Entry& e_;
     const Row& row_;
     std::string& error_;
@@ -691,20 +691,16 @@ struct Sketch {
             return false;
         }
         if (shape == "round" && kind == artgen::RoleKind::tool) {
-            // A tool on a panel tile: the tool above, its word small below.
+            // A tool on a panel tile, the tile in a light shade of the tool's colour.
             Rgba face = painter.row_.opt("fill2", painter.e_.ordinal).empty()
                             ? mix(fill, Rgba{1, 1, 1, 1}, 0.7)
                             : fill2;
             roundRect(cr, lw / 2, lw / 2, w - lw, h - lw, std::min(w, h) * 0.2);
             fillStroke(cr, face, line, lw);
-            bool worded = !painter.row_.opt("label", painter.e_.ordinal).empty() &&
-                          painter.row_.opt("label", painter.e_.ordinal) != "-";
-            double room = worded ? h * 0.22 : 0;
             cairo_save(cr);
             cairo_translate(cr, w * 0.1, h * 0.08);
-            artgen::drawRole(cr, role, w * 0.8, h * 0.84 - room, fill, line, lw * 0.8);
+            artgen::drawRole(cr, role, w * 0.8, h * 0.84, fill, line, lw * 0.8);
             cairo_restore(cr);
-            if (worded) painter.captionBox_ = {w * 0.08, h * 0.92 - room, w * 0.84, room};
         } else {
             artgen::drawRole(cr, role, w, h, fill, line, lw);
         }
@@ -832,14 +828,9 @@ struct Sketch {
         setColour(cr, line);
         cairo_set_line_width(cr, lw);
         cairo_stroke(cr);
-        std::string label = painter.row_.opt("label", painter.e_.ordinal);
         std::string iconName =
             artgen::formatName(painter.row_.opt("icon", painter.e_.ordinal), painter.e_.index);
-        if (!iconName.empty() && !label.empty() && label != "-") {
-            // Room for a word under the icon.
-            painter.icon(cr, iconName, w / 2, h * 0.38, std::min(w, h) * 0.24, fill);
-            painter.captionBox_ = {w * 0.12, h * 0.66, w * 0.76, h * 0.18};
-        } else if (h > w * 1.2) {
+        if (h > w * 1.2) {
             // A tall button (a level) keeps its lower half plain: the level list's board shows
             // a padlock through it while it is dimmed.
             painter.icon(cr, iconName, w / 2, h * 0.3, std::min(w, h) * 0.3, fill);
