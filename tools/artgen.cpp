@@ -543,18 +543,28 @@ class Painter {
             cairo_line_to(cr, cx - r, cy);
             cairo_close_path(cr);
             cairo_fill(cr);
-        } else if (name == "close" || name == "off") {
+        } else if (name == "close") {
             cairo_move_to(cr, cx - r * 0.7, cy - r * 0.7);
             cairo_line_to(cr, cx + r * 0.7, cy + r * 0.7);
             cairo_move_to(cr, cx + r * 0.7, cy - r * 0.7);
             cairo_line_to(cr, cx - r * 0.7, cy + r * 0.7);
             cairo_stroke(cr);
         } else if (name == "music" || name == "sound") {
-            ellipse(cr, cx - r * 0.4, cy + r * 0.6, r * 0.35, r * 0.28);
-            cairo_fill(cr);
-            cairo_move_to(cr, cx - r * 0.08, cy + r * 0.6);
-            cairo_line_to(cr, cx - r * 0.08, cy - r * 0.9);
-            cairo_line_to(cr, cx + r * 0.7, cy - r * 0.6);
+            note(cr, cx, cy, r);
+        } else if (name == "off") {
+            // Music off: the same note, dimmed and struck through.
+            cairo_push_group(cr);
+            note(cr, cx, cy, r);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.5);
+            cairo_move_to(cr, cx - r * 0.85, cy - r * 0.85);
+            cairo_line_to(cr, cx + r * 0.85, cy + r * 0.85);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            setColour(cr, kInk);
+            cairo_set_line_width(cr, std::max(4.0, r / 3));
+            cairo_stroke_preserve(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+            cairo_set_line_width(cr, std::max(2.0, r / 6));
             cairo_stroke(cr);
         } else if (name == "gear") {
             star(cr, cx, cy, r, r * 0.75, 8);
@@ -603,6 +613,7 @@ class Painter {
             cairo_text_extents(cr, name.c_str(), &ext);
             cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
             cairo_text_path(cr, name.c_str());
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             setColour(cr, kInk);
             cairo_set_line_width(cr, std::max(2.0, r / 6));
             cairo_stroke_preserve(cr);
@@ -610,6 +621,16 @@ class Painter {
             cairo_fill(cr);
         }
         cairo_restore(cr);
+    }
+
+    // A note in the current source, its head low on the left.
+    static void note(cairo_t* cr, double cx, double cy, double r) {
+        ellipse(cr, cx - r * 0.4, cy + r * 0.6, r * 0.35, r * 0.28);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx - r * 0.08, cy + r * 0.6);
+        cairo_line_to(cr, cx - r * 0.08, cy - r * 0.9);
+        cairo_line_to(cr, cx + r * 0.7, cy - r * 0.6);
+        cairo_stroke(cr);
     }
 
     // Text centred at (cx, cy), shrunk to `maxw`: dark on a light rim, or light on a dark one.
@@ -630,11 +651,15 @@ class Painter {
         }
         double x = cx - ext.width / 2 - ext.x_bearing, y = cy - ext.height / 2 - ext.y_bearing;
         Rgba rim = light ? kInk : Rgba{1, 1, 1, 0.85}, body = light ? Rgba{1, 1, 1, 1} : kInk;
+        cairo_save(cr);
         cairo_move_to(cr, x, y);
         cairo_text_path(cr, s.c_str());
+        // Round joins: a mitred rim grows spikes at the sharp corners of letters such as W.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         setColour(cr, rim);
         cairo_set_line_width(cr, std::max(1.5, size / 5));
         cairo_stroke(cr);
+        cairo_restore(cr);
         cairo_move_to(cr, x, y);
         setColour(cr, body);
         cairo_show_text(cr, s.c_str());
@@ -773,6 +798,20 @@ struct Sketch {
 
     // Hint glow: a soft halo with a dashed bright rim, hollow in the middle.
     bool drawGlow() {
+        drawHalo();
+        double rx = w / 2 - m, ry = h / 2 - m;
+        ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
+        double dash[] = {lw * 4, lw * 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        setColour(cr, fill2);
+        cairo_set_line_width(cr, lw * 1.5);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return true;
+    }
+
+    // A light's soft halo, hollow in the middle: the glow without the hint's dashed rim.
+    bool drawHalo() {
         double rx = w / 2 - m, ry = h / 2 - m;
         cairo_save(cr);
         cairo_translate(cr, w / 2, h / 2);
@@ -786,13 +825,6 @@ struct Sketch {
         cairo_fill(cr);
         cairo_pattern_destroy(p);
         cairo_restore(cr);
-        ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
-        double dash[] = {lw * 4, lw * 3};
-        cairo_set_dash(cr, dash, 2, 0);
-        setColour(cr, fill2);
-        cairo_set_line_width(cr, lw * 1.5);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
         return true;
     }
 
@@ -1156,10 +1188,10 @@ const std::map<std::string, ShapeDrawing>& shapes() {
         {"bowl", &Sketch::drawBowl},       {"cup", &Sketch::drawCup},       {"flame", &Sketch::drawFlame},
         {"drop", &Sketch::drawDrop},       {"bolt", &Sketch::drawBolt},     {"person", &Sketch::drawPerson},
         {"face", &Sketch::drawFace},       {"tree", &Sketch::drawTree},     {"trophy", &Sketch::drawTrophy},
-        {"cloud", &Sketch::drawCloud},     {"front", &Sketch::drawFront},   {"outline", &Sketch::drawOutline},
-        {"press", &Sketch::drawPress},     {"truck", &Sketch::drawTruck},   {"wheel", &Sketch::drawWheel},
-        {"bat", &Sketch::drawBat},         {"bust", &Sketch::drawBust},     {"mug", &Sketch::drawMug},
-        {"jug", &Sketch::drawJug},         {"blank", &Sketch::drawBlank},
+        {"cloud", &Sketch::drawCloud},     {"front", &Sketch::drawFront},   {"halo", &Sketch::drawHalo},
+        {"outline", &Sketch::drawOutline}, {"press", &Sketch::drawPress},   {"truck", &Sketch::drawTruck},
+        {"wheel", &Sketch::drawWheel},     {"bat", &Sketch::drawBat},       {"bust", &Sketch::drawBust},
+        {"mug", &Sketch::drawMug},         {"jug", &Sketch::drawJug},       {"blank", &Sketch::drawBlank},
     };
     return k;
 }

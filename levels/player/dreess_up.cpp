@@ -53,7 +53,8 @@ constexpr float kCategoryPanelSlide = 0.5f;
 constexpr float kSwapWait = 0.2f;
 constexpr float kSwapSlide = 0.5f;
 constexpr float kSwapDeaf = 0.8f;  // every listener of the game is off while the panels swap
-constexpr Piece kCloseButton = {.name = "close", .picture = "DV_Panle_Close.png", .place = {144, 716}};
+// Its own sign: the next button of the salad and the drinks shows an arrow.
+constexpr Piece kCloseButton = {.name = "close", .picture = "DV_Item_Panel_Close.png", .place = {144, 716}};
 constexpr Vec2 kColumnPlace = {15, 40};
 
 constexpr DecorationColumn kColumn = {
