@@ -15,6 +15,7 @@
 #include "levels/refreshments/making_scene.h"
 #include "shell/scene_frame.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/player_play.h"
 #include "tests/support/refreshments_play.h"
 #include "tests/support/stadium_play.h"
 #include "tests/support/trophy_play.h"
@@ -163,6 +164,32 @@ TEST_F(VisibleObjects, ACleaningToolWhoseWorkIsDoneLeavesTheScreen) {
         ASSERT_NE(wiper, nullptr);
         EXPECT_EQ(shownPixels(*wiper), 0) << window << ": the wiper stays in sight";
     });
+}
+
+// While the player dresses up, the dashed outline of a place still empty is drawn under every item
+// already worn, never across it.
+TEST_F(VisibleObjects, DressUpOutlinesLieUnderTheClothes) {
+    options().windowSize = {640, 1136};
+    ASSERT_TRUE(startScene("Dreess_Up"));
+    int looked = 0;
+    PlayerPlay(runner()).dressUp([&](int categories) {
+        std::vector<eng::DrawItem> drawn;
+        eng::collectDrawList(*scene(), eng::Affine::identity(), drawn);
+        int lastEmpty = -1, firstWorn = int(drawn.size());
+        for (int i = 0; i < int(drawn.size()); ++i) {
+            const std::string picture = drawn[size_t(i)].node->pictureName();
+            if (picture.rfind("DV_item_use_", 0) != 0 || picture.rfind("DV_item_use_1_", 0) == 0) continue;
+            if (picture.size() > 6 && picture.compare(picture.size() - 6, 6, "_0.png") == 0)
+                lastEmpty = i;
+            else
+                firstWorn = std::min(firstWorn, i);
+        }
+        EXPECT_LT(lastEmpty, firstWorn)
+            << "after " << categories << " categories an outline is drawn over "
+            << (firstWorn < int(drawn.size()) ? drawn[size_t(firstWorn)].node->pictureName() : std::string());
+        ++looked;
+    });
+    EXPECT_EQ(looked, 10);
 }
 
 TEST_F(VisibleObjects, ATrophyToolTakenFromItsButtonIsDrawnAboveIt) {
