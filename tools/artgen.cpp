@@ -328,7 +328,8 @@ class Painter {
     // A background: sky (fill) over ground (fill2) from the floor line down, the floor measured in
     // the design rectangle and both carried out to the picture's edges (the bleed that wider and
     // longer screens show). plates= puts neutral boards behind buttons, so that a dimmed button
-    // shows grey through; decor=cup adds the won cup and title= a title.
+    // shows grey through; decor=rays adds the won cup's rays and confetti, title= a title (where
+    // titlebox= says).
     bool background(cairo_t* cr, double w, double h, const Rgba& fill, const Rgba& fill2) {
         auto [ox, oy] = artgen::designOrigin(int(w), int(h));
         auto at = [&, ox = ox, oy = oy](double x, double y) { return std::pair{ox + x, h - (oy + y)}; };
@@ -388,8 +389,8 @@ class Painter {
             }
         }
         std::string decor = row_.opt("decor", e_.ordinal);
-        if (decor == "cup") {
-            // Rays and a big gold cup at the upper left, where the completion screen's photos leave room.
+        if (decor == "rays") {
+            // Rays and confetti for the won cup; the cup itself is the player's own, shown on it.
             auto [tx, ty] = at(150, 770);
             for (int i = 0; i < 12; ++i) {
                 double a0 = i * kPi / 6, a1 = a0 + kPi / 14;
@@ -400,10 +401,6 @@ class Painter {
             }
             setColour(cr, Rgba{1, 1, 0.85, 0.45});
             cairo_fill(cr);
-            cairo_save(cr);
-            cairo_translate(cr, tx - 100, ty - 150);
-            artgen::drawRole(cr, "trophy", 200, 300, Rgba{0.89, 0.7, 0.23, 1}, kInk, 4);
-            cairo_restore(cr);
             uint64_t seed = fnv1a(e_.name);
             const Rgba confetti[] = {{0.85, 0.23, 0.23, 1},
                                      {0.23, 0.44, 0.85, 1},
@@ -423,20 +420,28 @@ class Painter {
                 cairo_restore(cr);
             }
         } else if (!decor.empty()) {
-            error_ = "unknown decor '" + decor + "' (cup)";
+            error_ = "unknown decor '" + decor + "' (rays)";
             return false;
         }
         std::string title = row_.opt("title", e_.ordinal);
         if (!title.empty()) {
-            // Between the top corner buttons, on a ribbon.
-            auto [cx, cy] = at(320, 1050);
-            roundRect(cr, cx - 170, cy - 62, 340, 124, 30);
+            // On a ribbon, between the top corner buttons unless titlebox= puts it elsewhere.
+            double bw = 340, bh = 124, x = 320, y = 1050;
+            std::string box = row_.opt("titlebox", e_.ordinal);
+            size_t sep = box.find('@');
+            if (!box.empty() && (sep == std::string::npos || !artgen::readPair(box.substr(0, sep), bw, bh) ||
+                                 !artgen::readPair(box.substr(sep + 1), x, y))) {
+                error_ = "bad titlebox= (want WxH@X,Y)";
+                return false;
+            }
+            auto [cx, cy] = at(x, y);
+            roundRect(cr, cx - bw / 2, cy - bh / 2, bw, bh, std::min(bw, bh) * 0.25);
             fillStroke(cr, Rgba{0.85, 0.23, 0.23, 1}, kInk, 5);
             auto lines = artgen::splitOn(title, '|');
-            double step = 104.0 / double(lines.size());
+            double step = (bh - 20) / double(lines.size());
             for (size_t i = 0; i < lines.size(); ++i)
-                text(cr, lines[i], cx, cy - 52 + step * (double(i) + 0.5), std::min(48.0, step * 0.8), 310,
-                     true, true);
+                text(cr, lines[i], cx, cy - bh / 2 + 10 + step * (double(i) + 0.5),
+                     std::min(48.0, step * 0.8), bw - 30, true, true);
         }
         return true;
     }

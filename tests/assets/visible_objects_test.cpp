@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "common/setting_panel.h"
+#include "engine/core/stage.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "levels/refreshments/drink_view.h"
 #include "levels/refreshments/making_scene.h"
+#include "shell/game_over_scean.h"
 #include "shell/scene_frame.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/player_play.h"
@@ -20,6 +24,7 @@
 #include "tests/support/stadium_play.h"
 #include "tests/support/trophy_play.h"
 #include "tests/support/visible_share.h"
+#include "tools/manifest.h"
 
 namespace {
 
@@ -163,6 +168,83 @@ TEST_F(VisibleObjects, ACleaningToolWhoseWorkIsDoneLeavesTheScreen) {
         eng::Node* wiper = findNamed("wiper");
         ASSERT_NE(wiper, nullptr);
         EXPECT_EQ(shownPixels(*wiper), 0) << window << ": the wiper stays in sight";
+    });
+}
+
+// The trophy to clean, the one being decorated and its photo on the completion screen each stand on
+// their table: the foot of the cup meets the table's top, between its back and its front edge.
+TEST_F(VisibleObjects, EveryTrophyStandsOnItsTable) {
+    auto expectOnTable = [&](const std::string& where, eng::Node* trophy, eng::Node* table) {
+        ASSERT_NE(trophy, nullptr) << where;
+        ASSERT_NE(table, nullptr) << where;
+        const PixelBox cup = drawnBox(*trophy), top = drawnBox(*table);
+        ASSERT_FALSE(cup.empty() || top.empty()) << where;
+        const int depth = (top.bottom - top.top) * 3 / 10;  // the table's top, in perspective
+        EXPECT_GE(cup.bottom, top.top)
+            << where << ": the trophy floats " << top.top - cup.bottom << " pixels above its table";
+        EXPECT_LE(cup.bottom, top.top + depth) << where << ": the trophy stands in front of its table";
+    };
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Trophy_Cleaner"));
+        advance(TrophyPlay::kCleanerReady);
+        expectOnTable(window + ", cleaning", findNamed("trophy"), findNamed("table"));
+        ASSERT_TRUE(startScene("Trophy_Decorate"));
+        TrophyPlay play(runner());
+        play.decorateTrophy();
+        expectOnTable(window + ", decorating", findNamed("base"), findNamed("table"));
+        play.tapNext();
+        advance(1.5);
+        auto* done = sceneLayer<Game_Over_Scean>();
+        ASSERT_NE(done, nullptr);
+        expectOnTable(window + ", completion screen", done->trophyPhoto(), findPicture("TC_Table.png"));
+    });
+}
+
+// The completion screen's title, part of its background, stays clear of the two photos the player
+// made, which stand on it at every screen size.
+TEST_F(VisibleObjects, TheCompletionTitleStaysClearOfThePhotos) {
+    std::string error;
+    auto pack = artgen::readManifest(std::string(WG_SOURCE_DIR) + "/assets/manifest", error);
+    ASSERT_TRUE(pack) << error;
+    const artgen::Entry* background = nullptr;
+    for (auto& e : pack->entries)
+        if (e.name == "DV_item_use_1_5.png") background = &e;
+    ASSERT_NE(background, nullptr);
+    double w = 0, h = 0, x = 0, y = 0;
+    const std::string box = background->row->opt("titlebox", background->ordinal);
+    ASSERT_TRUE(artgen::readPair(box.substr(0, box.find('@')), w, h) &&
+                artgen::readPair(box.substr(box.find('@') + 1), x, y))
+        << "the title's place: " << box;
+    eachWindow([&](const std::string& window) {
+        ASSERT_TRUE(startScene("Dreess_Up"));
+        PlayerPlay(runner()).dressUp();
+        advance(3);
+        ASSERT_TRUE(startScene("Trophy_Decorate"));
+        TrophyPlay play(runner());
+        play.decorateTrophy();
+        play.tapNext();
+        advance(1.5);
+        auto* done = sceneLayer<Game_Over_Scean>();
+        ASSERT_NE(done, nullptr);
+        ASSERT_NE(done->playerPhoto(), nullptr) << "the dress-up photo was taken";
+        // The title's corners, from design points of the picture to pixels of the frame.
+        const eng::Node* bg = findPicture("DV_item_use_1_5.png");
+        ASSERT_NE(bg, nullptr);
+        const auto [ox, oy] = artgen::designOrigin(background->row->width, background->row->height);
+        const eng::Size frame = eng::Stage::shared().frameSize();
+        const eng::Affine toFrame = eng::Renderer::worldToSurface(int(frame.width), int(frame.height));
+        const eng::Vec2 a =
+            toFrame.apply(bg->convertToWorldSpace({float(ox + x - w / 2), float(oy + y - h / 2)}));
+        const eng::Vec2 b =
+            toFrame.apply(bg->convertToWorldSpace({float(ox + x + w / 2), float(oy + y + h / 2)}));
+        const PixelBox title{int(std::min(a.x, b.x)), int(std::min(a.y, b.y)), int(std::max(a.x, b.x)),
+                             int(std::max(a.y, b.y))};
+        for (eng::Sprite* photo : {done->playerPhoto(), done->trophyPhoto()}) {
+            const PixelBox p = drawnBox(*photo);
+            const bool meets =
+                p.left < title.right && title.left < p.right && p.top < title.bottom && title.top < p.bottom;
+            EXPECT_FALSE(meets) << window << ": " << photo->pictureName() << " covers the title";
+        }
     });
 }
 

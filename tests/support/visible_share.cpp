@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -61,7 +62,34 @@ Frame withoutIt(eng::Node& node) {
     return without;
 }
 
+// The frame with the node and its subtree drawn above everything, together so they keep their order.
+Frame onTopOfAll(eng::Node& node) {
+    std::vector<std::pair<eng::Node*, float>> zs;
+    eachInSubtree(node, [&](eng::Node& n) {
+        zs.emplace_back(&n, n.globalZOrder());
+        n.setGlobalZOrder(kOnTop);
+    });
+    Frame onTop(eng::Renderer::shared().renderFrame());
+    for (auto& [n, z] : zs) n->setGlobalZOrder(z);
+    return onTop;
+}
+
 }  // namespace
+
+PixelBox drawnBox(eng::Node& node) {
+    const Frame onTop = onTopOfAll(node);
+    const Frame without = withoutIt(node);
+    PixelBox box{without.width(), without.height(), 0, 0};
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x) {
+            if (!differs(onTop.at(x, y), without.at(x, y))) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box;
+}
 
 long shownPixels(eng::Node& node) {
     const Frame inPlace(eng::Renderer::shared().renderFrame());
@@ -69,17 +97,9 @@ long shownPixels(eng::Node& node) {
 }
 
 double shownShare(eng::Node& node) {
-    eng::Renderer& renderer = eng::Renderer::shared();
-    const Frame inPlace(renderer.renderFrame());
+    const Frame inPlace(eng::Renderer::shared().renderFrame());
     const Frame without = withoutIt(node);
-    // The whole subtree goes on top together, so it keeps its own order.
-    std::vector<std::pair<eng::Node*, float>> zs;
-    eachInSubtree(node, [&](eng::Node& n) {
-        zs.emplace_back(&n, n.globalZOrder());
-        n.setGlobalZOrder(kOnTop);
-    });
-    const Frame onTop(renderer.renderFrame());
-    for (auto& [n, z] : zs) n->setGlobalZOrder(z);
+    const Frame onTop = onTopOfAll(node);
 
     long own = 0, shown = 0;
     for (int y = 0; y < without.height(); ++y)

@@ -12,3 +12,11 @@ double shownShare(eng::Node& node);
 // The pixels of the frame that the node (with its subtree) changes where it stands: 0 when it is
 // out of sight.
 long shownPixels(eng::Node& node);
+
+// Where the node draws in the frame when nothing covers it: rows and columns of pixels, from the
+// top-left, ends excluded (empty when it draws nothing).
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+PixelBox drawnBox(eng::Node& node);
