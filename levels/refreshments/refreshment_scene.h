@@ -55,6 +55,8 @@ class RefreshmentScene : public SceneFrame {
     // The item of `list` a tap ending at `t` picks, skipping `chosen`; 0 when the tap lies outside
     // the list's view or on no item.
     int tappedItem(const eng::Touch& t, const PanelList& list, int chosen) const;
+    // The item of `list` under a tap ending at `t`, chosen or not; 0 for none.
+    int itemAt(const eng::Touch& t, const PanelList& list) const { return tappedItem(t, list, 0); }
     // True when the followed touch ends close enough to where it began to count as a tap.
     bool isTap(const eng::Touch& t) const;
     // A growing copy of `picture` with sparkles flies from the end of touch `t` to `to` (play layer).
