@@ -69,9 +69,10 @@ void Coffe_View::touchBegan(const eng::Touch& t) {
 
 void Coffe_View::pressNext() {
     helper_class::Tap_sound();
-    sidePanel_->runAction(act::sequence(act::easeBackInOut(act::moveTo(kPanelMove, kPanelOut)),
-                                        act::delay(kPanelPause),
-                                        act::easeBackInOut(act::moveTo(kPanelMove, kPanelBack))));
+    sidePanel_->runAction(
+        act::sequence(act::easeBackInOut(act::moveTo(kPanelMove, visibleMap(kPanelOut.x, kPanelOut.y))),
+                      act::delay(kPanelPause),
+                      act::easeBackInOut(act::moveTo(kPanelMove, visibleMap(kPanelBack.x, kPanelBack.y)))));
     scheduleOnce([this] { Change_Scroll(); }, kListsChange, "Change_Scroll");
     setToucheOff(kNextGate);
     // The new list starts with the first item counted as chosen, as the tray does.

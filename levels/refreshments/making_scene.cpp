@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
+#include "common/refusal.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -253,6 +254,8 @@ void MakingScene::touchBegan(const eng::Touch& t) {
             pickUpGlass(Drag::GlassToMachine, kMachineGlow);
         else if (step_ == Step::GlassToCup)
             pickUpGlass(Drag::GlassToCup, kCupGlow);
+    } else if (on(switch_)) {
+        refuseTouch(switch_);  // the machine is not ready, or already done
     }
 }
 
@@ -281,7 +284,15 @@ void MakingScene::touchEnded(const eng::Touch& t) {
         drag_ = Drag::None;
     }
     if (!isTap(t) || step_ != Step::CupDesign || lists_.empty()) return;
-    if (int item = tappedItem(t, lists_[listIndex_], chosen_)) itemChosen(item);
+    const PanelList& list = lists_[listIndex_];
+    const int item = itemAt(t, list);
+    if (item == 0) return;
+    if (item == chosen_) {
+        refuseTouch(list.items[item - 1]);  // already in the cup
+        return;
+    }
+    helper_class::Scale_in_out_once(list.items[item - 1]);
+    itemChosen(item);
 }
 
 // ---- Step actions ----
@@ -339,6 +350,7 @@ void MakingScene::glassToMachine() {
 
 void MakingScene::startMachine() {
     helper_class::Tap_sound();
+    helper_class::Scale_in_out_once(switch_);
     hint_->hide_hint();
     hint_->blink_hint(kFilling, switch_->positionX(), switch_->positionY());
     machineStream_->setVisible(true);
@@ -356,6 +368,7 @@ void MakingScene::startMachine() {
 
 void MakingScene::stopMachine() {
     helper_class::Tap_sound();
+    helper_class::Scale_in_out_once(switch_);
     hint_->hide_hint();
     switch_->setPictureName("TC_Machine_On.png");
     step_ = Step::GlassToCup;

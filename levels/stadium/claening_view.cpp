@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/scene_registry.h"
+#include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
 #include "common/parking.h"
@@ -44,7 +45,6 @@ constexpr float kStartLock = 1.25f;
 constexpr float kBrushWait = 0.75f;
 constexpr Vec2 kBrushIn{568, 986};
 constexpr float kToolSlide = 0.5f;
-constexpr float kToolOut = 640;  // a screen's width out to the side
 constexpr float kWiperWait = 0.5f;
 constexpr Vec2 kWiperIn{62, 965};
 constexpr float kDustDoneGate = 1.0f;
@@ -77,6 +77,14 @@ constexpr IdleStep<Phase> kIdleSteps[] = {
     {Phase::Water, idle::drag(kWiper, kWaterName)},
     {Phase::Rubbish, idle::drag(kPieceName, kBinBack)},
 };
+
+// Where a tool that is done goes: just past the visible edge on that side (play-layer points), so
+// it leaves the screen whatever its width and wherever the tool was let go.
+float pastVisibleEdge(const eng::Node* tool, int side) {
+    const float left = -gameLayerOffset().x;
+    const float half = tool->boundingBox().size.width / 2;
+    return side > 0 ? left + layout().ViewResolutionSize.width + half : left - half;
+}
 
 }  // namespace
 
@@ -191,7 +199,7 @@ void Claening_View::rubWater() {
 void Claening_View::dustCleared() {
     brush_->stopAllActions();
     brush_->runAction(
-        act::easeBackInOut(act::moveTo(kToolSlide, {brush_->positionX() + kToolOut, brush_->positionY()})));
+        act::easeBackInOut(act::moveTo(kToolSlide, {pastVisibleEdge(brush_, +1), brush_->positionY()})));
     wiper_->stopAllActions();
     wiper_->runAction(
         act::sequence(act::delay(kWiperWait), act::easeBackInOut(act::moveTo(kToolSlide, kWiperIn))));
@@ -204,7 +212,7 @@ void Claening_View::dustCleared() {
 void Claening_View::waterCleared() {
     wiper_->stopAllActions();
     wiper_->runAction(
-        act::easeBackInOut(act::moveTo(kToolSlide, {wiper_->positionX() - kToolOut, wiper_->positionY()})));
+        act::easeBackInOut(act::moveTo(kToolSlide, {pastVisibleEdge(wiper_, -1), wiper_->positionY()})));
     setToucheOff(kWaterDoneGate);
     for (eng::Sprite* piece : pieces_) helper_class::Scale_in_out(piece);
     drag_ = kDragNone;

@@ -72,7 +72,7 @@ const ToolRow kToolRows[Trophy_Cleaner::kTools] = {
 constexpr const char* kButtonPattern = "TC_Btn_%d.png";
 constexpr const char* kEmptySlot = "TC_BTN_Blank.png";
 constexpr Vec2 kButtonPlaces[Trophy_Cleaner::kTools] = {{75, 855}, {75, 700}, {75, 545}, {75, 390}};
-constexpr int kButtonZ = 2;  // above the play layer
+constexpr int kButtonZ = 0;  // under the play layer: a tool picked up is drawn above its button
 constexpr int kLit = 255;
 constexpr int kDimmed = 150;
 

@@ -1,7 +1,7 @@
 // Every screen of the game, on a phone of the design ratio, a long phone and a tablet, as drawn:
-// no black band where the pictures stop short of the window's edge, and every picture the pack
-// places (place=) inside the design rectangle. Scene classes come from the registry, so screens
-// added later are looked at too.
+// no black band where the pictures stop short of the window's edge, every picture the pack places
+// (place=) inside the design rectangle, and every scroll list long enough for all its items. Scene classes
+// come from the registry, so screens added later are looked at too.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -13,6 +13,7 @@
 
 #include "engine/core/scene_registry.h"
 #include "engine/gfx/renderer.h"
+#include "engine/ui/scroll_view.h"
 #include "tests/support/game_fixture.h"
 #include "tools/manifest.h"
 
@@ -92,6 +93,24 @@ class EveryScreen : public GameFixture {
         }
         for (auto& child : node.children()) outOfScreen(*child, bad);
     }
+
+    // Scroll lists whose content is shorter than their items: the last ones could never be
+    // scrolled into view.
+    void cutLists(const eng::Node& node, std::vector<std::string>& bad) {
+        if (auto* list = dynamic_cast<const eng::ScrollView*>(&node)) {
+            const eng::Size content = list->containerSize();
+            constexpr float kRounding = 0.5f;
+            for (auto& item : list->container()->children()) {
+                const eng::Rect box = item->boundingBox();
+                const bool vertical = list->direction() == eng::ScrollView::Direction::Vertical;
+                const float low = vertical ? box.minY() : box.minX(),
+                            high = vertical ? box.maxY() : box.maxX();
+                if (low < -kRounding || high > (vertical ? content.height : content.width) + kRounding)
+                    bad.push_back("a list's content is cut short of " + item->pictureName());
+            }
+        }
+        for (auto& child : node.children()) cutLists(*child, bad);
+    }
 };
 
 TEST_F(EveryScreen, FillsTheWindowAndKeepsPlacedPicturesOnIt) {
@@ -118,6 +137,7 @@ TEST_F(EveryScreen, FillsTheWindowAndKeepsPlacedPicturesOnIt) {
                 bad.push_back(where + " (now " + sceneClass() + "): a black band at the " + band);
             std::vector<std::string> out;
             if (scene()) outOfScreen(*scene(), out);
+            if (scene()) cutLists(*scene(), out);
             for (auto& o : out) bad.push_back(where + ": " + o);
         }
     }
