@@ -33,7 +33,7 @@ nlohmann::json globalsJson() {
 }
 
 // Script and test points are play-layer design points: through the running scene's play layer when
-// it has one, else through the game-layer offset; the scene's own scale (a banner squeeze) applies.
+// it has one, else through the game-layer offset; the scene's own placement (fitScene) applies.
 eng::Vec2 designToWorld(eng::Vec2 design) {
     eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene) return design + gameLayerOffset();
@@ -43,15 +43,6 @@ eng::Vec2 designToWorld(eng::Vec2 design) {
         return sceneLayer->convertToWorldSpace(design + gameLayerOffset());
     }
     return scene->convertToWorldSpace(design + gameLayerOffset());
-}
-
-void fitScreen() {
-    eng::Stage& stage = eng::Stage::shared();
-    const eng::Size window = stage.frameSize();
-    const ScreenFit fit = computeScreenFit(window.width, window.height);
-    setLayout(fit);
-    stage.setDesignResolution({kDesignWidth, kDesignHeight}, fit.tall ? eng::ResolutionPolicy::FixedWidth
-                                                                      : eng::ResolutionPolicy::FixedHeight);
 }
 
 void prepareSavedState() {

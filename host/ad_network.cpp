@@ -5,7 +5,6 @@
 
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
-#include "engine/core/actions.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/net/http_client.h"
@@ -25,8 +24,6 @@ const std::vector<std::string> kDefaultIntertial = {AdNetwork::kUnity, AdNetwork
                                                     AdNetwork::kStartApp, AdNetwork::kAdMob};
 const std::vector<std::string> kDefaultReward = kDefaultIntertial;
 
-constexpr float kSqueezeSeconds = 1.0f;
-constexpr int kSqueezeActionTag = 8201;
 // An AdMob banner keeps the space unless a host report leaves at least this much of the screen.
 constexpr float kHostBannerRatioLimit = 0.99f;
 
@@ -405,11 +402,8 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
     store.setFloat(kKeyAdScaleRatio, ratio);
     store.flush();
     request.result = "applied";
-    if (eng::Scene* scene = eng::Stage::shared().runningScene()) {
-        scene->stopActionByTag(kSqueezeActionTag);
-        scene->runAction(
-            eng::act::tagged(eng::act::scaleTo(kSqueezeSeconds, 1.0f, ratio), kSqueezeActionTag));
-    }
+    // The banner's band comes off the bottom of the window; every scene is placed above it.
+    fitScreen((1 - ratio) * layout().CurscreenSize.height);
 }
 
 // ---- Events ----

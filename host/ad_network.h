@@ -15,8 +15,10 @@
 //   10 and the player has not rated, the rate-us popup is offered instead of an advertisement and the
 //   counter goes back to 1: the popup comes at the fourth request, then at every tenth.
 // - The interval is measured on a steady clock (a clock set back must not stop interstitials).
-// - A banner squeezes the running scene vertically (scale y = the banner space ratio, over 1 s);
-//   only a ratio in (0, 1] is applied and saved.
+// - A banner takes its band off the bottom of the window (1 - the banner space ratio of its height):
+//   the screen fitting places every scene, present and future, above it (app/screen_fit.h), and a
+//   ratio of 1 gives the whole window back. Only a ratio in (0, 1] is applied and saved under
+//   "AdScaleRatio"; nothing squeezes a scene.
 // - Everything runs on the main thread; the host's callbacks (host/host_interface.h) hand their work
 //   over first.
 #pragma once

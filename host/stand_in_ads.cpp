@@ -29,8 +29,24 @@ const bool kOptionDeclared = [] {
 constexpr const char* kNetworks[] = {AdNetwork::kAdMob, AdNetwork::kUnity, AdNetwork::kAppLovin,
                                      AdNetwork::kStartApp};
 constexpr const char* kRootName = "StandInAds";
-constexpr float kCloseSize = 90;    // points
-constexpr float kCloseMargin = 24;  // points from the top-right corner
+constexpr float kCloseSize = 90;          // points
+constexpr float kCloseMargin = 24;        // points from the top-right corner
+constexpr float kInterstitialText = 48;   // points
+constexpr float kCloseText = 52;          // points
+constexpr float kBannerTextShare = 0.4f;  // of the banner's height
+
+// Window pixels per point of the fitting in force.
+float pixelsPerPoint() {
+    const float s = eng::Stage::shared().scaleX();
+    return s > 0 ? s : 1;
+}
+
+// The stand-ins stand where a phone's would, in window pixels: whatever band the game leaves them.
+void placeInWindow(eng::Node& root) {
+    const eng::Stage& stage = eng::Stage::shared();
+    root.setPosition(stage.pixelToWorld({0, stage.frameSize().height}));
+    root.setScale(1 / pixelsPerPoint());
+}
 constexpr eng::Color4F kInterstitialFill{0.10f, 0.12f, 0.20f, 0.96f};
 constexpr eng::Color4F kBannerFill{0.95f, 0.80f, 0.20f, 1.0f};
 constexpr eng::Color4F kCloseFill{0.85f, 0.20f, 0.20f, 1.0f};
@@ -188,6 +204,9 @@ StandInAds::StandInAds(StandInAdsConfig config) : config_(std::move(config)) {}
 eng::Node* StandInAds::root() {
     if (eng::Node* r = root_.get()) return r;
     eng::Node* r = eng::Stage::shared().overlay().addChild(eng::Node::create(), 0, kRootName);
+    placeInWindow(*r);
+    // The window's pixels move in the world whenever the game fits itself anew (a banner's band).
+    r->scheduleUpdate([r](float) { placeInWindow(*r); });
     root_ = r->handle();
     return r;
 }
@@ -214,6 +233,11 @@ std::vector<std::string> StandInAds::bannersUp() const {
     return up;
 }
 
+eng::Node* StandInAds::banner(const std::string& network) const {
+    auto it = banners_.find(network);
+    return it == banners_.end() ? nullptr : it->second.get();
+}
+
 eng::Node* StandInAds::closeButton() const {
     return close_.get();
 }
@@ -222,11 +246,9 @@ eng::Node* StandInAds::closeButton() const {
 
 void StandInAds::showBanner(const std::string& network) {
     removeBanner(network);
-    eng::Stage& stage = eng::Stage::shared();
-    const float height = config_.network(network).bannerHeight / (stage.scaleY() > 0 ? stage.scaleY() : 1);
-    auto view = std::make_unique<StandInView>(network + " banner", kBannerFill, height * 0.4f);
-    view->setContentSize({stage.visibleSize().width, height});
-    view->setPosition(stage.visibleOrigin());
+    const float height = config_.network(network).bannerHeight;
+    auto view = std::make_unique<StandInView>(network + " banner", kBannerFill, height * kBannerTextShare);
+    view->setContentSize({eng::Stage::shared().frameSize().width, height});
     banners_[network] = root()->addChild(std::move(view), 1, network + " banner")->handle();
     record(network, "banner");
 }
@@ -245,14 +267,15 @@ void StandInAds::removeBanner(const std::string& network) {
 
 bool StandInAds::showInterstitial(const std::string& network) {
     if (!interstitialUp_.empty()) return false;
-    eng::Stage& stage = eng::Stage::shared();
-    const eng::Size size = stage.visibleSize();
-    auto view = std::make_unique<StandInView>(network + " interstitial", kInterstitialFill, 48);
+    const eng::Size size = eng::Stage::shared().frameSize();
+    const float k = pixelsPerPoint();
+    auto view =
+        std::make_unique<StandInView>(network + " interstitial", kInterstitialFill, kInterstitialText * k);
     view->setContentSize(size);
-    view->setPosition(stage.visibleOrigin());
-    auto close = std::make_unique<StandInView>("X", kCloseFill, 52);
-    close->setContentSize({kCloseSize, kCloseSize});
-    close->setPosition(size.width - kCloseSize - kCloseMargin, size.height - kCloseSize - kCloseMargin);
+    auto close = std::make_unique<StandInView>("X", kCloseFill, kCloseText * k);
+    close->setContentSize({kCloseSize * k, kCloseSize * k});
+    close->setPosition(size.width - (kCloseSize + kCloseMargin) * k,
+                       size.height - (kCloseSize + kCloseMargin) * k);
 
     auto listener = eng::ClaimingTouchListener::create();
     listener->swallowTouches = true;

@@ -4,8 +4,9 @@
 //
 // - A banner is a labelled strip at the bottom of the window; an interstitial is a labelled overlay
 //   over the whole window with a close button. Both live in the stage's overlay, so scene changes
-//   pass under them. While an interstitial is up it takes every touch and the game is muted; the
-//   volumes come back from the switches when it closes (its close button, or after the time the
+//   pass under them, and are laid out in window pixels, as a phone's would be, whatever band the
+//   game's screen fitting leaves them. While an interstitial is up it takes every touch and the game is
+//   muted; the volumes come back from the switches when it closes (its close button, or after the time the
 //   run gave it).
 // - Loading takes `kLoadSeconds` of stage time (simulated headless); the host networks report
 //   through the host's entry points (host/host_interface.h), as a real host would.
@@ -68,6 +69,8 @@ class StandInAds : public LinkedAdServices {
     // The network whose interstitial is up, "" for none.
     const std::string& interstitialUp() const { return interstitialUp_; }
     std::vector<std::string> bannersUp() const;
+    // The network's banner on screen, or null.
+    eng::Node* banner(const std::string& network) const;
     // The overlay's close button (null while no interstitial is up).
     eng::Node* closeButton() const;
     void closeInterstitial();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
 #include "host/ad_network.h"
@@ -112,20 +113,22 @@ TEST_F(Ads, EachSequenceFallsThroughInItsOrder) {
     EXPECT_EQ(asked, (std::vector<std::string>{"showApplovinFullAd", "showStartAppFullAd"}));
 }
 
-TEST_F(Ads, AnAdMobBannerSqueezesTheSceneOnceAndKeepsTheSpaceFromHostBanners) {
+TEST_F(Ads, AnAdMobBannerTakesItsBandOnceAndKeepsItFromHostBanners) {
     presetSequence("bannerAdSequence", {"ADMOB"});
     startWith("ADMOB=banner:56.8;APPLOVIN=banner:100");
     ads()->loadServices();
     advance(0.6);  // AdMob's unit arrives
     ASSERT_TRUE(ads()->adMobBannerShown());
-    advance(1.0);  // the 1 s squeeze
-    EXPECT_FLOAT_EQ(scene()->scaleX(), 1.0f);
-    EXPECT_NEAR(scene()->scaleY(), 0.95f, 1e-5);
+    // A twentieth of the window: the game is fitted into the rest, never squeezed.
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
+    EXPECT_NEAR(dump()["layout"]["bannerHeight"].get<float>(), 56.8f, 1e-3);
+    EXPECT_FLOAT_EQ(scene()->scaleX(), scene()->scaleY());
+    EXPECT_NEAR(eng::Stage::shared().worldToPixel({0, 0}).y, 1136 - 56.8f, 1e-3);
     EXPECT_NEAR(savedStore()->floatFor("AdScaleRatio"), 0.95f, 1e-6);
     const float stored = store().floatFor("AdScaleRatio");
     ads()->setViewScaleRatio(stored, 1);
     EXPECT_EQ(lastRequest().result, "same");
-    EXPECT_EQ(scene()->numberOfRunningActions(), 0);
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
 
     // A host banner reported while the AdMob banner is up is removed again; its space is not taken.
     eng::Host::shared().call("appLovinBannerLoad");
@@ -137,6 +140,7 @@ TEST_F(Ads, AnAdMobBannerSqueezesTheSceneOnceAndKeepsTheSpaceFromHostBanners) {
     advance(0.05);
     EXPECT_EQ(lastRequest().result, "kept");
     EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), stored);
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
 }
 
 TEST_F(Ads, OnlyABannerSpaceRatioInZeroToOneIsAppliedAndStored) {
@@ -154,6 +158,7 @@ TEST_F(Ads, OnlyABannerSpaceRatioInZeroToOneIsAppliedAndStored) {
         EXPECT_EQ(lastRequest().result, "refused") << ratio;
     }
     advance(1.1);
+    EXPECT_FLOAT_EQ(layout().bannerHeight, 0);
     EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f);
     EXPECT_FLOAT_EQ(savedStore()->floatFor("AdScaleRatio"), 1.0f);
     // The edge itself is a banner of no height: allowed, and the same as the launch's 1.

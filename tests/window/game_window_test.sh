@@ -46,7 +46,7 @@ if jq -e '.scene == "Main_Scrren"' "$work/dump.json" >/dev/null; then
   echo "FAIL: still on the home screen"; exit 1
 fi
 # In the window every stand-in network fills: AppLovin's banner (first in the default sequence) shows
-# and squeezes the scene.
+# and the game is fitted above it.
 if ! jq -e '[.ads.shown[] | select(.what == "banner")] | length > 0' "$work/dump.json" >/dev/null; then
   echo "FAIL: no banner showed:"; jq -c '.ads' "$work/dump.json"; exit 1
 fi

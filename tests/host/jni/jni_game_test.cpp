@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
@@ -88,14 +89,12 @@ TEST_F(JniGame, BannerCallbacksFromTheHostsThreadMoveTheMediationOn) {
     callFromHostThread("resetviewscale", 113.6f);  // a tenth of the window's 1136 pixels
     frames(1);
     EXPECT_NEAR(store().floatFor("AdScaleRatio"), 0.9f, 1e-6);
-    advance(1.05);
-    EXPECT_NEAR(scene()->scaleY(), 0.9f, 1e-4);
+    EXPECT_NEAR(layout().bannerHeight, 113.6f, 1e-3) << "the game is fitted above the banner";
 
     callFromHostThread("resetviewscale1");
     frames(1);
     EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), 1.0f);
-    advance(1.05);
-    EXPECT_NEAR(scene()->scaleY(), 1.0f, 1e-4);
+    EXPECT_FLOAT_EQ(layout().bannerHeight, 0) << "the whole window again";
 }
 
 // The close counts from when the main thread takes it, not from when the host reported it.
