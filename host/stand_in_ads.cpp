@@ -21,7 +21,7 @@ namespace {
 const bool kOptionDeclared = [] {
     eng::declareRunOption(
         {"ads", "SPEC",
-         "what the stand-in advertising networks show: none, all, or "
+         "what the stand-in advertising networks show (for testers; default none): none, all, or "
          "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)"});
     return true;
 }();
@@ -171,6 +171,19 @@ bool StandInAdsConfig::parse(const std::string& spec, StandInAdsConfig& out, std
     return true;
 }
 
+StandInAdsConfig StandInAdsConfig::forRun(const std::map<std::string, std::string>& options) {
+    StandInAdsConfig config;
+    if (auto it = options.find("ads"); it != options.end()) {
+        std::string error;
+        if (!parse(it->second, config, &error)) {
+            eng::log::warn("ads: --ads %s: %s; no stand-in network shows anything", it->second.c_str(),
+                           error.c_str());
+            config = {};
+        }
+    }
+    return config;
+}
+
 // ---- The stand-ins of this run ----
 
 LinkedAdServices& linkedAdServices() {
@@ -182,18 +195,7 @@ StandInAds& StandInAds::current() {
     static std::unique_ptr<StandInAds> instance;
     static uint64_t run = 0;
     if (!instance || run != eng::runNumber()) {
-        const eng::RunOptions& options = eng::runOptions();
-        StandInAdsConfig config =
-            options.headless ? StandInAdsConfig{} : StandInAdsConfig::everyNetworkFills();
-        if (auto it = options.extra.find("ads"); it != options.extra.end()) {
-            std::string error;
-            if (!StandInAdsConfig::parse(it->second, config, &error)) {
-                eng::log::warn("ads: --ads %s: %s; no stand-in network shows anything", it->second.c_str(),
-                               error.c_str());
-                config = {};
-            }
-        }
-        instance = std::make_unique<StandInAds>(std::move(config));
+        instance = std::make_unique<StandInAds>(StandInAdsConfig::forRun(eng::runOptions().extra));
         run = eng::runNumber();
     }
     return *instance;

@@ -10,8 +10,8 @@
 //   run gave it).
 // - Loading takes `kLoadSeconds` of stage time (simulated headless); the host networks report
 //   through the host's entry points (host/host_interface.h), as a real host would.
-// - By default, headless, no network has anything to show, so scripts and play-throughs run as
-//   without advertisements; in the window every network fills.
+// - They are for testers: by default, in the window as headless, no network has anything to show
+//   (the mediation runs, nothing is shown to a player); `--ads all` or a per-network spec shows them.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -36,8 +36,11 @@ struct StandInAdsConfig {
     // "none", "all", or entries "NAME=banner:PIXELS|fail,full:SECONDS|no" joined by ";" (for
     // example "ADMOB=banner:90,full:5;UNITY=full:no"). False, with the reason, for a bad spec.
     static bool parse(const std::string& spec, StandInAdsConfig& out, std::string* error);
-    // What the window shows unless told otherwise: every network fills.
+    // What `--ads all` gives: every network fills.
     static StandInAdsConfig everyNetworkFills();
+    // What the run's options ask for ("ads"): none unless a tester names some. A bad spec is
+    // warned about and shows nothing.
+    static StandInAdsConfig forRun(const std::map<std::string, std::string>& options);
     const StandInNetwork& network(const std::string& name) const;
 };
 
