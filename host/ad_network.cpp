@@ -222,6 +222,9 @@ void AdNetwork::storeNames(const char* sequence, const std::vector<std::string>&
 void AdNetwork::initServices() {
     start();
     note("initServices");
+    const bool childDirected = settings().childDirected;
+    eng::Host::shared().call(host_method::setChildDirected.name, nlohmann::json::array({childDirected}));
+    linkedAdServices().setChildDirected(childDirected);
     linkedAdServices().initAdMob();
     linkedAdServices().initUnityAds();
 }
@@ -464,6 +467,8 @@ nlohmann::json AdNetwork::toJson() const {
         {"rewardAdSequence", reward_},
         {"reviewCounter", reviewCounter_},
         {"configuration", kConfiguration[static_cast<int>(configuration_)]},
+        {"childDirected", settings().childDirected},
+        {"told", linkedAdServices().toldJson()},
         {"shown", linkedAdServices().toJson()},
     };
 }

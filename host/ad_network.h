@@ -51,6 +51,8 @@ class AdNetwork {
         std::string appLovinSdkKey =
             "Wq8Lm3vT0xR5yN2bK7cF1hJ9pD4sG6zA-uE_iO3wQ8rT5yU2iO7pA1sD4fG6hJ9kL0zX3cV5bN8mQ2wE4rT6yU";
         std::string startAppId = "208734591";
+        // The game is made for young children: every advertising request says so.
+        bool childDirected = true;
     };
 
     // The names of the networks.
@@ -88,6 +90,8 @@ class AdNetwork {
     ~AdNetwork();
 
     // ---- Start of the services (splash screen, through the host bridge) ----
+    // Tells the host's networks and the linked services the audience (`Settings::childDirected`),
+    // then starts the linked services.
     void initServices();
     void loadServices();
     // ---- Requests ----

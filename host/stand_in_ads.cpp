@@ -221,6 +221,18 @@ void StandInAds::record(const std::string& network, const char* what) {
     shown_.push_back({eng::Stage::shared().time(), network, what});
 }
 
+nlohmann::json StandInAds::toldJson() const {
+    auto out = nlohmann::json::object();
+    for (const auto& [network, children] : childDirected_) out[network] = {{"childDirected", children}};
+    return out;
+}
+
+std::optional<bool> StandInAds::childDirected(const std::string& network) const {
+    auto it = childDirected_.find(network);
+    if (it == childDirected_.end()) return std::nullopt;
+    return it->second;
+}
+
 nlohmann::json StandInAds::toJson() const {
     auto out = nlohmann::json::array();
     for (const Shown& s : shown_) out.push_back({{"time", s.time}, {"network", s.network}, {"what", s.what}});
@@ -320,7 +332,15 @@ void StandInAds::closeInterstitial() {
 
 // ---- Host networks ----
 
-std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method) {
+std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method, const nlohmann::json& args) {
+    if (method == host_method::setChildDirected.name) {
+        // As a host would tell both of its networks; an argument that is not a yes or no says children.
+        const bool children =
+            !(args.is_array() && !args.empty() && args[0].is_boolean()) || args[0].get<bool>();
+        childDirected_[AdNetwork::kAppLovin] = children;
+        childDirected_[AdNetwork::kStartApp] = children;
+        return nlohmann::json(nullptr);
+    }
     struct HostNetwork {
         const char* network;
         const HostMethod& load;
@@ -360,6 +380,11 @@ std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method) {
 }
 
 // ---- Linked services ----
+
+void StandInAds::setChildDirected(bool childDirected) {
+    childDirected_[AdNetwork::kAdMob] = childDirected;
+    childDirected_[AdNetwork::kUnity] = childDirected;
+}
 
 void StandInAds::initAdMob() {
     adMobStarted_ = true;

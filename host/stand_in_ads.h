@@ -56,9 +56,11 @@ class StandInAds : public LinkedAdServices {
 
     const StandInAdsConfig& config() const { return config_; }
     // The host's advertising methods; nothing for any other method.
-    std::optional<nlohmann::json> hostCall(const std::string& method);
+    std::optional<nlohmann::json> hostCall(const std::string& method,
+                                           const nlohmann::json& args = nlohmann::json::array());
 
     // ---- Linked services ----
+    void setChildDirected(bool childDirected) override;
     void initAdMob() override;
     void initUnityAds() override;
     void cacheAdMob(const std::string& unit) override;
@@ -79,6 +81,10 @@ class StandInAds : public LinkedAdServices {
     void closeInterstitial();
     // [{"time", "network", "what"}]: every banner and interstitial shown, closed or removed.
     nlohmann::json toJson() const override;
+    // {"NAME": {"childDirected": bool}} for every network told its audience.
+    nlohmann::json toldJson() const override;
+    // What the network was told: true for children, nothing before it was told.
+    std::optional<bool> childDirected(const std::string& network) const;
 
   private:
     eng::Node* root();
@@ -96,7 +102,8 @@ class StandInAds : public LinkedAdServices {
     std::string interstitialUp_;
     bool adMobStarted_ = false;
     bool unityReady_ = false;
-    std::map<std::string, bool> adMobLoaded_;  // by unit
+    std::map<std::string, bool> adMobLoaded_;    // by unit
+    std::map<std::string, bool> childDirected_;  // by network
     struct Shown {
         double time;
         std::string network;

@@ -79,6 +79,30 @@ TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
     EXPECT_EQ(shown[1]["what"], "interstitial closed");  // after its 3 s
 }
 
+// Every network hears that the audience is children before the services start: the host's two
+// through the host (the recording host keeps the call), the linked two directly; the dump says so.
+TEST_F(Ads, EveryNetworkIsToldTheAudienceIsChildrenBeforeTheServicesStart) {
+    options().extra["ads"] = "all";
+    ASSERT_TRUE(launch());
+    advance(3.2);  // the splash starts the services
+    const nlohmann::json d = dump();
+    const nlohmann::json& calls = d["host"];
+    auto firstOf = [&](const std::string& method) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i]["call"] == method) return static_cast<long>(i);
+        return -1L;
+    };
+    const long told = firstOf("setChildDirected");
+    ASSERT_GE(told, 0);
+    EXPECT_EQ(calls[size_t(told)]["args"], nlohmann::json::array({true}));
+    EXPECT_LT(told, firstOf("appLovinBannerLoad"));
+    EXPECT_EQ(d["ads"]["childDirected"], true);
+    for (const char* network : {"ADMOB", "UNITY", "APPLOVIN", "STARTAPP"}) {
+        EXPECT_EQ(d["ads"]["told"][network]["childDirected"], true) << network;
+        EXPECT_EQ(standIns().childDirected(network), true) << network;
+    }
+}
+
 TEST_F(Ads, TheIntervalCountsFromTheEndOfTheLastInterstitial) {
     startWith("UNITY=full:4");
     ads()->initServices();

@@ -3,6 +3,7 @@
 // panel reach the Java activity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/globals.h"
@@ -117,6 +118,36 @@ TEST_F(JniGame, AnInterstitialsCloseFromTheHostsThreadRestartsTheInterval) {
     clock = 150;
     ads->showFullAd();
     EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
+}
+
+// The game is made for children: the activity hears so when the splash starts the services, before
+// the first banner is asked for; the linked services are told the same.
+TEST_F(JniGame, TheActivityHearsTheAudienceIsChildrenBeforeAnyAdvertisement) {
+    struct Case {
+        bool childDirected;
+        const char* told;
+    };
+    struct Restore {
+        AdNetwork::Settings saved = AdNetwork::settings();
+        ~Restore() { AdNetwork::settings() = saved; }
+    } restore;
+    for (const Case& c : {Case{true, "setChildDirected true"}, Case{false, "setChildDirected false"}}) {
+        AdNetwork::settings().childDirected = c.childDirected;
+        seen_ = recorder_->calls().size();
+        ASSERT_TRUE(launch());
+        advance(3.2);  // the splash starts the services
+        const Strings calls = newCalls();
+        const auto told = std::find(calls.begin(), calls.end(), c.told);
+        ASSERT_NE(told, calls.end()) << c.told;
+        const auto banner = std::find(calls.begin(), calls.end(), "loadBanner APPLOVIN");
+        ASSERT_NE(banner, calls.end());
+        EXPECT_LT(told, banner) << "the audience is told first";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), c.told), 1);
+        const nlohmann::json ads = dump()["ads"];
+        EXPECT_EQ(ads["childDirected"], c.childDirected);
+        EXPECT_EQ(ads["told"]["ADMOB"]["childDirected"], c.childDirected);
+        EXPECT_EQ(ads["told"]["UNITY"]["childDirected"], c.childDirected);
+    }
 }
 
 TEST_F(JniGame, TheHostsNetworksGetTheirKeysFromTheGame) {
