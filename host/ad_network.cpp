@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/globals.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
 #include "engine/core/log.h"
@@ -140,7 +141,8 @@ void AdNetwork::start() {
     bannerIndex_ = intertialIndex_ = 0;
     loadConfiguration();
     sendConfigurationRequest();
-    lastInterstitial_ = now() - adShowCounter_;
+    // The first interstitial of a launch waits a whole interval, as after one that just closed.
+    lastInterstitial_ = now();
 }
 
 void AdNetwork::loadConfiguration() {
@@ -333,6 +335,11 @@ void AdNetwork::showFullAd() {
     start();
     note("showFullAd");
     now_ = now();
+    // Not on the way into the first level: a child meets the game before any advertisement.
+    if (!globals().levelEntered) {
+        requests_.back().result = "before play";
+        return;
+    }
     // A clock that went back (it cannot on a steady one, but a host may report odd times) never
     // holds interstitials back.
     if (now_ - lastInterstitial_ < adShowCounter_ && now_ >= lastInterstitial_) {

@@ -8,10 +8,11 @@
 // used from the moment the answer arrives and at the next launches; defaults stand in until then.
 //
 // - The start-up runs at the first use in a run (the splash starting the services, or any request):
-//   saved or default configuration, one configuration request (at most one a run), and an interval
-//   that already allows the first interstitial.
-// - Interstitial requests (`showFullAd`) closer than the interval to the last interstitial do
-//   nothing. Every request that passes the interval advances the review counter; when it has reached
+//   saved or default configuration, one configuration request (at most one a run), and the interval
+//   counted from then, as from the close of an interstitial.
+// - Interstitial requests (`showFullAd`) do nothing before a level was entered in this launch (the
+//   way into the first level) and closer than the interval to the start-up or the last
+//   interstitial. Every request that passes the interval advances the review counter; when it has reached
 //   10 and the player has not rated, the rate-us popup is offered instead of an advertisement and the
 //   counter goes back to 1: the popup comes at the fourth request, then at every tenth.
 // - The interval is measured on a steady clock (a clock set back must not stop interstitials).
@@ -74,7 +75,7 @@ class AdNetwork {
         double time = 0;      // stage seconds
         std::string what;     // "initServices", "loadServices", "showBannerAds", "showFullAd", ...
         std::string network;  // the network that answered (or was tried last), "" for none
-        std::string result;   // "shown", "nothing", "waiting", "too soon", "rate-us popup", ...
+        std::string result;  // "shown", "nothing", "waiting", "too soon", "before play", "rate-us popup", ...
     };
     enum class Configuration { NotSent, Pending, Applied, Kept };
 

@@ -44,6 +44,24 @@ class Ads : public GameFixture {
                 s.setString(name + "_" + std::to_string(i + 1), names[i]);
         });
     }
+    // A level started (past the way into the first level, where no interstitial comes) and an
+    // interval gone by since the services started: the next request may show an interstitial.
+    void playPastTheInterval() {
+        ads()->initServices();
+        ASSERT_TRUE(runner().start("Light_Repair"));
+        advance(ads()->AD_SHOW_COUNTER() + 0.1);
+    }
+    // From the splash to the level list, idling on the home screen first; then into level 1.
+    void playLevelOneAfter(double idleOnHome) {
+        ASSERT_TRUE(launch());
+        advance(3.2 + 2.6 + idleOnHome);
+        tapNode(findPicture("MS_Play.png"));
+        advance(0.6 + 3.1 + 1.0);
+        ASSERT_EQ(sceneClass(), "LevelScreen");
+        tapAt({150, 783});  // level 1
+        advance(0.6);
+        ASSERT_EQ(sceneClass(), "Ball_Maker");
+    }
     std::vector<std::string> hostCallNames() {
         std::vector<std::string> names;
         for (const auto& c : host().calls()) names.push_back(c.call);
@@ -51,7 +69,7 @@ class Ads : public GameFixture {
     }
 };
 
-TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
+TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenShowsNone) {
     options().extra["ads"] = "UNITY=full:3";
     launchToLevelList();
     auto saved = savedStore();
@@ -68,15 +86,35 @@ TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
     EXPECT_EQ(ads()->requests()[2].what, "showBannerAds");
     EXPECT_EQ(ads()->requests()[2].result, "nothing");
     EXPECT_EQ(ads()->requests()[2].network, "ADMOB");
-    // The first loading screen showed Unity's interstitial.
+    // The first loading screen is on the way into the first level: Unity is not even asked.
     EXPECT_EQ(lastRequest().what, "showFullAd");
-    EXPECT_EQ(lastRequest().network, "UNITY");
-    EXPECT_EQ(lastRequest().result, "shown");
-    advance(3);
-    const nlohmann::json shown = dump()["ads"]["shown"];
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0]["what"], "interstitial");
-    EXPECT_EQ(shown[1]["what"], "interstitial closed");  // after its 3 s
+    EXPECT_EQ(lastRequest().network, "");
+    EXPECT_EQ(lastRequest().result, "before play");
+    EXPECT_TRUE(dump()["ads"]["shown"].empty());
+}
+
+// The first interstitial of a launch comes one interval after the services started at the earliest,
+// and never before a level was played, however long the child stayed on the home screen.
+TEST_F(Ads, TheFirstInterstitialWaitsForALevelAndAWholeIntervalAfterTheStart) {
+    struct Case {
+        double idleOnHome, inLevel;
+        const char* onTheWayIn;   // the first loading screen's request
+        const char* onTheWayOut;  // the one after level 1
+    };
+    for (const Case& c : {Case{0, 1, "before play", "too soon"}, Case{0, 20, "before play", "shown"},
+                          Case{40, 1, "before play", "shown"}}) {
+        options().extra["ads"] = "UNITY=full:3";
+        playLevelOneAfter(c.idleOnHome);
+        const std::vector<AdNetwork::Request> before = ads()->requests();
+        ASSERT_EQ(before.back().what, "showFullAd");
+        EXPECT_EQ(before.back().result, c.onTheWayIn) << c.idleOnHome << " s on the home screen";
+        advance(c.inLevel);
+        back();
+        advance(2.6);
+        EXPECT_EQ(lastRequest().what, "showFullAd");
+        EXPECT_EQ(lastRequest().result, c.onTheWayOut) << c.inLevel << " s in level 1";
+        EXPECT_EQ(standIns().interstitialUp(), std::string(c.onTheWayOut) == "shown" ? "UNITY" : "");
+    }
 }
 
 // Every network hears that the audience is children before the services start: the host's two
@@ -105,8 +143,7 @@ TEST_F(Ads, EveryNetworkIsToldTheAudienceIsChildrenBeforeTheServicesStart) {
 
 TEST_F(Ads, TheIntervalCountsFromTheEndOfTheLastInterstitial) {
     startWith("UNITY=full:4");
-    ads()->initServices();
-    advance(1);  // Unity gets ready
+    playPastTheInterval();
     ads()->showFullAd();
     ASSERT_EQ(lastRequest().result, "shown");
     advance(4.1);  // it closes by itself after 4 s: the 25 s count from here
@@ -121,9 +158,8 @@ TEST_F(Ads, TheIntervalCountsFromTheEndOfTheLastInterstitial) {
 
 TEST_F(Ads, EachSequenceFallsThroughInItsOrder) {
     startWith("STARTAPP=full:2;ADMOB=banner:56.8,full:2");
-    ads()->initServices();
     ads()->loadServices();
-    advance(2);
+    playPastTheInterval();
     // Banner: AppLovin and StartApp fail, AdMob's unit arrives and shows; the host banners go.
     EXPECT_EQ(standIns().bannersUp(), (Names{"ADMOB"}));
     EXPECT_TRUE(ads()->adMobBannerShown());
@@ -211,11 +247,13 @@ TEST_F(Ads, AStoredSequenceIsUsedAndAnUnknownNameStopsIt) {
     presetSequence("intertialAdSequence", {"APPLOVIN", "Bogus", "STARTAPP"});
     presetStore([](eng::Store& s) { s.setInt("AD_SHOW_COUNTER", 40); });
     startWith("all");
+    playPastTheInterval();
     ads()->showFullAd();
     EXPECT_EQ(ads()->AD_SHOW_COUNTER(), 40);
     EXPECT_EQ(lastRequest().network, "APPLOVIN");  // filled
     presetSequence("intertialAdSequence", {"Bogus", "STARTAPP"});
     startWith("all");
+    playPastTheInterval();
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().network, "Bogus");
     EXPECT_EQ(lastRequest().result, "stopped");
@@ -237,6 +275,7 @@ TEST_F(Ads, TheRateUsPopupTakesEveryTenthRequestThatPassesTheInterval) {
         });
         options().online = true;
         startWith("APPLOVIN=full:1");
+        playPastTheInterval();
         std::vector<int> popups;
         for (int n = 1; n <= 15; ++n) {
             ads()->showFullAd();
@@ -256,10 +295,13 @@ TEST_F(Ads, AClockThatGoesBackDoesNotStopInterstitials) {
     startWith("APPLOVIN=full:1");
     double clock = 100000;
     ads()->setClock([&] { return clock; });
+    ASSERT_TRUE(runner().start("Light_Repair"));
+    ads()->initServices();
+    clock += ads()->AD_SHOW_COUNTER();
     ads()->showFullAd();
     ASSERT_EQ(lastRequest().result, "shown");
     advance(1.1);
-    clock = 100010;
+    clock += 10;
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().result, "too soon");
     clock = 50;  // set back by a day
@@ -269,8 +311,12 @@ TEST_F(Ads, AClockThatGoesBackDoesNotStopInterstitials) {
 
 TEST_F(Ads, AnInterstitialTakesEveryTouchAndMutesTheGameUntilItsCloseButton) {
     options().extra["ads"] = "UNITY=full:0";
-    launchToLevelList();  // the loading screen's request showed it; the level list came under it
+    playLevelOneAfter(0);
+    advance(25);
+    back();
+    advance(2.6);  // the loading screen's request showed it
     ASSERT_EQ(standIns().interstitialUp(), "UNITY");
+    advance(0.6);  // the level list came under it
     EXPECT_EQ(sceneClass(), "LevelScreen");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
@@ -295,7 +341,7 @@ TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
     });
     startWith("ADMOB=full:1");
     ads()->loadServices();
-    advance(0.6);
+    playPastTheInterval();
     ads()->showFullAd();
     ASSERT_EQ(standIns().interstitialUp(), "ADMOB");
     advance(1.1);

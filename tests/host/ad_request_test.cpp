@@ -215,10 +215,11 @@ TEST_F(AdRequest, OneFormPostALaunchAndTheNextLaunchWithoutNetworkUsesTheAnswer)
     EXPECT_EQ(received.back()["type"], "application/x-www-form-urlencoded");
     EXPECT_EQ(received.back()["body"], "platform=android&package_name=com.zelmoria.cricket.crestvale.cupwyn");
 
-    // The answer is in force at once: 60 s from the launch's first allowance, then only AdMob.
+    // The answer is in force at once: 60 s from the start of the services, then only AdMob.
+    ASSERT_TRUE(runner().start("Light_Repair"));  // a level played: past the way into the first one
     AdNetwork::getInstance()->showFullAd();
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().result, "too soon");
-    advance(35);
+    advance(60);
     AdNetwork::getInstance()->showFullAd();
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().network, "ADMOB");
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().result, "shown");
@@ -231,6 +232,10 @@ TEST_F(AdRequest, OneFormPostALaunchAndTheNextLaunchWithoutNetworkUsesTheAnswer)
     EXPECT_EQ(ads->configuration(), AdNetwork::Configuration::NotSent);
     EXPECT_EQ(ads->AD_SHOW_COUNTER(), 60);
     EXPECT_EQ(ads->bannerAdSequence(), (Names{"STARTAPP", "ADMOB"}));
+    ASSERT_TRUE(runner().start("Light_Repair"));
+    ads->showFullAd();
+    EXPECT_EQ(ads->requests().back().result, "too soon");
+    advance(60);
     ads->showFullAd();
     EXPECT_EQ(ads->requests().back().network, "ADMOB");
     EXPECT_EQ(ads->requests().back().result, "shown");

@@ -102,8 +102,12 @@ TEST_F(JniGame, BannerCallbacksFromTheHostsThreadMoveTheMediationOn) {
 TEST_F(JniGame, AnInterstitialsCloseFromTheHostsThreadRestartsTheInterval) {
     ASSERT_TRUE(startScene("Main_Scrren"));
     AdNetwork* ads = AdNetwork::getInstance();
-    double clock = 100;
+    double clock = 75;
     ads->setClock([&clock] { return clock; });
+    ads->initServices();                          // the first interstitial waits a whole interval
+    ASSERT_TRUE(runner().start("Light_Repair"));  // and a level
+    newCalls();
+    clock = 100;
     recorder_->answer("appLovinFills", true);
     ads->showFullAd();
     EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
