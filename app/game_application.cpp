@@ -19,6 +19,8 @@ constexpr float kEffectsVolumeOn = 0.5f;
 constexpr const char* kBackgroundMusic = "bg_sound.mp3";
 constexpr int kPlayLayerTag = 6470;
 
+bool covered = false;
+
 nlohmann::json globalsJson() {
     const GameGlobals& g = globals();
     return {
@@ -75,6 +77,7 @@ GameApplication::GameApplication(Hosts hosts) : hosts_(std::move(hosts)) {}
 bool GameApplication::applicationDidFinishLaunching() {
     eng::Stage& stage = eng::Stage::shared();
     resetGlobals();
+    covered = false;
     fitScreen();
     if (hosts_.install) hosts_.install();
 
@@ -113,14 +116,14 @@ void GameApplication::setMusicStatus(float on) {
     globals().isMusicOn = on != 0;
     eng::Store::shared().setBool(kKeyMusicOn, globals().isMusicOn);
     eng::Store::shared().flush();
-    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn ? kMusicVolumeOn : 0.0f);
+    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn && !covered ? kMusicVolumeOn : 0.0f);
 }
 
 void GameApplication::setSoundStatus(float on) {
     globals().isSoundOn = on != 0;
     eng::Store::shared().setBool(kKeySoundOn, globals().isSoundOn);
     eng::Store::shared().flush();
-    eng::Audio::shared().setEffectsVolume(globals().isSoundOn ? kEffectsVolumeOn : 0.0f);
+    eng::Audio::shared().setEffectsVolume(globals().isSoundOn && !covered ? kEffectsVolumeOn : 0.0f);
 }
 
 void GameApplication::playMusicIfSilent() {
@@ -130,7 +133,7 @@ void GameApplication::playMusicIfSilent() {
 
 void GameApplication::restoreVolumes() {
     // Switched off (both switches move together), everything stays at 0.
-    if (!globals().isMusicOn) return;
+    if (!globals().isMusicOn || covered) return;
     eng::Audio::shared().setBackgroundMusicVolume(kMusicVolumeOn);
     eng::Audio::shared().setEffectsVolume(kEffectsVolumeOn);
 }
@@ -138,4 +141,17 @@ void GameApplication::restoreVolumes() {
 void GameApplication::muteVolumes() {
     eng::Audio::shared().setBackgroundMusicVolume(0);
     eng::Audio::shared().setEffectsVolume(0);
+}
+
+void GameApplication::setCovered(bool on) {
+    covered = on;
+    if (on) {
+        muteVolumes();
+    } else {
+        restoreVolumes();
+    }
+}
+
+bool GameApplication::isCovered() {
+    return covered;
 }

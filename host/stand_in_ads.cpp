@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/game_application.h"
-#include "app/globals.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -299,12 +298,19 @@ bool StandInAds::showInterstitial(const std::string& network) {
         if (button && button->worldBoundingBox().containsPoint(touch.location)) closeInterstitial();
     };
     view->addClaimingTouchListener(std::move(listener));
+    // As on a phone, the back key closes the advertisement and goes no further.
+    auto keys = eng::KeyListener::create();
+    keys->onKeyReleased = [this](int code) {
+        if (code == eng::kKeyBack) closeInterstitial();
+    };
+    view->addKeyListener(std::move(keys));
     eng::Node* placed = root()->addChild(std::move(view), 2, network + " interstitial");
     close_ = placed->addChild(std::move(close))->handle();
     interstitial_ = placed->handle();
     interstitialUp_ = network;
     record(network, "interstitial");
-    GameApplication::muteVolumes();
+    eng::Stage::shared().holdScenes(true);
+    GameApplication::setCovered(true);
     const double up = config_.network(network).upSeconds;
     if (up > 0) later(up, "close interstitial", [this] { closeInterstitial(); });
     return true;
@@ -319,8 +325,8 @@ void StandInAds::closeInterstitial() {
     interstitial_ = {};
     close_ = {};
     record(network, "interstitial closed");
-    GameApplication::setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
-    GameApplication::setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+    eng::Stage::shared().holdScenes(false);
+    GameApplication::setCovered(false);
     if (network == AdNetwork::kAdMob) {
         AdNetwork::getInstance()->onAdMobDismissed(AdNetwork::kAdMobInterstitial);
     } else if (network == AdNetwork::kUnity) {

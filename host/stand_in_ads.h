@@ -5,9 +5,11 @@
 // - A banner is a labelled strip at the bottom of the window; an interstitial is a labelled overlay
 //   over the whole window with a close button. Both live in the stage's overlay, so scene changes
 //   pass under them, and are laid out in window pixels, as a phone's would be, whatever band the
-//   game's screen fitting leaves them. While an interstitial is up it takes every touch and the game is
-//   muted; the volumes come back from the switches when it closes (its close button, or after the time the
-//   run gave it).
+//   game's screen fitting leaves them.
+// - While an interstitial is up the game is covered, as by a phone's advertisement: it takes every
+//   touch and the back key (which closes it), the scenes stand still and the game stays muted. It
+//   closes by its close button, the back key or after the time the run gave it; then the game goes
+//   on and the switches' volumes come back.
 // - Loading takes `kLoadSeconds` of stage time (simulated headless); the host networks report
 //   through the host's entry points (host/host_interface.h), as a real host would.
 // - They are for testers: by default, in the window as headless, no network has anything to show

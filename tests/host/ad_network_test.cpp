@@ -309,28 +309,69 @@ TEST_F(Ads, AClockThatGoesBackDoesNotStopInterstitials) {
     EXPECT_EQ(lastRequest().result, "shown");
 }
 
-TEST_F(Ads, AnInterstitialTakesEveryTouchAndMutesTheGameUntilItsCloseButton) {
+// The loading screen after a level asks for one: the game stands still and silent under it, and no
+// touch gets through, until its close button; then the game goes on where it stood.
+TEST_F(Ads, AnInterstitialTakesEveryTouchAndHoldsTheGameUntilItsCloseButton) {
     options().extra["ads"] = "UNITY=full:0";
     playLevelOneAfter(0);
     advance(25);
     back();
     advance(2.6);  // the loading screen's request showed it
     ASSERT_EQ(standIns().interstitialUp(), "UNITY");
-    advance(0.6);  // the level list came under it
-    EXPECT_EQ(sceneClass(), "LevelScreen");
+    advance(1.0);  // past the loading screen's 3 s: it stands still
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
-    tapAt({150, 783});  // level 1, open
+    tapAt({150, 783});
     advance(1);
-    EXPECT_EQ(sceneClass(), "LevelScreen");
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
     ASSERT_NE(standIns().closeButton(), nullptr);
     tapWorld(standIns().closeButton()->worldBoundingBox().center());
     EXPECT_EQ(standIns().interstitialUp(), "");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+    advance(0.6);  // the rest of the loading screen's 3 s
+    EXPECT_EQ(sceneClass(), "LevelScreen");
     // The interval counts from the close.
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().result, "too soon");
+}
+
+// Over the level list, the back key closes the interstitial and reaches nothing behind it; whatever
+// asks for sound meanwhile (the host, a return to the foreground) leaves the game silent.
+TEST_F(Ads, AnInterstitialTakesTheBackKeyAndKeepsTheGameMutedAndStill) {
+    startWith("UNITY=full:0");
+    playPastTheInterval();
+    ASSERT_TRUE(runner().start("LevelScreen"));
+    advance(1.1);
+    ads()->showFullAd();
+    ASSERT_EQ(standIns().interstitialUp(), "UNITY");
+    const eng::Node* home = findPicture("setting_Home.png");
+    ASSERT_NE(home, nullptr);
+    const float pulse = home->scale();
+    AppActivity::volumeOn();
+    runner().background();
+    runner().foreground();
+    advance(0.5);
+    EXPECT_FLOAT_EQ(home->scale(), pulse) << "the home button's pulse stands still";
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
+
+    back();
+    advance(0.6);
+    EXPECT_EQ(standIns().interstitialUp(), "");
+    EXPECT_EQ(sceneClass(), "LevelScreen") << "the back key closed the advertisement only";
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+    EXPECT_NE(home->scale(), pulse) << "the pulse goes on";
+    const nlohmann::json shown = dump()["ads"]["shown"];
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back()["what"], "interstitial closed");
+
+    back();  // the next one is the game's again
+    advance(0.1);
+    EXPECT_EQ(sceneClass(), "Main_Scrren");
+    EXPECT_EQ(hostCalls("showExitPop"), 0);
 }
 
 TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
