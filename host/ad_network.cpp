@@ -203,6 +203,9 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
         store.setInt(adSequenceCounterKey(sequence), static_cast<int>(target.size()));
     };
     replace(kBannerAdSequence, config->bannerAdSequence, banner_);
+    // A banner walk under way goes on from the start of the new sequence when its network reports:
+    // its place in the old one means nothing in the new.
+    if (config->bannerAdSequence && bannerWalking_) bannerIndex_ = 0;
     replace(kIntertialAdSequence, config->intertialAdSequence, intertial_);
     replace(kRewardAdSequence, config->rewardAdSequence, reward_);
     storeNames(kBannerAdSequence, banner_);
@@ -256,11 +259,13 @@ void AdNetwork::trySequence(Kind kind) {
         const std::vector<std::string>& sequence = banner ? banner_ : intertial_;
         unsigned& index = banner ? bannerIndex_ : intertialIndex_;
         if (index >= sequence.size()) {
+            if (banner) bannerWalking_ = false;
             record("", "nothing");
             return;
         }
         const std::string name = sequence[index++];
         const Attempt attempt = banner ? tryBanner(name) : tryInterstitial(name);
+        if (banner) bannerWalking_ = attempt == Attempt::Waiting;
         switch (attempt) {
             case Attempt::Next:
                 record(name, "nothing");
@@ -421,6 +426,7 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
 void AdNetwork::onAdMobReceived(const std::string& unit) {
     if (unit != kAdMobBanner || !waitingForAdMobBanner_) return;
     waitingForAdMobBanner_ = false;
+    bannerWalking_ = false;
     showAdMobBanner();
     if (Request* request = bannerRequest()) {
         request->network = kAdMob;

@@ -6,6 +6,7 @@
 // nothing to show; an unknown name ends the sequence. The sequences and the interval between
 // interstitials (`AD_SHOW_COUNTER`, seconds) come from the configuration server, are saved, and are
 // used from the moment the answer arrives and at the next launches; defaults stand in until then.
+// A banner walk under way when the answer replaces the banner sequence goes on from its start.
 //
 // - The start-up runs at the first use in a run (the splash starting the services, or any request):
 //   saved or default configuration, one configuration request (at most one a run), and the interval
@@ -167,5 +168,6 @@ class AdNetwork {
     std::unique_ptr<eng::net::HttpRequest> configRequest_;
     std::function<double()> clock_;
     std::vector<Request> requests_;
-    long bannerRequest_ = -1;  // index in requests_ of the banner request being walked
+    long bannerRequest_ = -1;     // index in requests_ of the banner request being walked
+    bool bannerWalking_ = false;  // a banner network was asked and has not reported yet
 };
