@@ -174,7 +174,6 @@ void SettingPanel::settingAction(eng::MenuItemImage* sender) {
             enableAfter(kEnableAfterPress);
             CommanBridge::getInstance()->showLoadingBar();
             setVisible(false);  // not in the picture
-            if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(1);
             eng::NodeHandle self = handle();
             eng::captureScreen(kCaptureFile, [self](bool ok, const std::string& path) {
                 if (auto* panel = static_cast<SettingPanel*>(self.get())) panel->afterCaptured(ok, path);
@@ -195,10 +194,6 @@ void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
         // the panel back, or it would stay hidden for the rest of the level.
         eng::log::warn("the photo for sharing could not be saved (%s)", path.c_str());
         globals().isShareRunning = false;
-    }
-    const float ratio = eng::Store::shared().floatFor(kKeyAdScaleRatio);
-    if (ratio > 0 && ratio < 1) {  // an unset ratio reads 0: no squeeze to restore
-        if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(ratio);
     }
     setVisible(true);
 }

@@ -40,7 +40,7 @@ class SettingPanel : public eng::Layer {
     // Leaves the level for the loading screen (then the level list).
     void navigationLevel();
     // End of a capture: shares the photo; after a failed one frees the camera again. Either way the
-    // panel shows again and a stored banner squeeze comes back.
+    // panel shows again.
     void afterCaptured(bool succeeded, const std::string& path);
     void keyReleased(int keyCode);
     void enableKeypad();

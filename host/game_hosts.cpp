@@ -64,7 +64,7 @@ nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann
         runAt(eng::Stage::shared().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
         return nullptr;
     }
-    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
+    if (auto answer = StandInAds::current().hostCall(method, args)) return *answer;
     return nullptr;
 }
 
@@ -98,7 +98,7 @@ nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::
         text << in.rdbuf();
         return hasDefaultRoute(text.str());
     }
-    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
+    if (auto answer = StandInAds::current().hostCall(method, args)) return *answer;
     return nullptr;
 }
 

@@ -46,7 +46,9 @@ bool LevelScreen::init() {
     globals().Which_Char = 1;
     addGatedTouchListener();
 
-    const float V = layout().ViewResolutionSize.width;
+    // The pages stay a built width apart, even if a banner later fits the screen anew.
+    pageWidth_ = layout().ViewResolutionSize.width;
+    const float V = pageWidth_;
     auto bg = eng::Sprite::create("Level_Bg.png");
     bg->setPosition(visibleCentre());
     background_ = addChild(std::move(bg), 0);
@@ -105,7 +107,7 @@ void LevelScreen::showPage(int page) {
     page_ = page;
     showArrows();
     const eng::Vec2 offset = gameLayerOffset();
-    pages_->setPosition(offset.x - (page - 1) * layout().ViewResolutionSize.width, offset.y);
+    pages_->setPosition(offset.x - (page - 1) * pageWidth_, offset.y);
 }
 
 // The pages slide a visible width; the arrow that led to the first or the last page dims.
@@ -114,7 +116,7 @@ void LevelScreen::turnPage(int by) {
     helper_class::Tap_sound();
     helper_class::Scale_in_out_once(arrow);
     pages_->stopAllActions();
-    pages_->runAction(moveBy(kPageMove, {-by * layout().ViewResolutionSize.width, 0}));
+    pages_->runAction(moveBy(kPageMove, {-by * pageWidth_, 0}));
     page_ += by;
     showArrows();
     setToucheOff(kArrowGate);

@@ -39,5 +39,5 @@ class Loading_Screen : public eng::Layer {
 
 // The bar frame, title, player and bar shared by both screens; returns the bar.
 eng::ProgressTimer* addLoadingPictures(eng::Node* layer);
-// The picture "Ad_Size.png" just below the visible area (seen only while a banner squeezes the scene).
+// The picture "Ad_Size.png" just below the visible area: behind a banner, in the band it covers.
 void addAdPlaceholder(eng::Node* layer);

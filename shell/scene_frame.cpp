@@ -92,6 +92,7 @@ bool GatedLayer::touchGateOpen() const {
 bool SceneFrame::initFrame(const Options& options) {
     options_ = options;
     globals().which_phase = options.level;
+    globals().levelEntered = true;
 
     auto panel = SettingPanel::create();
     panel->setPosition(visibleMapTop(kPanelAt.x, kPanelAt.y));

@@ -24,7 +24,7 @@ std::vector<ListenerBase*> Dispatcher::listenersFrontToBack(bool keys) {
     };
     // The overlay lies above the scene.
     if (stage.hasOverlayNodes()) collect(stage.overlay());
-    collect(*scene);
+    if (!stage.scenesHeld()) collect(*scene);
     return out;
 }
 

@@ -176,9 +176,8 @@ void Shaving_View::buildLookList() {
 // ---- The erasable layer -------------------------------------------------------------------------
 
 void Shaving_View::resetTexture() {
-    // The squeeze is this scene's own (during the set-up the scene is not on the stage yet).
-    eng::Scene* own = scene();
-    if (own) own->setScaleY(1);
+    // Back where it stood afterwards: a banner may have come since the set-up placed it.
+    const eng::Vec2 placed = playLayer_->position();
     playLayer_->setPosition(0, 0);
 
     erasable_->clear(0, 0, 0, 0);
@@ -215,7 +214,7 @@ void Shaving_View::resetTexture() {
     }
     erasable_->end();
 
-    playLayer_->setPosition(gameLayerOffset());
+    playLayer_->setPosition(placed);
     scale_Change();
 
     // These pictures now live only in the erasable layer.
@@ -224,12 +223,9 @@ void Shaving_View::resetTexture() {
 }
 
 void Shaving_View::scale_Change() {
-    eng::Store& store = eng::Store::shared();
-    if (!store.contains(kKeyAdScaleRatio)) return;
-    float ratio = store.floatFor(kKeyAdScaleRatio);
-    eng::Scene* own = scene();
-    // A ratio of 0 or less would make the scene vanish: only a real squeeze is applied.
-    if (own && ratio > 0 && ratio < 1) own->setScaleY(ratio);
+    // A banner never squeezes the scene: it keeps the place the screen fitting gives it (during the
+    // set-up the scene is not on the stage yet).
+    if (eng::Scene* own = scene()) fitScene(*own);
 }
 
 void Shaving_View::drawIntoLayer(eng::Node& node) {

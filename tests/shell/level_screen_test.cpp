@@ -10,6 +10,7 @@
 #include "common/refusal.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
+#include "host/host_interface.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/touch_answer.h"
@@ -211,6 +212,26 @@ TEST_F(Levels, EveryLevelStartsFromItsButton) {
 
 // Turning with the next arrow until it dims shows every level's button at some page, and the arrow
 // dims on the page of the last level: neither a level out of reach nor an empty page after it.
+// A banner that comes while the list is up on a tablet widens the visible area; the pages still
+// turn by the width they were laid out with, so each page's buttons stand where page 1's stood.
+TEST_F(Levels, PagesTurnByTheirOwnWidthWhenABannerComesMeanwhile) {
+    show({768, 1024});
+    advance(1.1);
+    const eng::Rect first = list()->levelButton(1)->worldBoundingBox();
+    AppActivity::resetviewscale(100);
+    frames(1);
+    ASSERT_NEAR(layout().bannerHeight, 100, 0.01f);
+    const eng::Rect shown = list()->levelButton(1)->worldBoundingBox();
+    for (int page = 2; page <= LevelScreen::kPages; ++page) {
+        turn(list()->nextArrow());
+        const eng::Rect box =
+            list()->levelButton((page - 1) * LevelScreen::kButtonsPerPage + 1)->worldBoundingBox();
+        EXPECT_NEAR(box.minX(), shown.minX(), 0.01f) << "page " << page;
+        EXPECT_NEAR(box.minY(), shown.minY(), 0.01f) << "page " << page;
+    }
+    EXPECT_EQ(first.size, shown.size) << "shown whole, at full size";
+}
+
 TEST_F(Levels, NextArrowReachesEveryLevelAndStopsOnTheLastOne) {
     show();
     advance(1.1);
