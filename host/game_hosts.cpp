@@ -12,6 +12,7 @@
 #include "engine/platform/application.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/overlay_dialog.h"
 #include "host/stand_in_ads.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,7 @@ GameApplication::Hosts gameHosts() {
     hosts.dumpSections = {
         {"host", gameHostJson},
         {"ads", [] { return AdNetwork::getInstance()->toJson(); }},
+        {"dialogs", [] { return OverlayDialog::toJson(); }},
     };
     return hosts;
 }

@@ -30,8 +30,8 @@ class GameDesktopHost : public eng::DesktopHost {
 
 // Installs the host that fits the run (headless or window), keeping the online setting.
 void installGameHost();
-// What the application is given of the hosts: the host above, and the dump's "host" and "ads"
-// sections. The entry point (and the tests that launch the game) hand it to GameApplication.
+// What the application is given of the hosts: the host above, and the dump's "host", "ads" and
+// "dialogs" sections. The entry point (and the tests that launch the game) hand it to GameApplication.
 GameApplication::Hosts gameHosts();
 // The dump's "host" section: every host call in order.
 nlohmann::json gameHostJson();

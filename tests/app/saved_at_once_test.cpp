@@ -78,7 +78,7 @@ TEST_P(SavedReview, TheReviewStateIsOnDiskAtOnce) {
     ASSERT_TRUE(startScene("LevelScreen"));
     advance(1.1);
     CommanBridge::getInstance()->showReviewPopUp();
-    auto* popup = static_cast<RatePopup*>(scene()->childByName("RatePopup"));
+    RatePopup* popup = RatePopup::current();
     ASSERT_NE(popup, nullptr);
     const int stars = GetParam();
     tapNode(popup->panel()->childByTag(100 + stars));

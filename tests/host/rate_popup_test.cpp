@@ -22,7 +22,7 @@ class Popup : public GameFixture {
         ASSERT_TRUE(startScene("LevelScreen"));
         advance(1.1);
     }
-    RatePopup* popup() { return static_cast<RatePopup*>(scene()->childByName("RatePopup")); }
+    RatePopup* popup() { return RatePopup::current(); }
     eng::Node* star(int k) { return popup()->panel()->childByTag(100 + k); }
     eng::Node* contact() { return popup()->panel()->childByTag(201); }
     eng::Node* rate() { return popup()->panel()->childByTag(202); }
@@ -175,7 +175,7 @@ namespace {
 TEST_F(Popup, OnlyTheBackdropIsDimmed) {
     offer();
     std::vector<eng::DrawItem> items;
-    eng::collectDrawList(*scene(), eng::Affine{}, items);
+    eng::collectDrawList(eng::Stage::shared().overlay(), eng::Affine{}, items);
     auto drawnOpacity = [&](const eng::Node* node) {
         for (const eng::DrawItem& item : items)
             if (item.node == node) return item.opacity;
@@ -188,19 +188,32 @@ TEST_F(Popup, OnlyTheBackdropIsDimmed) {
     EXPECT_FLOAT_EQ(drawnOpacity(closeButton()), 1.0f);
 }
 
-// The mediation may offer the popup on the loading screen, which replaces itself with the level
-// list half a second later: the popup goes with it and the level list still answers.
-TEST_F(Popup, APopupThatDiesWithItsSceneGivesTouchesBack) {
+// The mediation offers the popup on the loading screen, which gives way to the level list half a
+// second later: the popup stays up above the level list, which waits, until a button closes it.
+TEST_F(Popup, OfferedOnTheLoadingScreenItStaysAboveTheLevelListUntilAButtonClosesIt) {
     ASSERT_TRUE(runner().start("Loading_Screen"));
     advance(2.5);
     offer();
+    RatePopup* offered = popup();
     advance(0.6);
     ASSERT_EQ(sceneClass(), "LevelScreen");
-    EXPECT_FALSE(globals().isReviewRunning);
-    advance(1.1);
-    tapNode(sceneLayer<LevelScreen>()->nextArrow());
+    advance(30);
+    EXPECT_EQ(popup(), offered) << "still the same popup, half a minute on";
+    EXPECT_TRUE(globals().isReviewRunning);
+    auto* list = sceneLayer<LevelScreen>();
+    tapNode(list->nextArrow());
+    back();
     advance(0.3);
-    EXPECT_EQ(sceneLayer<LevelScreen>()->currentPage(), 2);
+    EXPECT_EQ(list->currentPage(), 1) << "the level list waits under the popup";
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+    tapNode(star(2));
+    EXPECT_EQ(popup()->chosenStars(), 2);
+    tapNode(closeButton());
+    EXPECT_EQ(popup(), nullptr);
+    advance(0.35);
+    tapNode(list->nextArrow());
+    advance(0.3);
+    EXPECT_EQ(list->currentPage(), 2);
     back();
     EXPECT_EQ(sceneClass(), "Main_Scrren");
 }

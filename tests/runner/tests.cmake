@@ -1,5 +1,6 @@
 # Runner scripts as CTest tests: every *.wgs below tests/ (tests/runner, tests/levels/<group>, ...;
-# the demo on its own below) runs headless with its own fresh data folder, in the build folder.
+# the demo on its own below) runs headless with its own fresh data folder, in the build folder; one
+# with a driver beside it (x.wgs and x.cmake) runs through that driver.
 # A script named *.fails-N.wgs must end with exit status N and print the pattern its first
 # "# expect: " comment gives. The scripted plays of tests/play draw every frame, each checked against
 # the same frame drawn whole.
@@ -16,7 +17,13 @@ if(TARGET whirligo)
     string(REGEX REPLACE "\\.fails-[0-9]\\.wgs$|\\.wgs$" "" rel "${rel}")
     string(REPLACE "/" "_" name "${rel}")
     get_filename_component(full ${script} NAME)
-    if(full MATCHES "\\.fails-([0-9])\\.wgs$")
+    string(REGEX REPLACE "\\.wgs$" ".cmake" driver "${script}")
+    if(EXISTS ${driver})
+      # A script with a driver of its own name beside it: the driver runs it and checks what it left.
+      add_test(NAME runner_${name}
+        COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DSCRIPT=${script}
+          -DDATA=${WG_RUNNER_DATA}/${name} -DWORK=${CMAKE_BINARY_DIR}/runner-work/${name} -P ${driver})
+    elseif(full MATCHES "\\.fails-([0-9])\\.wgs$")
       set(code ${CMAKE_MATCH_1})
       file(STRINGS ${script} first LIMIT_COUNT 1 REGEX "^# expect: ")
       string(REGEX REPLACE "^# expect: " "" pattern "${first}")
