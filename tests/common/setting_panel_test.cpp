@@ -10,6 +10,7 @@
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -208,6 +209,11 @@ TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     EXPECT_EQ(std::filesystem::path(path).filename(), "Saved_Image.png");
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(panel()->isVisible());
+    HostDialog* shown = HostDialog::up(HostDialog::Kind::PictureSaved);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->picture(), nullptr);
+    EXPECT_EQ(shown->picture()->pictureName(), path);
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
     advance(0.35);
     tapNode(button(4));  // the host has not reported the share done yet
     advance(0.05);
@@ -227,6 +233,8 @@ TEST_F(Panel, CapturedPictureShowsNeitherThePanelNorTheBannerSqueeze) {
     tapNode(button(4));
     ASSERT_EQ(hostCalls("sharePhoto"), 1);
     const std::string saved = host().calls().back().args[0];
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
+    advance(0.5);
 
     // The same frame drawn by hand: without the panel, unsqueezed; and as the player sees it.
     const std::string clean = dataDir() + "/clean.png", seen = dataDir() + "/seen.png";
@@ -270,6 +278,7 @@ TEST_F(Panel, SharingRestoresAStoredBannerSqueeze) {
     openPanel();
     tapNode(button(4));
     EXPECT_FLOAT_EQ(scene()->scaleY(), 0.9f);  // squeezed again once the share sheet is asked for
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
     advance(1.4);
     // Without a stored squeeze the scene stays as the capture left it: unsqueezed.
     store().setFloat("AdScaleRatio", 1.0f);
