@@ -36,7 +36,8 @@ class CommanBridge {
     void showMoreApps();
 
     // ---- Rate-us flow ----
-    // Shows the popup above every scene, only while "isReviewCancle" is 0 and there is a connection.
+    // Shows the popup above every scene, only while "isReviewCancle" is 0 and there is a connection;
+    // its rate and contact buttons lead through the grown-ups' gate to `giveRate` and `contactUs`.
     void showReviewPopUp();
     void giveRate();
     void contactUs();

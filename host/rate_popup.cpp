@@ -11,6 +11,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
+#include "host/parental_gate.h"
 
 namespace {
 constexpr int kBackdropOpacity = 150;
@@ -129,19 +130,19 @@ void RatePopup::jelly(eng::Node* node) {
                              scaleTo(kJellyStep, 1.0f)));
 }
 
-// The popup only answers the beginning of a touch.
+// The popup only answers the beginning of a touch; the mail and the store page are for grown-ups.
 void RatePopup::touchBegan(const eng::Touch& touch) {
     const eng::Vec2 local = panel_->convertToNodeSpace(touch.location);
     if (hit(contact_, local)) {
         tapSound();
         jelly(contact_);
-        CommanBridge::getInstance()->contactUs();
+        ParentalGate::ask([] { CommanBridge::getInstance()->contactUs(); }, this);
         return;
     }
     if (hit(rate_, local)) {
         tapSound();
         jelly(rate_);
-        CommanBridge::getInstance()->giveRate();
+        ParentalGate::ask([] { CommanBridge::getInstance()->giveRate(); }, this);
         return;
     }
     if (hit(close_, local)) {

@@ -1,7 +1,8 @@
 // The rate-us popup: five stars; one to three lead to the contact button (a feedback mail), four or
-// five to the rate button (the store page); the close button just closes. It stays above every scene until
-// one of its buttons closes it (a dialog of the stage's overlay: it takes every touch, and the back key does
-// nothing). While it is up, `isReviewRunning` makes every scene ignore touches and the back key too.
+// five to the rate button (the store page), each behind the grown-ups' gate; the close button just
+// closes. It stays above every scene until one of its buttons closes it (a dialog of the stage's
+// overlay: it takes every touch, and the back key does nothing). While it is up,
+// `isReviewRunning` makes every scene ignore touches and the back key too.
 #pragma once
 
 #include <memory>

@@ -14,6 +14,7 @@
 #include "host/rate_popup.h"
 #include "shell/main_scrren.h"
 #include "shell/scene_frame.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -84,6 +85,7 @@ TEST_P(SavedReview, TheReviewStateIsOnDiskAtOnce) {
     tapNode(popup->panel()->childByTag(100 + stars));
     ASSERT_EQ(onDiskInt("isReviewCancle"), 0);
     tapNode(popup->panel()->childByTag(stars == 5 ? 202 : 201));  // rate, or write to us
+    dialog_steps::passGate(*this);
     EXPECT_EQ(onDiskInt("isReviewCancle"), 1);
 }
 

@@ -9,8 +9,11 @@
 #include "host/comman_bridge.h"
 #include "host/rate_popup.h"
 #include "shell/level_screen.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
+
+using dialog_steps::passGate;
 
 namespace {
 
@@ -97,6 +100,7 @@ TEST_F(Popup, ContactOpensTheMailAndIsNeverOfferedAgain) {
     offer();
     tapNode(star(3));
     tapNode(contact());
+    passGate(*this);
     EXPECT_EQ(popup(), nullptr);
     ASSERT_GE(hostCalls("openURL"), 1);
     EXPECT_EQ(host().calls().back().args[0].get<std::string>().rfind("mailto:support@", 0), 0u);
@@ -117,6 +121,7 @@ TEST_F(Popup, ContactFallsBackToTheStorePageWhenMailCannotOpen) {
     offer();
     tapNode(star(1));
     tapNode(contact());
+    passGate(*this);
     ASSERT_EQ(tried.size(), 2u);
     EXPECT_EQ(tried[1], CommanBridge::getInstance()->storePageURL());
     EXPECT_EQ(popup(), nullptr);
@@ -128,6 +133,7 @@ TEST_F(Popup, RateThatCannotOpenLeavesThePopupAndTheState) {
     offer();
     tapNode(star(4));
     tapNode(rate());
+    passGate(*this);
     EXPECT_NE(popup(), nullptr);
     EXPECT_EQ(store().intFor("isReviewCancle"), 0);
     EXPECT_TRUE(globals().isReviewRunning);
@@ -137,9 +143,49 @@ TEST_F(Popup, RateOpensTheStorePage) {
     offer();
     tapNode(star(5));
     tapNode(rate());
+    passGate(*this);
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(host().calls().back().args[0], CommanBridge::getInstance()->storePageURL());
     EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+}
+
+// The store page and the mail leave the game: a child's taps stop at the grown-ups' gate, whose back
+// key leaves the popup as it was; a grown-up's hold goes through.
+TEST_F(Popup, TheStoreAndTheMailWaitForAGrownUp) {
+    struct Case {
+        int stars;
+        int button;  // tag
+        const char* link;
+    };
+    for (const Case c :
+         {Case{5, RatePopup::kRateTag, "https://"}, Case{2, RatePopup::kContactTag, "mailto:"}}) {
+        SCOPED_TRACE(c.stars);
+        ASSERT_TRUE(startScene("LevelScreen"));
+        advance(1.1);
+        offer();
+        tapNode(star(c.stars));
+        eng::Node* button = popup()->panel()->childByTag(c.button);
+        tapNode(button);
+        ASSERT_NE(ParentalGate::current(), nullptr);
+        tapNode(ParentalGate::current()->holdButton());
+        tapNode(button);  // under the gate
+        advance(5);
+        EXPECT_EQ(hostCalls("openURL"), 0);
+        back();
+        EXPECT_EQ(ParentalGate::current(), nullptr);
+        back();  // the popup keeps its back key to itself
+        EXPECT_NE(popup(), nullptr);
+        EXPECT_EQ(store().intFor("isReviewCancle"), 0);
+        EXPECT_EQ(sceneClass(), "LevelScreen");
+
+        tapNode(button);
+        passGate(*this);
+        ASSERT_EQ(hostCalls("openURL"), 1);
+        EXPECT_EQ(host().calls().back().args[0].get<std::string>().rfind(c.link, 0), 0u);
+        EXPECT_EQ(popup(), nullptr);
+        EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+        store().setInt("isReviewCancle", 0);
+    }
 }
 
 TEST_F(Popup, CloseKeepsTheOfferOpenAndGivesTouchesBackAfterPointThreeSeconds) {
@@ -269,6 +315,7 @@ TEST_F(Popup, CentredOnTheVisibleAreaAndDimsAllOfIt) {
         tapNode(star(5));
         EXPECT_EQ(popup()->chosenStars(), 5);
         tapNode(rate());
+        passGate(*this);
         EXPECT_EQ(popup(), nullptr);
         store().setInt("isReviewCancle", 0);
     }

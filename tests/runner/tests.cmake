@@ -75,6 +75,18 @@ if(TARGET whirligo)
   set_tests_properties(runner_monkey_every_scene PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 
+  # A child's taps never reach a link or a share (fewer events in the slower sanitized build).
+  set(gate_events 100000)
+  if(WG_SANITIZE)
+    set(gate_events 10000)
+  endif()
+  add_test(NAME runner_monkey_at_the_gate
+    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPOPUP=${WG_RUNNER_DIR}/rate_popup_up.wgs
+      -DDATA=${WG_RUNNER_DATA}/monkey_gate -DWORK=${CMAKE_BINARY_DIR}/runner-work/monkey_gate
+      -DEVENTS=${gate_events} -P ${WG_RUNNER_DIR}/monkey_gate.cmake)
+  set_tests_properties(runner_monkey_at_the_gate PROPERTIES FIXTURES_REQUIRED runner_data TIMEOUT 900
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+
   # A few rounds of the kill -9 harness, a full disk and a read-only folder (scripts/kill9.sh runs more).
   add_test(NAME runner_kill9 COMMAND ${CMAKE_SOURCE_DIR}/scripts/kill9.sh 6 30 ${CMAKE_BINARY_DIR})
   set_tests_properties(runner_kill9 PROPERTIES TIMEOUT 120)
