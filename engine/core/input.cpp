@@ -170,7 +170,7 @@ void Dispatcher::dispatchKey(int keyCode, bool pressed) {
         if (!stillThere(key, owners[i]) || !key->isEnabled()) continue;
         auto& fn = pressed ? key->onKeyPressed : key->onKeyReleased;
         if (fn) fn(keyCode);
-        if (!enabled_) break;  // a handler switched input off
+        if (!enabled_ || key->swallowKeys) break;  // a handler switched input off, or took the key
     }
 }
 

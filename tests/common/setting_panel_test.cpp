@@ -13,6 +13,7 @@
 #include "engine/ui/menu.h"
 #include "host/ad_network.h"
 #include "host/stand_in_ads.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -200,10 +201,35 @@ TEST_F(Panel, SoundButtonSwitchedOnStartsMusicThatNeverStarted) {
     EXPECT_EQ(audioCalls("playBackgroundMusic"), 1) << "music already playing is not started again";
 }
 
+// Sharing leaves the game: the camera asks for a grown-up first. A child's taps, a back key and the
+// gate's cross leave the level as it was, the panel showing and the camera free.
+TEST_F(Panel, TheCameraWaitsForAGrownUp) {
+    start();
+    openPanel();
+    tapNode(button(4));
+    EXPECT_EQ(effectCount("tap button.mp3"), 3);  // the settings button twice, the camera
+    ParentalGate* gate = ParentalGate::current();
+    ASSERT_NE(gate, nullptr);
+    tapNode(gate->holdButton());
+    dialog_steps::holdGate(*this, 2.0);
+    back();  // the gate's, not the level's
+    EXPECT_EQ(ParentalGate::current(), nullptr);
+    advance(1.0);
+    EXPECT_EQ(sceneClass(), "Panel_Test_Scene");
+    EXPECT_EQ(hostCalls("showLoadingBar") + hostCalls("sharePhoto"), 0);
+    EXPECT_FALSE(globals().isShareRunning);
+    EXPECT_TRUE(panel()->isVisible());
+    tapNode(button(4));
+    tapNode(ParentalGate::current()->closeButton());
+    EXPECT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_EQ(hostCalls("showLoadingBar") + hostCalls("sharePhoto"), 0);
+}
+
 TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     start();
     openPanel();
-    tapNode(button(4));  // the capture and its callback both run within the tap's frames
+    tapNode(button(4));
+    dialog_steps::passGate(*this);  // the capture and its callback both run within its frames
     EXPECT_EQ(hostCalls("showLoadingBar"), 1);
     EXPECT_TRUE(globals().isShareRunning);
     ASSERT_EQ(hostCalls("sharePhoto"), 1);
@@ -211,14 +237,19 @@ TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     EXPECT_EQ(std::filesystem::path(path).filename(), "Saved_Image.png");
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(panel()->isVisible());
-    advance(0.35);
+    HostDialog* shown = HostDialog::up(HostDialog::Kind::PictureSaved);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->picture(), nullptr);
+    EXPECT_EQ(shown->picture()->pictureName(), path);
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
+    advance(0.3);
     tapNode(button(4));  // the host has not reported the share done yet
-    advance(0.05);
-    EXPECT_EQ(hostCalls("showLoadingBar"), 1);
+    EXPECT_EQ(ParentalGate::current(), nullptr);
     advance(0.7);
     EXPECT_FALSE(globals().isShareRunning);
     tapNode(button(4));
-    advance(0.05);
+    dialog_steps::passGate(*this);
+    EXPECT_EQ(hostCalls("showLoadingBar"), 2);
     EXPECT_EQ(hostCalls("sharePhoto"), 2);
 }
 
@@ -226,8 +257,11 @@ TEST_F(Panel, CapturedPictureIsTheScreenWithoutThePanel) {
     start();
     openPanel();
     tapNode(button(4));
+    dialog_steps::passGate(*this);
     ASSERT_EQ(hostCalls("sharePhoto"), 1);
     const std::string saved = host().calls().back().args[0];
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
+    advance(0.5);
 
     // The same frame drawn by hand: without the panel, and as the player sees it.
     const std::string clean = dataDir() + "/clean.png", seen = dataDir() + "/seen.png";
@@ -244,9 +278,9 @@ TEST_F(Panel, FailedCaptureBringsThePanelBackAndFreesTheCamera) {
     start();
     openPanel();
     const std::string folder = eng::Stage::shared().writablePath();
-    eng::Stage::shared().setWritablePath(dataDir() + "/no such folder/");
     tapNode(button(4));
-    advance(0.05);
+    eng::Stage::shared().setWritablePath(dataDir() + "/no such folder/");
+    dialog_steps::passGate(*this);
     eng::Stage::shared().setWritablePath(folder);
     EXPECT_EQ(hostCalls("showLoadingBar"), 1);
     EXPECT_EQ(hostCalls("sharePhoto"), 0);
@@ -254,6 +288,7 @@ TEST_F(Panel, FailedCaptureBringsThePanelBackAndFreesTheCamera) {
     EXPECT_TRUE(panel()->isVisible());
     advance(0.35);
     tapNode(button(4));  // a second try works
+    dialog_steps::passGate(*this);
     EXPECT_EQ(hostCalls("sharePhoto"), 1);
 }
 
@@ -289,6 +324,7 @@ TEST_F(Panel, CapturingLeavesTheScenePlacedAboveTheBanner) {
                 << where << ": the game's bottom edge";
             openPanel();
             tapNode(button(4));
+            dialog_steps::passGate(*this);
             ASSERT_EQ(hostCalls("sharePhoto"), 1) << where;
             for (const double later : {0.0, 1.4}) {
                 advance(later);

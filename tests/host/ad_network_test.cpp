@@ -11,6 +11,7 @@
 #include "engine/store/store.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/rate_popup.h"
 #include "host/stand_in_ads.h"
 #include "tests/support/game_fixture.h"
 
@@ -293,7 +294,7 @@ TEST_F(Ads, TheRateUsPopupTakesEveryTenthRequestThatPassesTheInterval) {
             ads()->showFullAd();
             ads()->showFullAd();  // at once again: too soon, and it does not count
             EXPECT_EQ(lastRequest().result, "too soon");
-            if (findNamed("RatePopup")) {
+            if (RatePopup::current()) {
                 popups.push_back(n);
                 CommanBridge::getInstance()->Remove_ReviewPopUP();
             }

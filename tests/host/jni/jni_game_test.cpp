@@ -14,6 +14,7 @@
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
 #include "host/jni_host.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/host/jni/java_host.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
@@ -180,6 +181,8 @@ TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
     advance(0.85);
     newCalls();
     tapNode(panel->button(4));
+    EXPECT_TRUE(newCalls().empty()) << "sharing waits for a grown-up";
+    dialog_steps::passGate(*this);
     const std::string path = folder + "Saved_Image.png";
     EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -193,6 +196,7 @@ TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
     EXPECT_TRUE(newCalls().empty()) << "no second share before the host is done";
     callFromHostThread("saveShareCallback");
     tapNode(panel->button(4));
+    dialog_steps::passGate(*this);
     EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
 }
 
