@@ -87,6 +87,16 @@ OverlayDialog* OverlayDialog::find(std::string_view className) {
     return nullptr;
 }
 
+bool OverlayDialog::anyUp() {
+    eng::Stage& stage = eng::Stage::shared();
+    if (!stage.hasOverlayNodes()) return false;
+    for (const auto& child : stage.overlay().children()) {
+        auto* dialog = dynamic_cast<OverlayDialog*>(child.get());
+        if (dialog && dialog->isUp()) return true;
+    }
+    return false;
+}
+
 void OverlayDialog::close(const std::string& how) {
     if (closed_) return;
     closed_ = true;

@@ -32,6 +32,8 @@ class OverlayDialog : public eng::Layer {
     }
     // The dialog of that class that is up, or null.
     static OverlayDialog* find(std::string_view className);
+    // True while any dialog is up (a gate, the popup, a host dialog).
+    static bool anyUp();
     template <class T>
     static T* find() {
         return static_cast<T*>(find(T::kClassName));

@@ -17,6 +17,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "engine/ui/scroll_view.h"
+#include "host/overlay_dialog.h"
 #include "shell/loading_screens.h"
 
 namespace {
@@ -262,6 +263,8 @@ bool SceneFrame::idleHintAllowed() const {
     if (completed_ || !touchGateOpen() || touchesLocked()) return false;
     if (panel_ && panel_->isOpen()) return false;
     if (stage.isInTransition() || stage.runningScene() != scene()) return false;
+    // A grown-ups' gate, a dialog or a full-screen advertisement covers the scene.
+    if (stage.scenesHeld() || OverlayDialog::anyUp()) return false;
     if (!stage.dispatcher().isEnabled() || stage.dispatcher().activeTouches() > 0) return false;
     return !ownHintShowing();
 }

@@ -21,6 +21,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
+#include "host/parental_gate.h"
 #include "host/rate_popup.h"
 #include "levels/refreshments/coffe_view.h"
 #include "shell/scene_frame.h"
@@ -717,7 +718,7 @@ TEST_F(IdleHintGuards, StaysAwayWhileTheRateUsPopupIsUp) {
     options().online = true;
     handUp();
     CommanBridge::getInstance()->showReviewPopUp();
-    auto* popup = static_cast<RatePopup*>(scene()->childByName(RatePopup::kName));
+    auto* popup = RatePopup::current();
     ASSERT_NE(popup, nullptr);
     frames(1);
     EXPECT_FALSE(handShown()) << "the popup leaves the hand up";
@@ -728,6 +729,19 @@ TEST_F(IdleHintGuards, StaysAwayWhileTheRateUsPopupIsUp) {
     ASSERT_NE(close, nullptr);
     tapNode(close);
     EXPECT_TRUE(untilShown(SceneFrame::kIdleDelay + 1)) << "no hand once the popup is closed";
+}
+
+// A grown-ups' gate (or any of the game's dialogs) covers the scene: no hand under it, and the wait
+// starts again once it has gone.
+TEST_F(IdleHintGuards, StaysAwayWhileAGrownUpsGateIsUp) {
+    handUp();
+    ASSERT_NE(ParentalGate::ask([] {}, frame()), nullptr);
+    frames(1);
+    EXPECT_FALSE(handShown()) << "the gate leaves the hand up";
+    expectHiddenFor(2 * SceneFrame::kIdleDelay, "with the gate up");
+    back();  // the gate's way back closes it
+    ASSERT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_TRUE(untilShown(SceneFrame::kIdleDelay + 1)) << "no hand once the gate is gone";
 }
 
 TEST_F(IdleHintGuards, StaysAwayWhileTheSettingsPanelIsOpen) {
