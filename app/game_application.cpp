@@ -19,6 +19,8 @@ constexpr float kEffectsVolumeOn = 0.5f;
 constexpr const char* kBackgroundMusic = "bg_sound.mp3";
 constexpr int kPlayLayerTag = 6470;
 
+bool covered = false;
+
 nlohmann::json globalsJson() {
     const GameGlobals& g = globals();
     return {
@@ -33,7 +35,7 @@ nlohmann::json globalsJson() {
 }
 
 // Script and test points are play-layer design points: through the running scene's play layer when
-// it has one, else through the game-layer offset; the scene's own scale (a banner squeeze) applies.
+// it has one, else through the game-layer offset; the scene's own placement (fitScene) applies.
 eng::Vec2 designToWorld(eng::Vec2 design) {
     eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene) return design + gameLayerOffset();
@@ -43,15 +45,6 @@ eng::Vec2 designToWorld(eng::Vec2 design) {
         return sceneLayer->convertToWorldSpace(design + gameLayerOffset());
     }
     return scene->convertToWorldSpace(design + gameLayerOffset());
-}
-
-void fitScreen() {
-    eng::Stage& stage = eng::Stage::shared();
-    const eng::Size window = stage.frameSize();
-    const ScreenFit fit = computeScreenFit(window.width, window.height);
-    setLayout(fit);
-    stage.setDesignResolution({kDesignWidth, kDesignHeight}, fit.tall ? eng::ResolutionPolicy::FixedWidth
-                                                                      : eng::ResolutionPolicy::FixedHeight);
 }
 
 void prepareSavedState() {
@@ -84,6 +77,7 @@ GameApplication::GameApplication(Hosts hosts) : hosts_(std::move(hosts)) {}
 bool GameApplication::applicationDidFinishLaunching() {
     eng::Stage& stage = eng::Stage::shared();
     resetGlobals();
+    covered = false;
     fitScreen();
     if (hosts_.install) hosts_.install();
 
@@ -122,14 +116,14 @@ void GameApplication::setMusicStatus(float on) {
     globals().isMusicOn = on != 0;
     eng::Store::shared().setBool(kKeyMusicOn, globals().isMusicOn);
     eng::Store::shared().flush();
-    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn ? kMusicVolumeOn : 0.0f);
+    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn && !covered ? kMusicVolumeOn : 0.0f);
 }
 
 void GameApplication::setSoundStatus(float on) {
     globals().isSoundOn = on != 0;
     eng::Store::shared().setBool(kKeySoundOn, globals().isSoundOn);
     eng::Store::shared().flush();
-    eng::Audio::shared().setEffectsVolume(globals().isSoundOn ? kEffectsVolumeOn : 0.0f);
+    eng::Audio::shared().setEffectsVolume(globals().isSoundOn && !covered ? kEffectsVolumeOn : 0.0f);
 }
 
 void GameApplication::playMusicIfSilent() {
@@ -139,7 +133,7 @@ void GameApplication::playMusicIfSilent() {
 
 void GameApplication::restoreVolumes() {
     // Switched off (both switches move together), everything stays at 0.
-    if (!globals().isMusicOn) return;
+    if (!globals().isMusicOn || covered) return;
     eng::Audio::shared().setBackgroundMusicVolume(kMusicVolumeOn);
     eng::Audio::shared().setEffectsVolume(kEffectsVolumeOn);
 }
@@ -147,4 +141,17 @@ void GameApplication::restoreVolumes() {
 void GameApplication::muteVolumes() {
     eng::Audio::shared().setBackgroundMusicVolume(0);
     eng::Audio::shared().setEffectsVolume(0);
+}
+
+void GameApplication::setCovered(bool on) {
+    covered = on;
+    if (on) {
+        muteVolumes();
+    } else {
+        restoreVolumes();
+    }
+}
+
+bool GameApplication::isCovered() {
+    return covered;
 }

@@ -27,6 +27,12 @@
 // (the window) a replacement without a fade waits, the current scene running and shown, until the
 // background work in flight (the new scene's pictures) is done, for at most `kLongestHold`; touches
 // reach no scene meanwhile.
+// Frame insets (`setFrameInsets`): bands of the window that something else covers (an advertising
+// banner). The design resolution is fitted into the rest of the window and world points start at
+// its bottom-left corner, so the overlay can still draw into the bands (at world points outside the
+// visible area).
+// Held scenes (`holdScenes`: something covers the whole game): the running scene and a fading one
+// stand still (no timer, action or fade advances) and get no touch or key; the overlay goes on.
 
 #include <nlohmann/json.hpp>
 
@@ -107,6 +113,14 @@ class Stage {
     Vec2 worldToPixel(Vec2 world) const;
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
+    // Window pixels at the bottom and the top that the design resolution leaves out.
+    void setFrameInsets(float bottomPixels, float topPixels);
+    float bottomInset() const { return insetBottom_; }
+    float topInset() const { return insetTop_; }
+
+    // ---- Covering ----
+    void holdScenes(bool held) { scenesHeld_ = held; }
+    bool scenesHeld() const { return scenesHeld_; }
 
     // ---- Services ----
     Dispatcher& dispatcher() { return dispatcher_; }
@@ -173,6 +187,8 @@ class Stage {
     Vec2 visibleOrigin_;
     float scaleX_ = 1, scaleY_ = 1;
     Vec2 viewportOffset_;
+    float insetBottom_ = 0, insetTop_ = 0;
+    bool scenesHeld_ = false;
 
     Dispatcher dispatcher_;
     TaskQueue tasks_;

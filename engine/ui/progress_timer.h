@@ -52,6 +52,9 @@ class ProgressTimer : public Node, public ProgressTarget {
     bool drawState(DrawState& state) const override;
 
   private:
+    // A copy of the picture's kept pixels with those outside the bar cleared (null for none).
+    cairo_surface_t* barOnly() const;
+
     PicturePtr picture_;
     std::string name_;
     bool flipX_ = false, flipY_ = false;

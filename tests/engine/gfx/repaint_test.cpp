@@ -146,6 +146,7 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
              t.canvas->visit(*dot);
          }},
         {"bar filled further", [](RepaintTest& t) { t.bar->setPercentage(85); }},
+        {"bar turned", [](RepaintTest& t) { t.bar->setRotation(80); }},
         {"list scrolled",
          [](RepaintTest& t) {
              t.list->setContentOffset({-7.5f, -4});
