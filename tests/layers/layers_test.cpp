@@ -108,8 +108,8 @@ TEST(Layers, NoFileIncludesFromALayerAboveItsOwn) {
     }
 }
 
-// The platform is chosen by which files the build compiles (engine/platform/web_*.cpp,
-// host/web_game_hosts.cpp), never by a condition in the game's code.
+// The platform is chosen by which files the build compiles (engine/platform/web_*.cpp), never by
+// a condition in the game's code.
 TEST(Layers, NoGameLayerAsksWhichPlatformItIsBuiltFor) {
     const std::regex platform(
         R"re(^\s*#\s*(?:if|ifdef|ifndef|elif)\b.*\b(__EMSCRIPTEN__|EMSCRIPTEN|__ANDROID__|ANDROID|__APPLE__|_WIN32|__linux__|__unix__|WG_WEB)\b)re");

@@ -28,7 +28,7 @@ if(TARGET whirligo)
     if(EXISTS ${driver})
       # A script with a driver of its own name beside it: the driver runs it and checks what it left.
       add_test(NAME runner_${name}
-        COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DSCRIPT=${script}
+        COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=${WG_RUNNER} -DSCRIPT=${script}
           -DDATA=${WG_RUNNER_DATA}/${name} -DWORK=${CMAKE_BINARY_DIR}/runner-work/${name} -P ${driver})
     elseif(full MATCHES "\\.fails-([0-9])\\.wgs$")
       set(code ${CMAKE_MATCH_1})
@@ -110,7 +110,7 @@ if(TARGET whirligo)
     set(gate_events 10000)
   endif()
   add_test(NAME runner_monkey_at_the_gate
-    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPOPUP=${WG_RUNNER_DIR}/rate_popup_up.wgs
+    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=${WG_RUNNER} -DPOPUP=${WG_RUNNER_DIR}/rate_popup_up.wgs
       -DDATA=${WG_RUNNER_DATA}/monkey_gate -DWORK=${CMAKE_BINARY_DIR}/runner-work/monkey_gate
       -DEVENTS=${gate_events} -P ${WG_RUNNER_DIR}/monkey_gate.cmake)
   set_tests_properties(runner_monkey_at_the_gate PROPERTIES FIXTURES_REQUIRED runner_data TIMEOUT 900
