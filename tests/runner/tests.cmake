@@ -104,9 +104,10 @@ if(TARGET whirligo)
       ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
   endforeach()
 
-  # A child's taps never reach a link or a share (fewer events in the slower sanitized build).
+  # A child's taps never reach a link or a share (fewer events in the slower sanitized build, and in
+  # the WebAssembly build, whose long monkey is the one from every scene class).
   set(gate_events 100000)
-  if(WG_SANITIZE)
+  if(WG_SANITIZE OR WG_WEB)
     set(gate_events 10000)
   endif()
   add_test(NAME runner_monkey_at_the_gate
