@@ -1,7 +1,10 @@
 # A short monkey from every scene class the game registers (so new scenes are covered as they
 # land), every level open. Usage: cmake -DWHIRLIGO=... -DPREPARE=... -DDATA=... -DEVENTS=N -P this
+# EVENTS from each class, in as many runs as it takes (seeds 11, 12, ...): a child may leave the
+# game by the leaving dialog's tick, which ends a run.
 # With -DSHARD=K -DSHARDS=M, only every M-th class from the K-th (counting from 0), so that M tests
 # can share the classes out.
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${WHIRLIGO} --list-scenes OUTPUT_VARIABLE classes RESULT_VARIABLE code)
 if(NOT code EQUAL 0 OR classes STREQUAL "")
   message(FATAL_ERROR "whirligo --list-scenes failed (${code})")
@@ -22,17 +25,31 @@ if(DEFINED SHARDS)
   endif()
 endif()
 set(failed "")
+set(runs 0)
 foreach(class ${classes})
-  execute_process(COMMAND ${WHIRLIGO} --headless --monkey ${EVENTS} --seed 11 --prepare ${PREPARE} --start ${class}
-                          --data ${DATA}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
-  if(NOT code EQUAL 0 OR NOT out MATCHES "monkey: scene ${class}:")
-    message("${out}${err}")
-    list(APPEND failed ${class})
-  endif()
+  set(done 0)
+  set(seed 11)
+  while(done LESS EVENTS)
+    math(EXPR events "${EVENTS} - ${done}")
+    execute_process(COMMAND ${WHIRLIGO} --headless --monkey ${events} --seed ${seed} --prepare ${PREPARE}
+                            --start ${class} --data ${DATA}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+    set(ran 0)
+    if(out MATCHES "monkey: seed ${seed}, ([0-9]+) events")
+      set(ran ${CMAKE_MATCH_1})
+    endif()
+    if(NOT code EQUAL 0 OR NOT out MATCHES "monkey: scene ${class}:" OR ran EQUAL 0)
+      message("${out}${err}")
+      list(APPEND failed "${class} (seed ${seed})")
+      break()
+    endif()
+    math(EXPR done "${done} + ${ran}")
+    math(EXPR seed "${seed} + 1")
+    math(EXPR runs "${runs} + 1")
+  endwhile()
 endforeach()
 list(LENGTH classes n)
 if(failed)
   message(FATAL_ERROR "the monkey failed from: ${failed}")
 endif()
-message("the monkey passed from each of ${n} scene classes")
+message("the monkey passed from each of ${n} scene classes, ${EVENTS} events from each in ${runs} runs")
