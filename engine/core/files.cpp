@@ -13,7 +13,7 @@ namespace eng {
 namespace {
 
 bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headBytes, std::string& out,
-              std::string* why) {
+              std::string* why, std::uint64_t* fileBytes) {
     auto fail = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -32,6 +32,7 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headByt
         ::close(fd);
         return fail("larger than " + std::to_string(maxBytes) + " bytes");
     }
+    if (fileBytes) *fileBytes = static_cast<std::uint64_t>(st.st_size);
     out.resize(std::min(static_cast<std::size_t>(st.st_size), headBytes));
     std::size_t got = 0;
     while (got < out.size()) {
@@ -54,12 +55,12 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headByt
 }  // namespace
 
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* why) {
-    return readFile(path, maxBytes, maxBytes, out, why);
+    return readFile(path, maxBytes, maxBytes, out, why, nullptr);
 }
 
 bool readRegularFileHead(const std::string& path, std::size_t maxBytes, std::size_t headBytes,
-                         std::string& out, std::string* why) {
-    return readFile(path, maxBytes, headBytes, out, why);
+                         std::string& out, std::string* why, std::uint64_t* fileBytes) {
+    return readFile(path, maxBytes, headBytes, out, why, fileBytes);
 }
 
 }  // namespace eng

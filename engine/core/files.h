@@ -3,6 +3,7 @@
 // folder named like an asset or a script can neither block the game nor read as endless bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace eng {
@@ -11,8 +12,9 @@ namespace eng {
 // file", "larger than N bytes" or "unreadable (reason)", when it cannot.
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
                      std::string* why = nullptr);
-// The same checks, reading only the first `headBytes` (fewer when the file is shorter).
+// The same checks, reading only the first `headBytes` (fewer when the file is shorter); `fileBytes`
+// gets the length of the whole file.
 bool readRegularFileHead(const std::string& path, std::size_t maxBytes, std::size_t headBytes,
-                         std::string& out, std::string* why = nullptr);
+                         std::string& out, std::string* why = nullptr, std::uint64_t* fileBytes = nullptr);
 
 }  // namespace eng
