@@ -22,6 +22,10 @@ class Application {
     virtual void applicationWillEnterForeground() {}
 };
 
+// The largest window side the front-ends make, in pixels: the largest screen the game is fitted to,
+// with a wide margin. A frame costs memory by its area (a 16384 x 16384 one is a gigabyte).
+constexpr int kLargestWindowSide = 4096;
+
 // How the front-end was started; the game reads it (the host answers, the seed, the folders).
 struct RunOptions {
     bool headless = false;

@@ -25,7 +25,6 @@ constexpr double kLongestDrag = 600;
 // Far beyond any command: a longer line or word is refused before it is split or copied.
 constexpr size_t kLongestLine = 4096;
 constexpr size_t kLongestWord = 1024;
-constexpr uint64_t kLargestWindow = 16384;
 
 // A point as written: two numbers, or the centre of a node showing a picture.
 struct Point {
@@ -209,8 +208,8 @@ Command parseLine(int number, std::string_view text) {
     } else if (v == "start") {
         c.a = l.word("scene class");
     } else if (v == "launch") {
-        c.size = {static_cast<float>(l.whole("window width", 1, kLargestWindow)),
-                  static_cast<float>(l.whole("window height", 1, kLargestWindow))};
+        c.size = {static_cast<float>(l.whole("window width", 1, kLargestWindowSide)),
+                  static_cast<float>(l.whole("window height", 1, kLargestWindowSide))};
         c.seed = l.whole("seed", 0, UINT64_MAX);
     } else if (v == "store") {
         c.a = l.word("key name");

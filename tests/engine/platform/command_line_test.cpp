@@ -65,6 +65,8 @@ TEST(CommandLineTest, BadCommandLinesSayWhy) {
         {"--window", "640"},
         {"--window", "0x100"},
         {"--window", "ax100"},
+        {"--window", "16384x16384"},  // a gigabyte a frame
+        {"--window", "640x4097"},
         {"--window"},
         {"--seed", "-1"},
         {"--seed", "x"},
