@@ -160,7 +160,9 @@ class Line {
         if (!done()) fail("unexpected '" + shown(words_[next_]) + "'");
     }
 
+    // Decimal only: strtod would also read "0x10" as 16 and "inf" as no number of seconds at all.
     static bool parseNumber(const std::string& w, double& v) {
+        if (w.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
         char* endp = nullptr;
         errno = 0;
         v = std::strtod(w.c_str(), &endp);

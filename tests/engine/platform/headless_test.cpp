@@ -239,6 +239,9 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
          "found '123456789012345678901234567890123456789012345678901234567890...'"},
         {"wait 1\n# c\ntap 10\n", 2, "line 3: missing number"},
         {"wait soon", 2, "line 1: expected a number"},
+        {"wait 0x10", 2, "expected a number (seconds), found '0x10'"},  // decimal only
+        {"tap 0x1p4 2", 2, "found '0x1p4'"},
+        {"wait 1.5e1\nwait 2.", 0, ""},
         {"drag 1 2 3 4 fast", 2, "expected a number"},
         {"wait 1e300", 2, "wait needs a time from 0"},
         {"wait -1", 2, "wait needs a time from 0"},
