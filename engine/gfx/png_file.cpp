@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/gfx/picture_pack.h"
 
@@ -75,7 +78,7 @@ std::uint64_t pixelStreamBytes(std::uint64_t w, std::uint64_t h, unsigned bits, 
     return total;
 }
 
-// The suffix mkstemp puts after the target's name.
+// What follows a target's name in the name of its temporary file.
 constexpr const char* kTempSuffix = ".tmp-";
 constexpr std::size_t kTempRandom = 6;
 
@@ -147,13 +150,25 @@ void removeUnfinishedSaves(const std::string& folder) {
     }
 }
 
-bool writePng(cairo_surface_t* surface, const std::string& path, std::string* why) {
-    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        if (why) *why = "there is no picture to save";
-        return false;
+namespace {
+
+// Writes the PNG beside `leaf` in the open folder `dir` under a temporary name, then renames it
+// over `leaf`: a link of that name is replaced, never followed.
+bool writePngIn(int dir, const std::string& leaf, cairo_surface_t* surface, std::string* why) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        std::uint64_t n =
+            counter.fetch_add(1) ^ static_cast<std::uint64_t>(::getpid()) << 20 ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        temp = leaf + kTempSuffix;
+        for (std::size_t i = 0; i < kTempRandom; ++i, n /= sizeof kLetters - 1)
+            temp += kLetters[n % (sizeof kLetters - 1)];
+        fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    std::string temp = path + kTempSuffix + std::string(kTempRandom, 'X');
-    int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         if (why) *why = std::strerror(errno);
         return false;
@@ -162,14 +177,37 @@ bool writePng(cairo_surface_t* surface, const std::string& path, std::string* wh
     bool ok = status == CAIRO_STATUS_SUCCESS;
     std::string reason = ok ? "" : cairo_status_to_string(status);
     if (ok && ::fsync(fd) != 0) ok = false, reason = std::strerror(errno);
+    // A saved picture is an ordinary file, whatever the umask.
+    if (ok) ::fchmod(fd, 0644);
     if (::close(fd) != 0 && ok) ok = false, reason = std::strerror(errno);
-    // mkstemp makes the file private; a saved photo is an ordinary file.
-    if (ok) ::chmod(temp.c_str(), 0644);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, reason = std::strerror(errno);
+    if (ok && ::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
+        ok = false, reason = std::strerror(errno);
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, temp.c_str(), 0);
         if (why) *why = reason;
     }
+    return ok;
+}
+
+bool surfaceToSave(cairo_surface_t* surface, std::string* why) {
+    if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return true;
+    if (why) *why = "there is no picture to save";
+    return false;
+}
+
+}  // namespace
+
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string* why) {
+    if (!surfaceToSave(surface, why)) return false;
+    const std::filesystem::path p(path);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    const bool ok = writePngIn(dir, p.filename().string(), surface, why);
+    ::close(dir);
     return ok;
 }
 
@@ -179,6 +217,27 @@ bool savePng(cairo_surface_t* surface, const std::string& path) {
     if (writePng(surface, path, &why)) return true;
     log::warn("cannot save %s: %s", path.c_str(), why.c_str());
     return false;
+}
+
+bool savePngBeneath(cairo_surface_t* surface, const std::string& folder, const std::string& name,
+                    std::string* why) {
+    if (!surfaceToSave(surface, why)) return false;
+    cairo_surface_flush(surface);
+    const std::filesystem::path p(name);
+    const int dir =
+        openBeneath(folder, p.has_parent_path() ? p.parent_path().string() : ".", O_PATH | O_DIRECTORY, why);
+    if (dir < 0) return false;
+    // Renaming would only replace a link of that name, but whoever placed it meant it to be followed.
+    struct stat st {};
+    const std::string leaf = p.filename().string();
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        ::close(dir);
+        if (why) *why = "leads through a symbolic link";
+        return false;
+    }
+    const bool ok = writePngIn(dir, leaf, surface, why);
+    ::close(dir);
+    return ok;
 }
 
 }  // namespace eng

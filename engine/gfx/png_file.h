@@ -27,6 +27,10 @@ bool writePng(cairo_surface_t* surface, const std::string& path, std::string* wh
 // Writes an ARGB32 surface (with its alpha) to path. On failure the old file, if any, is untouched,
 // no temporary file remains, one warning is logged and false is returned.
 bool savePng(cairo_surface_t* surface, const std::string& path);
+// The same at `name`, a relative path below `folder` that no link leads out of (see
+// openBeneath); false with the reason, without a warning.
+bool savePngBeneath(cairo_surface_t* surface, const std::string& folder, const std::string& name,
+                    std::string* why);
 // Removes what interrupted saves left in `folder` (the temporary files beside their targets).
 void removeUnfinishedSaves(const std::string& folder);
 

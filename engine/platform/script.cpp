@@ -1,5 +1,8 @@
 #include "engine/platform/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/files.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/headless.h"
@@ -401,7 +405,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
             if (!shot(c.a, &err)) return report(2, c.line, err);
         } else if (v == "dump") {
             std::string err;
-            if (!writeJsonFile(c.a, dump(), &err)) return report(2, c.line, err);
+            if (!writeJsonFileBeneath("", c.a, dump(), &err)) return report(2, c.line, err);
         } else if (v == "expect scene") {
             Scene* s = Stage::shared().runningScene();
             std::string found = s ? s->layerClass() : "no scene";
@@ -418,10 +422,14 @@ int Headless::runScript(const std::string& text, std::string* message) {
                 return report(1, c.line, "expect key " + c.a + " " + c.b + ": found " + valueText(*saved));
             }
         } else if (v == "expect file") {
-            std::filesystem::path f = std::filesystem::path(Stage::shared().writablePath()) / c.a;
-            std::error_code ec;
-            if (!std::filesystem::exists(f, ec))
-                return report(1, c.line, "expect file " + c.a + ": not found in the writable folder");
+            // Only what is in the folder counts: a link placed there could name any file.
+            std::string why;
+            const int fd = openBeneath(Stage::shared().writablePath(), c.a, O_PATH, &why);
+            if (fd < 0)
+                return report(1, c.line,
+                              "expect file " + c.a + ": not found in the writable folder" +
+                                  (why == "missing" ? "" : " (" + why + ")"));
+            ::close(fd);
         }
         if (!frameFault_.empty()) return report(1, c.line, frameFault_);
     }
