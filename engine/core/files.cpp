@@ -20,6 +20,15 @@ namespace eng {
 
 namespace {
 
+std::string notRegular(mode_t mode) {
+    const char* what = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "neither file nor folder";
+    return std::string("not a regular file (") + what + ")";
+}
+
 bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headBytes, std::string& out,
               std::string* why, std::uint64_t* fileBytes) {
     auto fail = [&](std::string reason) {
@@ -34,7 +43,7 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headByt
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail("not a regular file");
+        return fail(notRegular(st.st_mode));
     }
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         ::close(fd);
@@ -61,6 +70,13 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::size_t headByt
 }
 
 }  // namespace
+
+std::string whyNotRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "missing" : std::string("unreadable (") + std::strerror(errno) + ")";
+    return S_ISREG(st.st_mode) ? "" : notRegular(st.st_mode);
+}
 
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* why) {
     return readFile(path, maxBytes, maxBytes, out, why, nullptr);

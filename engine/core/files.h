@@ -10,9 +10,12 @@
 namespace eng {
 
 // Reads the regular file at `path` into `out`. False, with `why` set to "missing", "not a regular
-// file", "larger than N bytes" or "unreadable (reason)", when it cannot.
+// file (a FIFO)" (a folder, a device, a socket), "larger than N bytes" or "unreadable (reason)",
+// when it cannot.
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
                      std::string* why = nullptr);
+// Why `path` is no regular file to read, in the same words; empty when it is one.
+std::string whyNotRegularFile(const std::string& path);
 // The same checks, reading only the first `headBytes` (fewer when the file is shorter); `fileBytes`
 // gets the length of the whole file.
 bool readRegularFileHead(const std::string& path, std::size_t maxBytes, std::size_t headBytes,

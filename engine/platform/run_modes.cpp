@@ -135,8 +135,8 @@ bool makeMonkeyFolder(const CommandLine& cl, std::string& folder) {
 bool storeAsScript(const std::string& file, const fs::path& scratch, std::string& script,
                    std::string* error) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        if (error) *error = "--store: no such file: " + file;
+    if (std::string why = whyNotRegularFile(file); !why.empty()) {
+        if (error) *error = "--store: cannot read the saved state " + file + ": " + why;
         return false;
     }
     // Read from a copy: opening a damaged store moves it aside, and the given file is not ours.
