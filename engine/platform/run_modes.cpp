@@ -12,6 +12,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/scene_registry.h"
+#include "engine/gfx/pictures.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/monkey.h"
 #include "engine/platform/recorder.h"
@@ -55,6 +56,23 @@ bool readScript(const std::string& file, std::string& text) {
     // A FIFO would block and a folder would pass as an empty script: only a regular file is read.
     if (readRegularFile(file, kLargestScript, text, &why)) return true;
     std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", file.c_str(), why.c_str());
+    return false;
+}
+
+// A game without its pictures would run as placeholders on black and end well: without a folder
+// holding any, nothing runs. One missing picture is the cache's business (its placeholder).
+bool assetsThere(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        std::fprintf(stderr, "whirligo: there is no asset folder %s (give it with --assets DIR)\n",
+                     folder.c_str());
+        return false;
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".png") return true;
+    std::fprintf(stderr,
+                 "whirligo: the asset folder %s holds no pictures (give the game's with --assets DIR)\n",
+                 folder.c_str());
     return false;
 }
 
@@ -268,6 +286,7 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
         for (const std::string& name : SceneRegistry::shared().names()) std::printf("%s\n", name.c_str());
         return 0;
     }
+    if (!assetsThere(cl.run.assetsDir.empty() ? Pictures::assetFolder() : cl.run.assetsDir)) return 2;
     runOptions() = cl.run;
     if (cl.monkey) return runMonkeyMode(cl, std::move(factory));
     if (cl.run.headless) return runScriptMode(cl, std::move(factory));

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "engine/gfx/pictures.h"
 
 namespace eng {
 namespace {
@@ -26,11 +29,18 @@ class RunModesTest : public ::testing::Test {
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
+        assets = Pictures::assetFolder();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        Pictures::setAssetFolder(assets);
+        fs::remove_all(dir);
+    }
 
-    // The program with these arguments, and a game that is never made.
+    // The program with these arguments, and a game that is never made; the pack is the build's
+    // unless the arguments name another.
     static Outcome run(std::vector<std::string> args) {
+        if (std::find(args.begin(), args.end(), "--assets") == args.end())
+            args.insert(args.begin(), {"--assets", std::string(WG_BINARY_DIR) + "/assets"});
         args.insert(args.begin(), "whirligo");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -40,6 +50,7 @@ class RunModesTest : public ::testing::Test {
     }
 
     fs::path dir = fs::temp_directory_path() / ("wg-run-modes-" + std::to_string(::getpid()));
+    std::string assets;  // a run given --assets reads from there from then on
 };
 
 TEST_F(RunModesTest, AStoreThatIsNoFileSaysWhatItIs) {
@@ -61,6 +72,33 @@ TEST_F(RunModesTest, AStoreThatIsNoFileSaysWhatItIs) {
         EXPECT_EQ(o.code, 2);
         EXPECT_NE(o.said.find("--store: cannot read the saved state " + c.store), std::string::npos)
             << o.said;
+        EXPECT_NE(o.said.find(c.said), std::string::npos) << o.said;
+    }
+}
+
+// Without its pictures the game would run as magenta boxes on black and exit 0.
+TEST_F(RunModesTest, AMissingOrEmptyPackEndsTheRunAtOnce) {
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "notes");
+    std::ofstream(dir / "notes" / "readme.txt") << "no pictures here";
+    fs::create_directories(dir / "one");
+    std::ofstream(dir / "one" / "only.png") << "one picture; the others get placeholders";
+    std::ofstream(dir / "run.wgs") << "wait 0.1\n";
+    struct Case {
+        fs::path assets;
+        int code;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir / "empty", 2, "the asset folder " + (dir / "empty").string() + " holds no pictures"},
+        {dir / "notes", 2, "holds no pictures"},
+        {dir / "one", 1, "no application to run"},  // the pack is there: the run starts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assets.string());
+        Outcome o = run({"--headless", "--assets", c.assets.string(), "--data", (dir / "data").string(),
+                         "--script", (dir / "run.wgs").string()});
+        EXPECT_EQ(o.code, c.code) << o.said;
         EXPECT_NE(o.said.find(c.said), std::string::npos) << o.said;
     }
 }
