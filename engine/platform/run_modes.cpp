@@ -275,7 +275,7 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     CommandLine cl;
     std::string error;
     if (!parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, cl, &error)) {
-        std::fprintf(stderr, "whirligo: %s\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "whirligo: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (cl.help) {

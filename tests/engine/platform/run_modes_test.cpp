@@ -76,6 +76,18 @@ TEST_F(RunModesTest, AStoreThatIsNoFileSaysWhatItIs) {
     }
 }
 
+// A bad option is one line: its reason and where to look, not the whole usage.
+TEST_F(RunModesTest, ABadCommandLineSaysWhyInOneLine) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--fast"}, {"--window", "16384x16384"}, {"--headless"}}) {
+        SCOPED_TRACE(args[0]);
+        Outcome o = run(args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(std::count(o.said.begin(), o.said.end(), '\n'), 1) << o.said;
+        EXPECT_NE(o.said.find("(see --help)"), std::string::npos) << o.said;
+    }
+}
+
 // Without its pictures the game would run as magenta boxes on black and exit 0.
 TEST_F(RunModesTest, AMissingOrEmptyPackEndsTheRunAtOnce) {
     fs::create_directories(dir / "empty");
