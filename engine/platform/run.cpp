@@ -34,8 +34,10 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
     if (!options.dataDir.empty()) {
         std::error_code ec;
         fs::create_directories(options.dataDir, ec);
-        if (!fs::is_directory(options.dataDir, ec)) {
-            if (error) *error = "cannot make the data folder " + options.dataDir;
+        std::error_code isFolder;
+        if (!fs::is_directory(options.dataDir, isFolder)) {
+            const std::string why = ec ? ec.message() : "something else of that name is there";
+            if (error) *error = "cannot make the data folder " + options.dataDir + ": " + why;
             return false;
         }
         Store::installShared(Store::open(options.dataDir));

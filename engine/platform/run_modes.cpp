@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/files.h"
@@ -145,7 +147,8 @@ bool makeMonkeyFolder(const CommandLine& cl, std::string& folder) {
     fs::create_directories(parent, ec);
     folder = (parent / "monkey-XXXXXX").string();
     if (mkdtemp(folder.data())) return true;
-    std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s\n", parent.c_str());
+    std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s: %s\n", parent.c_str(),
+                 std::strerror(errno));
     return false;
 }
 

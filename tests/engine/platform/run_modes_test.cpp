@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,6 +115,18 @@ TEST_F(RunModesTest, AMissingOrEmptyPackEndsTheRunAtOnce) {
         EXPECT_EQ(o.code, c.code) << o.said;
         EXPECT_NE(o.said.find(c.said), std::string::npos) << o.said;
     }
+}
+
+TEST_F(RunModesTest, ADataFolderThatCannotBeMadeSaysWhy) {
+    std::ofstream(dir / "file") << "a file where a folder should go";
+    std::ofstream(dir / "run.wgs") << "wait 0.1\n";
+    Outcome o = run(
+        {"--headless", "--data", (dir / "file" / "data").string(), "--script", (dir / "run.wgs").string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.said.find("cannot make the data folder " + (dir / "file" / "data").string() + ": "),
+              std::string::npos)
+        << o.said;
+    EXPECT_NE(o.said.find(std::strerror(ENOTDIR)), std::string::npos) << o.said;
 }
 
 }  // namespace
