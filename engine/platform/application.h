@@ -49,6 +49,9 @@ struct RunOptionInfo {
     std::string name;
     std::string value;  // what the value is, for the usage text ("SPEC", "FILE")
     std::string help;
+    // Whether a value will do, asked as the command line is read, so that a bad one is refused
+    // like any bad option; false with the reason. None: any value does.
+    std::function<bool(const std::string& value, std::string* why)> check = {};
 };
 void declareRunOption(RunOptionInfo option);
 const std::vector<RunOptionInfo>& declaredRunOptions();

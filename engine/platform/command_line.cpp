@@ -140,6 +140,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             out.dumpOnExit = v;
         } else if (const RunOptionInfo* declared = findDeclared(arg)) {
             if (!value(v)) return fail(arg + " needs " + declared->value);
+            std::string why;
+            if (declared->check && !declared->check(v, &why)) return fail(arg + " " + v + ": " + why);
             out.run.extra[declared->name] = v;
         } else {
             return fail("unknown argument '" + arg + "'");

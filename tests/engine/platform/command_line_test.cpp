@@ -60,6 +60,22 @@ TEST(CommandLineTest, Defaults) {
     EXPECT_FALSE(cl.run.headless);
 }
 
+// A declared option may check its value as the command line is read.
+TEST(CommandLineTest, ADeclaredOptionRefusesAValueItsCheckRefuses) {
+    declareRunOption(
+        {"probe-colour", "COLOUR", "a colour for the tests", [](const std::string& v, std::string* why) {
+             if (v == "red" || v == "blue") return true;
+             *why = "no such colour";
+             return false;
+         }});
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(parse({"--probe-colour", "red"}, cl, &error)) << error;
+    EXPECT_EQ(cl.run.extra["probe-colour"], "red");
+    EXPECT_FALSE(parse({"--probe-colour", "mauve"}, cl, &error));
+    EXPECT_EQ(error, "--probe-colour mauve: no such colour");
+}
+
 TEST(CommandLineTest, BadCommandLinesSayWhy) {
     const std::vector<std::vector<std::string>> bad = {
         {"--window", "640"},
