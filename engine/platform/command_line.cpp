@@ -157,6 +157,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
         return fail("--headless needs --script FILE or --monkey N");
     out.run.headless = headless || !out.script.empty() || out.monkey.has_value();
     if (!dataGiven && !out.monkey) out.run.dataDir = defaultDataDir();
+    // Once, here: the folder holds photos that are read back by path, and a relative path would be
+    // taken for a name in the asset folder.
+    if (!out.run.dataDir.empty()) {
+        std::error_code ec;
+        fs::path absolute = fs::absolute(out.run.dataDir, ec);
+        if (!ec) out.run.dataDir = absolute.lexically_normal().string();
+    }
     if (!out.run.headless && !out.seedGiven) out.run.seed = static_cast<uint64_t>(std::time(nullptr));
     return true;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ TEST(CommandLineTest, Defaults) {
 
     ASSERT_TRUE(parse({}, cl));
     EXPECT_FALSE(cl.run.headless);
+
+    // Photos in the data folder are read back by path: a relative folder is made absolute once.
+    ASSERT_TRUE(parse({"--headless", "--script", "a.wgs", "--data", "runs/../play/data"}, cl));
+    EXPECT_EQ(cl.run.dataDir, (std::filesystem::current_path() / "play/data").string());
 }
 
 // A declared option may check its value as the command line is read.
