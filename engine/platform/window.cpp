@@ -311,13 +311,15 @@ int WindowRun::stepDueFrames() {
 void WindowRun::mark() {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06llu", static_cast<unsigned long long>(frames_));
-    const fs::path folder(options_.dataDir);
     const std::string dumpFile = std::string(name) + ".json", shotFile = std::string(name) + ".png";
     std::string err;
-    bool dumped = writeJsonFile((folder / dumpFile).string(), dumpState(), &err);
-    if (!dumped) log::warn("F12: %s", err.c_str());
-    bool shot = Renderer::shared().saveFrame((folder / shotFile).string());
-    if (!shot) log::warn("F12: cannot save the screenshot %s", (folder / shotFile).c_str());
+    // Below the data folder and never through a link placed there under a mark's name.
+    bool dumped = writeJsonFileBeneath(options_.dataDir, dumpFile, dumpState(), &err);
+    if (!dumped) log::warn("F12: %s in %s", err.c_str(), options_.dataDir.c_str());
+    bool shot = Renderer::shared().saveFrame(options_.dataDir, shotFile, &err);
+    if (!shot)
+        log::warn("F12: cannot save the screenshot %s in %s (%s)", shotFile.c_str(), options_.dataDir.c_str(),
+                  err.c_str());
     if (dumped || shot)
         std::printf("whirligo: frame %llu: %s%s%s in %s\n", static_cast<unsigned long long>(frames_),
                     dumped ? dumpFile.c_str() : "", dumped && shot ? " and " : "",
