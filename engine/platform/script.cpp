@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/headless.h"
@@ -432,6 +433,11 @@ int Headless::runScript(const std::string& text, std::string* message) {
             ::close(fd);
         }
         if (!frameFault_.empty()) return report(1, c.line, frameFault_);
+        // The game asked to end (its leaving dialog): the run ends there, as the window's does.
+        if (Stage::shared().quitRequested()) {
+            log::info("the game ended itself at line %d of the script", c.line);
+            return 0;
+        }
     }
     return 0;
 }
