@@ -9,6 +9,9 @@
 //   calling thread at once, one under way is waited for.
 // - `waitIdle` waits until every job posted so far has run: the stage calls it at the end of every
 //   frame unless it runs in real time, so that nothing a run shows depends on how fast a worker is.
+// - The pool has one thread per processor the program may run on, less the main thread's, and at
+//   least one; they run at a lower priority than the main thread, so that a frame never gives way
+//   to them.
 // - `stop` runs what is still queued, then joins the threads (the stage's reset, the program's end);
 //   a later `post` starts them again.
 
@@ -76,7 +79,7 @@ class Workers {
     // that work still in flight can be looked at.
     void hold(bool held);
 
-    // Threads the pool runs: 2, or all processors but the main thread's when there are more, at most 3.
+    // Threads the pool runs: the processors this thread may run on less one, at least one.
     static int threadCount();
 
   private:
