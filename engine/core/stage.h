@@ -25,8 +25,9 @@
 // work posted before it (its results then run with the frame's tasks) and ends by waiting for the
 // work posted during it, so that a run never depends on how fast a worker is. In real time
 // (the window) a replacement without a fade waits, the current scene running and shown, until the
-// background work in flight (the new scene's pictures) is done, for at most `kLongestHold`; touches
-// reach no scene meanwhile.
+// pictures in flight (the new scene's) are in, for at most `kLongestHold` (work that never ends
+// cannot stop the game); touches reach no scene meanwhile. Other background work (a photo being
+// written) holds nothing.
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,7 @@ class Stage {
     bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0 || holding_; }
     // A replacement waiting for background work (real time only).
     bool isHoldingReplacement() const { return holding_; }
-    static constexpr double kLongestHold = 0.5;
+    static constexpr double kLongestHold = 2.0;
     // During the first half of a fade: the scene that is fading out, still running.
     Scene* outgoingScene() const { return outgoing_.get(); }
     // Always on the stage; made on first use.

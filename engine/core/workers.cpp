@@ -115,14 +115,16 @@ void Workers::start() {
         });
 }
 
-Workers::JobPtr Workers::post(std::function<void()> work, std::function<void()> done) {
+Workers::JobPtr Workers::post(std::function<void()> work, std::function<void()> done, Purpose purpose) {
     auto job = std::make_shared<Job>();
     job->owner_ = this;
     job->work_ = std::move(work);
     job->done_ = std::move(done);
+    job->purpose_ = purpose;
     {
         std::lock_guard lock(mutex_);
         ++unfinished_;
+        if (purpose == Purpose::ForDrawing) ++unfinishedForDrawing_;
         ++stats_.jobs;
         queue_.push_back(job);
         start();
@@ -164,6 +166,7 @@ void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
     {
         std::lock_guard lock(mutex_);
         --unfinished_;
+        if (job.purpose_ == Purpose::ForDrawing) --unfinishedForDrawing_;
     }
     idle_.notify_all();
 }
@@ -171,6 +174,11 @@ void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
 std::size_t Workers::busy() const {
     std::lock_guard lock(mutex_);
     return unfinished_;
+}
+
+std::size_t Workers::busy(Purpose purpose) const {
+    std::lock_guard lock(mutex_);
+    return purpose == Purpose::ForDrawing ? unfinishedForDrawing_ : unfinished_ - unfinishedForDrawing_;
 }
 
 void Workers::waitIdle() {

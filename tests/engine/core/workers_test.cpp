@@ -91,6 +91,25 @@ TEST(WorkersTest, StoppingWithJobsInFlightFinishesThemAndJoins) {
     EXPECT_EQ(tasks.pending(), 0u) << "jobs without a result hand nothing over";
 }
 
+TEST(WorkersTest, BusyCountsWhatFramesWaitForApartFromTheRest) {
+    TaskQueue tasks;
+    Workers workers(tasks);
+    workers.hold(true);
+    Workers::JobPtr pixels = workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    workers.post([] {});
+    EXPECT_EQ(workers.busy(), 3u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 2u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::Background), 1u);
+    pixels->wait();  // run here, by whoever needed it
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 1u);
+    workers.hold(false);
+    workers.waitIdle();
+    EXPECT_EQ(workers.busy(), 0u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 0u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::Background), 0u);
+}
+
 #if defined(__linux__)
 // On two cores (a pinned program, a phone's little cores) three workers took the main thread's core.
 TEST(WorkersTest, OneThreadPerProcessorThisThreadMayUseLessTheMainThreadsAndAtLeastOne) {
