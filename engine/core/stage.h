@@ -12,7 +12,9 @@
 // outlive scene replacements, step after the running scene's nodes, draw over the scene and its
 // fade, and their listeners are served before the scene's. `reset` empties it.
 // Timers: a one-shot with delay d scheduled during frame k fires in the first frame at least d
-// seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...
+// seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...,
+// each planned from the one before, never from the frame it came in. A frame longer than an
+// interval delivers every call due in it, a node's calls in the order they were planned for.
 // While the frame loop is stopped (`pause`), `step` does nothing: no time, timer, action or frame
 // advances.
 // Replacing a scene through a fade: the new scene runs at once and gets the keys; the old one goes
