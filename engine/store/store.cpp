@@ -724,6 +724,7 @@ int Store::writePending() {
     if (rc == SQLITE_OK) {
         if (int r = exec(db_, "COMMIT"); r != SQLITE_OK) failed(r);
     }
+    if (rc == SQLITE_OK) ++commits_;
     if (rc != SQLITE_OK) exec(db_, "ROLLBACK");
     return rc;
 }

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -101,6 +102,8 @@ class Store {
 
     // True when the values reach a file; false for a store kept in memory.
     bool persistent() const { return db_ != nullptr; }
+    // Transactions written to the file since it was opened.
+    std::uint64_t commits() const { return commits_; }
     const std::filesystem::path& path() const { return path_; }
 
   private:
@@ -137,6 +140,7 @@ class Store {
     bool warned_ = false;
     bool flushFailed_ = false;
     int retryIn_ = 0;  // frames until a failed flush, or opening, is tried again
+    std::uint64_t commits_ = 0;
     std::string lastError_;
     std::unique_ptr<Checkpointer> checkpointer_;
 };
