@@ -133,7 +133,8 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
         [decoded, path, name, width, height, trim] { decodeFile(path, name, width, height, trim, *decoded); },
         [shown, name] {
             if (auto p = shown->lock()) Pictures::settled(name, p);
-        });
+        },
+        Workers::Purpose::ForDrawing);
     auto picture = Picture::pending(
         name, width, height,
         [job, decoded, name, path, shown]() -> std::shared_ptr<Picture> {
@@ -358,7 +359,8 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
                       trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
                      [shown, path] {
                          if (auto p = shown->lock()) Pictures::settled(path, p);
-                     });
+                     },
+                     Workers::Purpose::ForDrawing);
     auto picture = Picture::pending(
         path, w, h,
         [picturing, decoded]() -> std::shared_ptr<Picture> {

@@ -269,6 +269,8 @@ int runWindowMode(const CommandLine& cl, ApplicationFactory factory) {
                     cl.record.c_str(), cl.record.c_str());
     if (w.noDisplay) return 1;
     closingLine(w.frames, w.wallSeconds);
+    std::printf("whirligo: %llu frames presented (the others changed nothing on the screen)\n",
+                static_cast<unsigned long long>(w.presented));
     return w.ok ? 0 : 1;
 }
 

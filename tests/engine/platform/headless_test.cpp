@@ -287,6 +287,34 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
     }
 }
 
+// Seconds become whole frames by rounding: 4.1 x 60 falls just short of 246 in floating point, and
+// a script's `wait 1.15` must run the 69 frames that its recording took.
+TEST_F(HeadlessTest, WaitsAndDragsRunTheirSecondsInRoundedFrames) {
+    struct Case {
+        const char* script;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"wait 1.15", 69},
+        {"wait 4.1", 246},
+        {"wait 0.5", 30},
+        {"wait 0.0083", 0},
+        {"wait 0.0084", 1},
+        {"wait 0", 0},
+        {"drag 1 2 3 4 1.15", 1 + 69 + 1},  // down, one move a frame, up
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = h->framesRun(), stageBefore = Stage::shared().frame();
+        std::string msg;
+        ASSERT_EQ(run(c.script, &msg), 0) << c.script << ": " << msg;
+        EXPECT_EQ(h->framesRun() - before, c.frames) << c.script;
+        EXPECT_EQ(Stage::shared().frame() - stageBefore, c.frames) << c.script;
+    }
+    const uint64_t before = h->framesRun();
+    h->wait(4.1);
+    EXPECT_EQ(h->framesRun() - before, 246u);
+}
+
 TEST_F(HeadlessTest, ABadLineStopsTheScriptBeforeAnythingRuns) {
     EXPECT_EQ(run("store a int 1\nwait 1\nbogus"), 2);
     EXPECT_FALSE(Store::shared().contains("a"));
