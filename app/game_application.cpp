@@ -47,27 +47,32 @@ eng::Vec2 designToWorld(eng::Vec2 design) {
     return scene->convertToWorldSpace(design + gameLayerOffset());
 }
 
+// The saved keys a launch sets, not yet written: the launch writes them all at once.
 void prepareSavedState() {
     eng::Store& store = eng::Store::shared();
     store.setFloat(kKeyAdScaleRatio, 1.0f);
-    store.flush();
     if (!store.boolFor(kKeyFirstLaunch)) {
         store.setBool(kKeyFirstLaunch, true);
-        store.flush();
         store.setBool(kKeyMusicOn, true);
-        store.flush();
         store.setBool(kKeySoundOn, true);
-        store.flush();
         store.setInt(kKeyReviewCancle, 0);
-        store.flush();
-        for (const Level& level : kLevels) {
-            store.setInt(phaseDoneKey(level.number), 0);
-            store.flush();
-        }
+        for (const Level& level : kLevels) store.setInt(phaseDoneKey(level.number), 0);
     }
     // Level 1 is always open; no other level is ever closed here.
     store.setInt(phaseDoneKey(1), 1);
-    store.flush();
+}
+
+// A switch, its saved key (not yet written) and its volume (none while an advertisement covers the game).
+void switchMusic(bool on) {
+    globals().isMusicOn = on;
+    eng::Store::shared().setBool(kKeyMusicOn, on);
+    eng::Audio::shared().setBackgroundMusicVolume(on && !covered ? kMusicVolumeOn : 0.0f);
+}
+
+void switchSound(bool on) {
+    globals().isSoundOn = on;
+    eng::Store::shared().setBool(kKeySoundOn, on);
+    eng::Audio::shared().setEffectsVolume(on && !covered ? kEffectsVolumeOn : 0.0f);
 }
 
 }  // namespace
@@ -88,10 +93,10 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     prepareSavedState();
     eng::Store& store = eng::Store::shared();
-    globals().isMusicOn = store.boolFor(kKeyMusicOn);
-    setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
-    globals().isSoundOn = store.boolFor(kKeySoundOn);
-    setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+    switchMusic(store.boolFor(kKeyMusicOn));
+    switchSound(store.boolFor(kKeySoundOn));
+    // Everything the launch set goes to disk in one commit.
+    store.flush();
 
     std::unique_ptr<eng::Scene> splash = eng::SceneRegistry::shared().create("SplashScreen");
     if (!splash) {
@@ -113,17 +118,13 @@ void GameApplication::applicationWillEnterForeground() {
 }
 
 void GameApplication::setMusicStatus(float on) {
-    globals().isMusicOn = on != 0;
-    eng::Store::shared().setBool(kKeyMusicOn, globals().isMusicOn);
+    switchMusic(on != 0);
     eng::Store::shared().flush();
-    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn && !covered ? kMusicVolumeOn : 0.0f);
 }
 
 void GameApplication::setSoundStatus(float on) {
-    globals().isSoundOn = on != 0;
-    eng::Store::shared().setBool(kKeySoundOn, globals().isSoundOn);
+    switchSound(on != 0);
     eng::Store::shared().flush();
-    eng::Audio::shared().setEffectsVolume(globals().isSoundOn && !covered ? kEffectsVolumeOn : 0.0f);
 }
 
 void GameApplication::playMusicIfSilent() {

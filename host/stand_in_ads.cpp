@@ -22,7 +22,11 @@ const bool kOptionDeclared = [] {
     eng::declareRunOption(
         {"ads", "SPEC",
          "what the stand-in advertising networks show (for testers; default none): none, all, or "
-         "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)"});
+         "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)",
+         [](const std::string& spec, std::string* why) {
+             StandInAdsConfig config;
+             return StandInAdsConfig::parse(spec, config, why);
+         }});
     return true;
 }();
 

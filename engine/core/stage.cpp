@@ -84,8 +84,8 @@ void Stage::beginReplacement() {
 
 bool Stage::holdsReplacement() {
     // A fade hides the wait itself: the new scene is first shown at its half.
-    holding_ =
-        realTime_ && running_ && pendingFade_ <= 0 && heldFor_ + 1e-9 < kLongestHold && workers_.busy() > 0;
+    holding_ = realTime_ && running_ && pendingFade_ <= 0 && heldFor_ + 1e-9 < kLongestHold &&
+               workers_.busy(Workers::Purpose::ForDrawing) > 0;
     if (!holding_) heldFor_ = 0;
     return holding_;
 }

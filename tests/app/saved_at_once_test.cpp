@@ -29,6 +29,8 @@ class SavedAtOnce : public GameFixture {
 
 TEST_F(SavedAtOnce, FirstLaunchWritesItsKeys) {
     ASSERT_TRUE(launch());
+    // All of them together: a commit of each key would be seventeen for one launch.
+    EXPECT_EQ(store().commits(), 1u);
     EXPECT_TRUE(onDiskBool("isGameLaunchFirstTime"));
     EXPECT_TRUE(onDiskBool("isMusicOn"));
     EXPECT_TRUE(onDiskBool("isSoundOn"));

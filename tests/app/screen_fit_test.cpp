@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+
+#include "engine/platform/application.h"
 
 namespace {
 
@@ -41,6 +44,13 @@ TEST_P(ScreenFitTable, VisibleAreaAndOffsets) {
     EXPECT_FLOAT_EQ(fit.screenSize.width, 640);
     EXPECT_FLOAT_EQ(fit.screenSize.height, 1136);
     EXPECT_FLOAT_EQ(fit.meanFactor(), 1.0f);
+}
+
+// The engine refuses windows past its largest: every screen the game ships on fits, with half as
+// much again to spare.
+TEST_P(ScreenFitTable, FitsTheEnginesLargestWindowWithRoomToSpare) {
+    const FitCase& c = GetParam();
+    EXPECT_LE(std::max(c.w, c.h) * 1.5f, static_cast<float>(eng::kLargestWindowSide));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenFitTable, ::testing::ValuesIn(kFitCases));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,20 @@ TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
     }
     EXPECT_GT(pictures, 0);
     EXPECT_TRUE(bad.empty()) << "in " << packDir() << ":\n" << joinLines(bad);
+}
+
+// The engine refuses pictures past its cap, which is set from the pack with room to grow: a
+// picture that takes more than half of it is a sign to raise the cap before a file is refused.
+TEST(Manifest, EveryPictureLeavesTheEngineRoomToSpare) {
+    std::vector<std::string> bad;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "pic") continue;
+        const auto w = static_cast<std::uint64_t>(e.row->width),
+                   h = static_cast<std::uint64_t>(e.row->height);
+        if (2 * std::max(w, h) > eng::pack::kLargestSide || 2 * w * h > eng::pack::kMostPixels)
+            bad.push_back(e.file + ": " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    EXPECT_TRUE(bad.empty()) << "more than half the engine's largest picture:\n" << joinLines(bad);
 }
 
 // A full-size picture that shows one item is transparent away from that item, so the engine keeps

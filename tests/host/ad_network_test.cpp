@@ -407,12 +407,12 @@ TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
 // The stand-ins are for testers: a run that names none (the window's too) shows a player nothing.
 TEST(StandInSpec, NothingShowsUnlessATesterAsks) {
     for (const char* network : {"ADMOB", "UNITY", "APPLOVIN", "STARTAPP"}) {
-        const StandInNetwork& none = StandInAdsConfig::forRun({}).network(network);
+        const StandInNetwork none = StandInAdsConfig::forRun({}).network(network);
         EXPECT_FLOAT_EQ(none.bannerHeight, 0) << network;
         EXPECT_FALSE(none.interstitial) << network;
         EXPECT_FALSE(StandInAdsConfig::forRun({{"ads", "UNITY=full:nope"}}).network(network).interstitial)
             << "a bad spec shows nothing: " << network;
-        const StandInNetwork& all = StandInAdsConfig::forRun({{"ads", "all"}}).network(network);
+        const StandInNetwork all = StandInAdsConfig::forRun({{"ads", "all"}}).network(network);
         EXPECT_GT(all.bannerHeight, 0) << network;
         EXPECT_TRUE(all.interstitial) << network;
     }

@@ -63,7 +63,10 @@ TEST_F(GameOverPhoto, ShowsThisVisitsTrophyBeforeItsFileIsWritten) {
     ASSERT_FALSE(fs::exists(photoFile())) << "the photo is still on its way";
 
     tapNode(play().decorate()->nextButton());
-    ASSERT_TRUE(play().waitUntil([&] { return sceneClass() == "Game_Over_Scean"; }, 1.0));
+    // In real time the change holds while the new screen's pictures are decoded (the workers are
+    // held here, so for the longest hold).
+    ASSERT_TRUE(
+        play().waitUntil([&] { return sceneClass() == "Game_Over_Scean"; }, eng::Stage::kLongestHold + 1.0));
     ASSERT_FALSE(fs::exists(photoFile())) << "the screen opened before the file was written";
     eng::Sprite* shown = sceneLayer<Game_Over_Scean>()->trophyPhoto();
     ASSERT_NE(shown, nullptr) << "this visit's photo is left out";

@@ -171,6 +171,59 @@ TEST_F(StageTest, TasksOfARunNeverRunAfterTheStageIsReset) {
     EXPECT_EQ(late, 0);
 }
 
+// In real time a scene change holds for the pictures on their way, never for a file being written,
+// and for the pictures only so long: work that never ends cannot stop the game.
+TEST_F(StageTest, InRealTimeAReplacementHoldsForPicturesOnly) {
+    Stage& stage = Stage::shared();
+    Workers& workers = stage.workers();
+    stage.setRealTime(true);
+    workers.hold(true);
+    const int longest = static_cast<int>(Stage::kLongestHold / Stage::kFrameInterval + 0.5);
+    struct Case {
+        const char* what;
+        Workers::Purpose purpose;
+        int heldFrames;
+    };
+    const Case cases[] = {
+        {"a photo being written", Workers::Purpose::Background, 0},
+        {"pictures that never come", Workers::Purpose::ForDrawing, longest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workers.post([] {}, {}, c.purpose);
+        auto next = Scene::create();
+        Scene* incoming = next.get();
+        stage.replaceScene(std::move(next));
+        int frames = 0;
+        while (stage.runningScene() != incoming && frames < 10 * longest) {
+            stage.step();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.heldFrames);
+        EXPECT_FALSE(stage.isHoldingReplacement());
+        workers.waitIdle();
+    }
+
+    // Pictures that come end the hold on the next frame. Meanwhile the old scene, shown, has its
+    // pictures: a front-end may draw it.
+    Workers::JobPtr pixels = workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    EXPECT_TRUE(stage.picturesComing()) << "the scene shown may be waiting for them";
+    auto next = Scene::create();
+    Scene* incoming = next.get();
+    stage.replaceScene(std::move(next));
+    frames(3);
+    EXPECT_TRUE(stage.isHoldingReplacement());
+    EXPECT_FALSE(stage.picturesComing());
+    EXPECT_NE(stage.runningScene(), incoming);
+    pixels->wait();
+    frames(1);
+    EXPECT_EQ(stage.runningScene(), incoming);
+    EXPECT_FALSE(stage.picturesComing());
+    workers.post([] {});
+    EXPECT_FALSE(stage.picturesComing()) << "a file being written is drawn by nobody";
+    workers.hold(false);
+}
+
 TEST_F(StageTest, ClockCountsFramesOfOneSixtieth) {
     advance(2);
     EXPECT_EQ(Stage::shared().frame(), 120u);
