@@ -25,9 +25,6 @@ double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Niceness added to a worker's: sharing a core with the main thread, a worker gets a quarter of it.
-constexpr int kWorkerNiceness = 5;
-
 int usableProcessors() {
 #if defined(__linux__)
     // A program pinned to some cores (taskset, a phone's little cores) sees only those.
@@ -40,6 +37,8 @@ int usableProcessors() {
 
 void lowerThisThreadsPriority() {
 #if defined(__linux__)
+    // Niceness added to a worker's: sharing a core with the main thread, a worker gets a quarter of it.
+    constexpr int kWorkerNiceness = 5;
     // Niceness belongs to each thread on Linux: this changes the worker's alone.
     const id_t self = static_cast<id_t>(gettid());
     errno = 0;
