@@ -236,6 +236,11 @@ class Store::Checkpointer {
     Checkpointer& operator=(const Checkpointer&) = delete;
 
     void request() {
+        // Where no thread can be started, the copy is made at once: that save waits for the disk.
+        if constexpr (!compat::kThreads) {
+            copy();
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             asked_ = true;

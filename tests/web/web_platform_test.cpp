@@ -1,9 +1,11 @@
 // What the WebAssembly build does in place of the desktop, run in that build under Node: its
 // memcpy and memcmp, the worker pool without threads, the HTTP stand-in, and the front-ends and
-// programs it does not have.
+// programs it does not have, the store without a thread to copy its journal.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/stage.h"
@@ -12,6 +14,7 @@
 #include "engine/net/http_client.h"
 #include "engine/platform/host.h"
 #include "engine/platform/window.h"
+#include "engine/store/store.h"
 
 namespace eng {
 namespace {
@@ -134,6 +137,36 @@ TEST(WebPlatform, NoProgramIsStartedAndNoWindowOpened) {
     WindowResult w = runWindow(RunOptions{}, [] { return std::unique_ptr<Application>(); });
     EXPECT_TRUE(w.noDisplay);
     EXPECT_FALSE(w.ok);
+}
+
+// A long session fills the store's journal many times over; without threads it is copied into the
+// file as the save that fills it ends, and the saves go on.
+TEST(WebStore, ALongSessionsSavesAllGoInAndTheJournalIsCopiedIntoTheFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "whirligo-web-store-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path journal = dir / (std::string(Store::kDefaultFileName) + "-wal");
+    constexpr int kSaves = 1000;
+    {
+        auto store = Store::open(dir);
+        ASSERT_TRUE(store->persistent());
+        for (int i = 0; i < kSaves; ++i) {
+            // A few pages a save: the journal is full every hundred saves or so.
+            store->setString("Progress_" + std::to_string(i % 40),
+                             std::string(2000, static_cast<char>('a' + i % 26)));
+            store->setInt("Saves", i + 1);
+            ASSERT_TRUE(store->flush()) << "save " << i;
+        }
+        ASSERT_TRUE(fs::exists(journal));
+        EXPECT_LT(fs::file_size(journal), 2u << 20) << "the journal was never copied into the file";
+    }
+    EXPECT_FALSE(fs::exists(journal)) << "closing copies the journal into the file";
+    auto store = Store::open(dir);
+    EXPECT_EQ(store->intFor("Saves"), kSaves);
+    EXPECT_EQ(store->stringFor("Progress_39"), std::string(2000, static_cast<char>('a' + (kSaves - 1) % 26)));
+    store.reset();
+    fs::remove_all(dir);
 }
 
 }  // namespace
