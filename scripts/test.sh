@@ -16,5 +16,8 @@ LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 ./scripts/tsan.sh
-./scripts/web.sh test
+./scripts/web.sh test || {
+  echo "test: the WebAssembly build or its tests failed (scripts/web.sh test; why is above)" >&2
+  exit 1
+}
 echo "test: every test passed, in the normal, the sanitized and the WebAssembly build"

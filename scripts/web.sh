@@ -71,7 +71,10 @@ built=$(date +%s)
 case $mode in
     run) exec build-web/whirligo "$@" ;;
     test)
-        ctest --test-dir build-web --output-on-failure -j"$jobs"
+        if ! ctest --test-dir build-web --output-on-failure -j"$jobs"; then
+            log "the WebAssembly build's tests failed (above; ctest --test-dir build-web -R NAME runs one again)"
+            exit 1
+        fi
         log "libraries $((deps_done - started)) s, build $((built - deps_done)) s, tests $(($(date +%s) - built)) s"
         ;;
 esac
