@@ -172,13 +172,6 @@ HttpAnswer performPost(const std::string& url, const std::string& formBody, cons
     return answer;
 }
 
-std::unique_ptr<HttpRequest> HttpRequest::postForm(const std::string& url, const std::string& formBody,
-                                                   const HttpOptions& options, Handler onAnswer) {
-    return start([url, formBody, options](
-                     const std::atomic<bool>& abort) { return performPost(url, formBody, options, &abort); },
-                 std::move(onAnswer));
-}
-
 std::unique_ptr<HttpRequest> HttpRequest::start(Transfer transfer, Handler onAnswer) {
     auto state = std::make_shared<RequestState>();
     state->onAnswer = std::move(onAnswer);
