@@ -5,7 +5,8 @@
 # "# expect: " comment gives. The scripted plays of tests/play draw every frame, each checked against
 # the same frame drawn whole.
 # In the WebAssembly build the same tests run its runner under Node (build-web/whirligo), and each
-# scripted play is also played by the native build, whose dumps and screenshots it must match.
+# script run straight (the scripted plays among them) is also played by the native build, whose
+# dumps and screenshots it must match.
 if(TARGET whirligo)
   if(WG_WEB)
     set(WG_RUNNER ${CMAKE_BINARY_DIR}/whirligo)
@@ -15,6 +16,19 @@ if(TARGET whirligo)
   set(WG_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
   set(WG_RUNNER_DATA ${CMAKE_BINARY_DIR}/runner-data)
   set(WG_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests)
+  # runner_NAME: SCRIPT run straight (with the runner's options after it) on runner-data/NAME; in
+  # the WebAssembly build, run by both builds and their files compared.
+  function(wg_straight_runner_test name script)
+    if(WG_WEB)
+      add_test(NAME runner_${name}
+        COMMAND ${CMAKE_COMMAND} -DWEB=${WG_RUNNER} -DNATIVE=${WG_NATIVE_BUILD}/whirligo -DSCRIPT=${script}
+          "-DFRAMES=${ARGN}" -DWORK=${WG_RUNNER_DATA}/${name} -P ${WG_RUNNER_DIR}/play_same_as_native.cmake)
+    else()
+      add_test(NAME runner_${name}
+        COMMAND ${WG_RUNNER} --headless ${ARGN} --data ${WG_RUNNER_DATA}/${name} --script ${script})
+    endif()
+  endfunction()
+
   file(GLOB_RECURSE WG_RUNNER_SCRIPTS CONFIGURE_DEPENDS ${WG_TESTS_DIR}/*.wgs)
   list(FILTER WG_RUNNER_SCRIPTS EXCLUDE REGEX "/tests/demo/")
   foreach(script ${WG_RUNNER_SCRIPTS})
@@ -37,17 +51,12 @@ if(TARGET whirligo)
       add_test(NAME runner_${name}
         COMMAND ${CMAKE_COMMAND} -DCODE=${code} -DPATTERN=${pattern} -P ${WG_RUNNER_DIR}/expect_exit.cmake --
           ${WG_RUNNER} --headless --data ${WG_RUNNER_DATA}/${name} --script ${script})
-    elseif(WG_WEB AND rel MATCHES "^play/")
-      add_test(NAME runner_${name}
-        COMMAND ${CMAKE_COMMAND} -DWEB=${WG_RUNNER} -DNATIVE=${WG_NATIVE_BUILD}/whirligo -DSCRIPT=${script}
-          -DWORK=${WG_RUNNER_DATA}/${name} -P ${WG_RUNNER_DIR}/play_same_as_native.cmake)
     else()
       set(frames)
       if(rel MATCHES "^play/")
         set(frames --check-frames)
       endif()
-      add_test(NAME runner_${name}
-        COMMAND ${WG_RUNNER} --headless ${frames} --data ${WG_RUNNER_DATA}/${name} --script ${script})
+      wg_straight_runner_test(${name} ${script} ${frames})
     endif()
     set_tests_properties(runner_${name} PROPERTIES
       FIXTURES_REQUIRED runner_data ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets"
@@ -68,8 +77,7 @@ if(TARGET whirligo)
 
   # The bundled demo that the play script runs when there is no display.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
-  add_test(NAME runner_demo
-    COMMAND ${WG_RUNNER} --headless --data ${WG_RUNNER_DATA}/demo --script ${CMAKE_SOURCE_DIR}/tests/demo/demo.wgs)
+  wg_straight_runner_test(demo ${CMAKE_SOURCE_DIR}/tests/demo/demo.wgs)
   set_tests_properties(runner_demo PROPERTIES FIXTURES_REQUIRED runner_data
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/demo-run)
 
