@@ -8,6 +8,8 @@
 
 #include <cairo.h>
 
+#include <optional>
+
 #include "engine/core/geometry.h"
 #include "engine/gfx/blit.h"
 #include "engine/gfx/picture.h"
@@ -39,6 +41,11 @@ class DrawContext {
     const blit::Canvas* direct() const { return direct_; }
     void setDirect(const blit::Canvas* canvas) { direct_ = canvas; }
 
+    // Preparing: the drawings ask for what they will need at the screen's scale (see
+    // ScaledPictures), for the pictures on screen, and draw nothing.
+    bool preparing() const { return preparing_; }
+    void setPreparing(bool on) { preparing_ = on; }
+
     BlendMode blend() const { return blend_; }
     void setBlend(BlendMode mode) { blend_ = mode; }
     // Every draw below uses this operator unless the blend mode is Normal.
@@ -60,6 +67,16 @@ class DrawContext {
   private:
     // The picture's kept pixels to device pixels.
     Affine keptToDevice(const Picture& picture, bool flipX, bool flipY) const;
+    // A picture drawn at the screen's scale, upright and unmirrored: its grid at that scale, and the
+    // device pixel its top-left lands on (see ScaledPictures).
+    struct ScreenScaled {
+        blit::Resampled grid;
+        int x, y;
+    };
+    std::optional<ScreenScaled> atScreenScale(const Picture& picture, bool flipX, bool flipY) const;
+    // The same for kept pixels of a picture `height` tall whose kept rectangle is given.
+    std::optional<ScreenScaled> atScreenScale(int height, int keptLeft, int keptTop, int keptWidth,
+                                              int keptHeight, bool clamped) const;
 
     cairo_t* cr_;
     Affine worldToDevice_;
@@ -67,6 +84,7 @@ class DrawContext {
     float opacity_ = 1;
     BlendMode blend_ = BlendMode::Normal;
     const blit::Canvas* direct_ = nullptr;
+    bool preparing_ = false;
 };
 
 // An opacity of 254 draws as opaque, as 255 does.

@@ -10,6 +10,7 @@
 #include "engine/gfx/frame_comparison.h"
 #include "engine/gfx/painter.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -40,6 +41,7 @@ std::optional<PixelDifference> firstDifference(cairo_surface_t* a, cairo_surface
 cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::Clip>* changed) {
     width = std::max(1, width);
     height = std::max(1, height);
+    ScaledPictures::beginFrame();
     fitTo(width, height);
     Scene* scene = Stage::shared().sceneToDraw();
     Affine toDevice = worldToSurface(width, height);
@@ -55,7 +57,29 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
     if (given != lastGiven_ || given == output_) areas.assign(1, whole);
     lastGiven_ = given;
     if (changed) *changed = std::move(areas);
+    prepareIncoming(toDevice, width, height);
     return given;
+}
+
+void Renderer::prepareIncoming(const Affine& toDevice, int width, int height) {
+    Stage& st = Stage::shared();
+    Scene* next = st.runningScene();
+    if (!next || next == st.sceneToDraw() || ScaledPictures::screenScale() == 1) return;
+    if (!dry_) dry_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(dry_);
+    DrawContext ctx(cr, toDevice);
+    // The frame's size, but nothing of it to draw into.
+    const blit::Canvas nowhere{
+        cairo_image_surface_get_data(dry_), cairo_image_surface_get_stride(dry_), width, height, {}};
+    ctx.setDirect(&nowhere);
+    ctx.setPreparing(true);
+    collectDrawList(*next, Affine::identity(), incoming_);
+    for (const DrawItem& item : incoming_) {
+        if (item.opacity <= 0) continue;
+        ctx.setNode(item.world, item.opacity);
+        item.node->drawSelf(ctx);
+    }
+    cairo_destroy(cr);
 }
 
 void Renderer::fitTo(int width, int height) {

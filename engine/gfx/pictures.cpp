@@ -15,6 +15,7 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/picture_pack.h"
 #include "engine/gfx/png_file.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -83,7 +84,7 @@ struct Decoded {
 };
 
 void decodeFile(const std::string& path, const std::string& name, int width, int height, bool trim,
-                Decoded& out) {
+                const ScaledPictures::Screen& screen, Decoded& out) {
     std::string bytes;
     if (!readRegularFile(path, kLargestFile, bytes, &out.why)) return;
     cairo_surface_t* s = decodePng(bytes, &out.why);
@@ -93,7 +94,10 @@ void decodeFile(const std::string& path, const std::string& name, int width, int
     if (out.picture->width() != width || out.picture->height() != height) {
         out.picture.reset();
         out.why = "changed while it was read";
+        return;
     }
+    // Its copy at the screen's scale comes with it, made here rather than in a frame.
+    out.picture->setScaledCopy(ScaledPictures::madeWith(*out.picture, screen));
 }
 
 PicturePtr load(const std::string& name, std::size_t* counted) {
@@ -105,6 +109,7 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
         !readPngSize(head, &width, &height, &why))
         return placeholderFor(name, path, why);
     const bool trim = cache().trim;
+    const ScaledPictures::Screen screen = ScaledPictures::screen();
     std::size_t kept = static_cast<std::size_t>(width) * height * 4;
     if (auto info = packInfo(head, path, name)) {
         width = info->width;
@@ -116,7 +121,9 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
     auto decoded = std::make_shared<Decoded>();
     auto shown = std::make_shared<std::weak_ptr<const Picture>>();
     Workers::JobPtr job = Stage::shared().workers().post(
-        [decoded, path, name, width, height, trim] { decodeFile(path, name, width, height, trim, *decoded); },
+        [decoded, path, name, width, height, trim, screen] {
+            decodeFile(path, name, width, height, trim, screen, *decoded);
+        },
         [shown, name] {
             if (auto p = shown->lock()) Pictures::settled(name, p);
         });
@@ -157,16 +164,18 @@ std::string Pictures::pathOf(const std::string& name) {
 
 namespace {
 
-// Over the budget, the pictures that nothing shows any more go, the longest unused first; what the
-// running scene and the one coming in show stays, however much it is.
+// Over the budget, the pictures that nothing shows any more go, the longest unused first, with their
+// copies at the screen's scale; what the running scene and the one coming in show stays, however
+// much it is. The copies count too, and the budget grows by what the screen allows them.
 void keepWithinBudget(Cache& c) {
-    while (c.bytes > c.budget) {
+    while (c.bytes + ScaledPictures::bytes() > c.budget + ScaledPictures::allowance()) {
         auto oldest = c.pictures.end();
         for (auto it = c.pictures.begin(); it != c.pictures.end(); ++it) {
             if (it->second.picture.use_count() > 1) continue;
             if (oldest == c.pictures.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
         }
         if (oldest == c.pictures.end()) return;
+        ScaledPictures::forget(oldest->second.picture->serial());
         c.bytes -= oldest->second.bytes;
         c.pictures.erase(oldest);
     }
@@ -194,7 +203,7 @@ PicturePtr Pictures::get(const std::string& name) {
     static const bool releasesLargeBlocks = [] {
         // Pixels of pictures let go return to the system at once, so memory follows the cache;
         // without this the allocator keeps freed blocks of a size it has seen for later.
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024);
         return true;
     }();
     (void)releasesLargeBlocks;
@@ -226,6 +235,7 @@ void Pictures::put(const std::string& name, PicturePtr picture) {
 
 void Pictures::settled(const std::string& name, const PicturePtr& picture) {
     picture->settle();
+    ScaledPictures::adopt(*picture);
     Cache& c = cache();
     auto it = c.pictures.find(name);
     if (it == c.pictures.end() || it->second.picture != picture) return;
@@ -240,6 +250,7 @@ bool Pictures::isCached(const std::string& name) {
 
 void Pictures::clear() {
     forgetAll(cache());
+    ScaledPictures::clear();
 }
 
 void Pictures::setTrimming(bool trim) {
@@ -371,6 +382,10 @@ void Pictures::setBudget(std::size_t bytes) {
     keepWithinBudget(cache());
 }
 
+void Pictures::keepToBudget() {
+    keepWithinBudget(cache());
+}
+
 std::size_t Pictures::budget() {
     return cache().budget;
 }
@@ -386,6 +401,7 @@ bool Pictures::trimming() {
 void Pictures::forget(const std::string& name) {
     Cache& c = cache();
     if (auto it = c.pictures.find(name); it != c.pictures.end()) {
+        ScaledPictures::forget(it->second.picture->serial());
         c.bytes -= it->second.bytes;
         c.pictures.erase(it);
     }

@@ -72,6 +72,9 @@ class Renderer {
                                          const blit::Clip& whole);
     // The frame to give: the scene alone, or in output_ under the fade and the overlay.
     cairo_surface_t* compose(const Affine& toDevice, int width, int height);
+    // The scene coming in behind a fade, not drawn yet: what it will need at the screen's scale is
+    // asked for now, so that its first frames find it.
+    void prepareIncoming(const Affine& toDevice, int width, int height);
     // Whether the nodes above every scene draw anything now (an empty holder needs no frame of its own).
     bool overlayDraws(const Affine& toDevice, int width, int height);
     // What the frame check reports at a pixel: its two values and the nodes that drew there.
@@ -91,6 +94,8 @@ class Renderer {
     StillPart still_;
     cairo_surface_t* lastGiven_ = nullptr;
     cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
+    cairo_surface_t* dry_ = nullptr;      // what preparing draws into: nothing
+    std::vector<DrawItem> incoming_;
     long repainted_ = 0;
 };
 
