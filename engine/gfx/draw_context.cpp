@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/gfx/draw_state.h"
 #include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
@@ -86,6 +87,59 @@ std::optional<DrawContext::ScreenScaled> DrawContext::atScreenScale(int height, 
     return ScreenScaled{blit::resampledAt(s, keptLeft, keptTop, keptWidth, keptHeight, clamped),
                         static_cast<int>(std::floor(static_cast<double>(m.tx) + 0.5)),
                         static_cast<int>(std::floor(static_cast<double>(m.ty) + 0.5))};
+}
+
+DrawnApart::~DrawnApart() {
+    if (pixels_) cairo_surface_destroy(pixels_);
+}
+
+void DrawContext::drawApart(DrawnApart& apart, const Rect& bounds, std::uint64_t key,
+                            const std::function<void(DrawContext&)>& paint) {
+    if (preparing_) return;
+    if (!direct_) {
+        paint(*this);
+        return;
+    }
+    const blit::Clip box = pixelsOf(nodeToDevice_, bounds, {0, 0, direct_->width, direct_->height});
+    if (box.empty()) return;
+    DrawState state;
+    state.add(key);
+    state.add(nodeToDevice_);
+    state.add(opacity_);
+    if (!apart.pixels_ || apart.box_ != box || apart.key_ != state.hash) {
+        if (!apart.pixels_ || apart.box_.x1 - apart.box_.x0 != box.x1 - box.x0 ||
+            apart.box_.y1 - apart.box_.y0 != box.y1 - box.y0) {
+            if (apart.pixels_) cairo_surface_destroy(apart.pixels_);
+            apart.pixels_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.x1 - box.x0, box.y1 - box.y0);
+        }
+        apart.box_ = box;
+        apart.key_ = state.hash;
+        cairo_t* cr = cairo_create(apart.pixels_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        // The same drawing, its pixels moved to the box's corner, blending normally: the node's
+        // blend mode applies when the pixels are laid onto the frame.
+        const Affine toBox{1, 0, 0, 1, static_cast<float>(-box.x0), static_cast<float>(-box.y0)};
+        DrawContext inBox(cr, toBox * worldToDevice_);
+        inBox.nodeToDevice_ = toBox * nodeToDevice_;
+        inBox.opacity_ = opacity_;
+        paint(inBox);
+        cairo_destroy(cr);
+        cairo_surface_flush(apart.pixels_);
+    }
+    blit::picture(*direct_, apart.pixels_,
+                  {1, 0, 0, 1, static_cast<float>(box.x0), static_cast<float>(box.y0)}, 1, blitOp());
+}
+
+bool DrawContext::drawResampled(cairo_surface_t* pixels, int width, int height, float alpha) {
+    if (preparing_) return true;
+    const float a = opacity_ * alpha;
+    if (!direct_ || !pixels) return false;
+    auto at = atScreenScale(height, 0, 0, width, height, true);
+    if (!at) return false;
+    if (a > 0) blit::resampledPicture(*direct_, pixels, at->grid, nullptr, {}, at->x, at->y, a, blitOp());
+    return true;
 }
 
 Rect DrawContext::opaqueCover(const Picture& picture, bool flipX, bool flipY) const {

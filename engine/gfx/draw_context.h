@@ -8,6 +8,8 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/core/geometry.h"
@@ -20,6 +22,21 @@ enum class BlendMode {
     Normal,    // source over destination
     Erase,     // the destination keeps 1 - source alpha
     Additive,  // colours add up (glowing particles)
+};
+
+// Pixels of a node's own for a drawing only cairo can do (a pie, a turned bar), kept between frames.
+class DrawnApart {
+  public:
+    DrawnApart() = default;
+    ~DrawnApart();
+    DrawnApart(const DrawnApart&) = delete;
+    DrawnApart& operator=(const DrawnApart&) = delete;
+
+  private:
+    friend class DrawContext;
+    cairo_surface_t* pixels_ = nullptr;
+    blit::Clip box_;
+    std::uint64_t key_ = 0;
 };
 
 class DrawContext {
@@ -63,6 +80,18 @@ class DrawContext {
     Rect opaqueCover(const Picture& picture, bool flipX = false, bool flipY = false) const;
     // A rectangle of node space in a colour (alpha multiplied by the node's opacity).
     void fillRect(const Rect& rect, Color4F color);
+    // Draws `paint` (cairo, in node space, through the context it is given) over the rectangle
+    // `bounds` of node space apart into `apart`, whole, then lays those pixels onto the frame: what
+    // cairo gives then does not depend on which part of the frame is being drawn (as it may, by a
+    // shade, when it draws there itself). Drawn again only when `key` (what the drawing depends on
+    // besides the node's transform and opacity) changes. Without the engine's compositor, `paint`
+    // draws straight into this context.
+    void drawApart(DrawnApart& apart, const Rect& bounds, std::uint64_t key,
+                   const std::function<void(DrawContext&)>& paint);
+    // Pixels drawn into (a render target's, `width` x `height`, edges kept solid) over the rectangle
+    // (0, 0, width, height) of node space at opacity x alpha, when the engine's compositor can draw
+    // them at the screen's scale; false, having drawn nothing, otherwise.
+    bool drawResampled(cairo_surface_t* pixels, int width, int height, float alpha = 1);
 
   private:
     // The picture's kept pixels to device pixels.

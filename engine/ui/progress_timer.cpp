@@ -93,6 +93,13 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         cairo_restore(cr);
         return;
     }
+    DrawState state;
+    drawState(state);
+    ctx.drawApart(drawn_, state.bounds, state.hash, [this, s](DrawContext& c) { drawClipped(c, s); });
+}
+
+void ProgressTimer::drawClipped(DrawContext& ctx, Size s) const {
+    cairo_t* cr = ctx.cairo();
     cairo_save(cr);
     ctx.applyNodeMatrix();
     if (type_ == Type::Bar) {

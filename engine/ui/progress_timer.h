@@ -12,6 +12,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/node.h"
+#include "engine/gfx/draw_context.h"
 #include "engine/gfx/picture.h"
 
 namespace eng {
@@ -52,12 +53,16 @@ class ProgressTimer : public Node, public ProgressTarget {
     bool drawState(DrawState& state) const override;
 
   private:
+    // The picture within the bar or pie as cairo clips it.
+    void drawClipped(DrawContext& ctx, Size size) const;
+
     PicturePtr picture_;
     std::string name_;
     bool flipX_ = false, flipY_ = false;
     Type type_ = Type::Radial;
     Vec2 midpoint_{0.5f, 0.5f};
     Vec2 rate_{1, 1};
+    mutable DrawnApart drawn_;
     bool reverse_ = false;
     float percent_ = 0;
 };

@@ -40,12 +40,16 @@ std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
     return {};
 }
 
-class RepaintTest : public testing::GfxTest {
+// A scene of kSize x kSize design points on a square screen of `scale` pixels a point: the design
+// size itself, a tall phone's scale and a tablet's (pictures drawn there at whole pixels of the
+// screen, see ScaledPictures).
+class RepaintTest : public testing::GfxTest, public ::testing::WithParamInterface<float> {
   public:
     void SetUp() override {
         GfxTest::SetUp();
-        Stage::shared().setFrameSize({kSize, kSize});
-        Stage::shared().setDesignResolution({kSize, kSize}, ResolutionPolicy::ExactFit);
+        const float screen = static_cast<float>(window());
+        Stage::shared().setFrameSize({screen, screen});
+        Stage::shared().setDesignResolution({kSize, kSize}, ResolutionPolicy::FixedWidth);
         writePicture("sky.png", kSize, kSize, [](int x, int y) { return Pixel{2 * x, y, 200, 255}; });
         // A soft disc: opaque in the middle, fading out to its edge.
         writePicture("ball.png", 21, 21, [](int x, int y) {
@@ -60,17 +64,20 @@ class RepaintTest : public testing::GfxTest {
 
     // The frame as the window would get it next; fails the test where it differs from the frame
     // drawn whole. Gives the share of the frame drawn again.
+    int window() const { return static_cast<int>(std::lround(kSize * GetParam())); }
+
     double update() {
+        const int size = window();
         std::vector<blit::Clip> changed;
-        cairo_surface_t* given = Renderer::shared().updateFrame(kSize, kSize, &changed);
-        cairo_surface_t* whole = Renderer::shared().renderFrame(kSize, kSize);
+        cairo_surface_t* given = Renderer::shared().updateFrame(size, size, &changed);
+        cairo_surface_t* whole = Renderer::shared().renderFrame(size, size);
         EXPECT_EQ(difference(given, whole), "");
         std::string where;
         if (!Renderer::shared().checkLastFrame(&where)) ADD_FAILURE() << where;
         cairo_surface_destroy(whole);
         long px = 0;
         for (const blit::Clip& c : changed) px += static_cast<long>(c.x1 - c.x0) * (c.y1 - c.y0);
-        return static_cast<double>(px) / (kSize * kSize);
+        return static_cast<double>(px) / (size * size);
     }
 
     Scene* root() { return scene; }
@@ -109,7 +116,7 @@ class RepaintTest : public testing::GfxTest {
     ScrollView* list = nullptr;
 };
 
-TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
+TEST_P(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
     struct Case {
         const char* name;
         std::function<void(RepaintTest&)> change;
@@ -169,7 +176,7 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
 // What stays still for a while is kept drawn apart and repainted areas start from it: a change
 // low in the scene after a long still spell, one above it, and one that keeps coming back are each
 // drawn as the whole frame would be, frame after frame.
-TEST_F(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
+TEST_P(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
     build();
     for (int frame = 0; frame < 160; ++frame) {
         SCOPED_TRACE(frame);
@@ -183,7 +190,7 @@ TEST_F(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
 
 // Particles move every frame: each frame is the whole frame, and only the tiles around them are
 // drawn again.
-TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
+TEST_P(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
     build();
     ParticleDescription d;
     d.maxParticles = 20;
@@ -204,7 +211,7 @@ TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
 }
 
 // During a fade the frame given is the scene under the fade colour, whole; after it the scene again.
-TEST_F(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
+TEST_P(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     build();
     update();
     auto next = Scene::create();
@@ -221,9 +228,13 @@ TEST_F(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     EXPECT_EQ(update(), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Screens, RepaintTest, ::testing::Values(1.0f, 2.25f, 115 / 128.0f));
+
+class PictureTilesTest : public testing::GfxTest {};
+
 // The compositor's pixels do not depend on which part of the frame is being drawn: a picture drawn
 // through any set of tiles is the picture drawn at once.
-TEST_F(RepaintTest, ThePicturesPixelsAreTheSameWhateverPartIsDrawn) {
+TEST_F(PictureTilesTest, ThePicturesPixelsAreTheSameWhateverPartIsDrawn) {
     writePicture("soft.png", 37, 23, [](int x, int y) {
         return Pixel{7 * x, 11 * y, 90, (x * 13 + y * 29) % 256};
     });
