@@ -52,13 +52,15 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
     valid_ = true;
     lastScene_ = scene;
 
-    cairo_surface_t* given = compose(toDevice, width, height);
-    // What the last call gave was another picture, or one laid over the scene: all of it is new.
-    if (given != lastGiven_ || given == output_) areas.assign(1, whole);
-    lastGiven_ = given;
+    // The fade and the overlay are laid over the scene's own frame, not a copy of it (a frame's
+    // worth of memory less), and what they cover is drawn again in the next frame.
+    const bool coveredBefore = !covered_.empty();
+    covered_ = compose(toDevice, width, height);
+    if (scene_ != lastGiven_ || coveredBefore || !covered_.empty()) areas.assign(1, whole);
+    lastGiven_ = scene_;
     if (changed) *changed = std::move(areas);
     prepareIncoming(toDevice, width, height);
-    return given;
+    return scene_;
 }
 
 void Renderer::prepareIncoming(const Affine& toDevice, int width, int height) {
@@ -87,9 +89,8 @@ void Renderer::fitTo(int width, int height) {
         cairo_image_surface_get_height(scene_) == height)
         return;
     if (scene_) cairo_surface_destroy(scene_);
-    if (output_) cairo_surface_destroy(output_);
-    output_ = nullptr;
     scene_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    covered_ = {};
     tiles_.resize(width, height);
     valid_ = false;
     lastGiven_ = nullptr;
@@ -121,6 +122,7 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     } else {
         tiles_.clear();
         changed = compareFrames(before_, now_, survey_, toDevice, tiles_);
+        if (!covered_.empty()) tiles_.mark(covered_);
         areas = tiles_.areas();
     }
     size_t still = still_.follow({.entries = now_.entries,
@@ -141,19 +143,20 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     return areas;
 }
 
-cairo_surface_t* Renderer::compose(const Affine& toDevice, int width, int height) {
+blit::Clip Renderer::compose(const Affine& toDevice, int width, int height) {
     Stage& st = Stage::shared();
-    bool overlay = st.hasOverlayNodes() && overlayDraws(toDevice, width, height);
-    if (st.fadeAmount() <= 0 && !overlay) return scene_;
-    if (!output_) output_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    applyFade(output_, scene_);
-    if (overlay) {
-        cairo_t* out = cairo_create(output_);
-        drawTree(out, st.overlay(), Affine::identity(), toDevice);
-        cairo_destroy(out);
-        cairo_surface_flush(output_);
+    blit::Clip covered;
+    if (st.fadeAmount() > 0) {
+        applyFade(scene_, scene_);
+        covered = {0, 0, width, height};
     }
-    return output_;
+    if (st.hasOverlayNodes() && overlayDraws(toDevice, width, height)) {
+        cairo_t* out = cairo_create(scene_);
+        covered = join(covered, drawTree(out, st.overlay(), Affine::identity(), toDevice));
+        cairo_destroy(out);
+        cairo_surface_flush(scene_);
+    }
+    return covered;
 }
 
 bool Renderer::overlayDraws(const Affine& toDevice, int width, int height) {

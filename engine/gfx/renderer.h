@@ -70,8 +70,9 @@ class Renderer {
     std::vector<blit::Clip> repaint(Scene* scene, const Affine& toDevice, bool all, const blit::Clip& whole);
     std::vector<blit::Clip> repaintScene(cairo_t* cr, Scene& scene, const Affine& toDevice, bool all,
                                          const blit::Clip& whole);
-    // The frame to give: the scene alone, or in output_ under the fade and the overlay.
-    cairo_surface_t* compose(const Affine& toDevice, int width, int height);
+    // Lays the fade and the overlay over the scene's frame, if there are any; gives the pixels they
+    // covered (which the next frame draws again).
+    blit::Clip compose(const Affine& toDevice, int width, int height);
     // The scene coming in behind a fade, not drawn yet: what it will need at the screen's scale is
     // asked for now, so that its first frames find it.
     void prepareIncoming(const Affine& toDevice, int width, int height);
@@ -84,8 +85,8 @@ class Renderer {
     DrawSurvey survey_;
 
     // The window's frame between calls of updateFrame.
-    cairo_surface_t* scene_ = nullptr;   // the scene alone
-    cairo_surface_t* output_ = nullptr;  // the scene under a fade or the overlay
+    cairo_surface_t* scene_ = nullptr;  // the scene, and over it the fade and the overlay
+    blit::Clip covered_;                // pixels of scene_ the fade or the overlay last covered
     bool valid_ = false;
     const Scene* lastScene_ = nullptr;
     Affine lastToDevice_;
