@@ -131,7 +131,8 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
                                   .survey = survey_,
                                   .worldToDevice = toDevice,
                                   .width = whole.x1,
-                                  .height = whole.y1});
+                                  .height = whole.y1,
+                                  .keep = StillPart::worthKeeping()});
     Painter painter(cr, toDevice, survey_);
     Painter::Below below = still > 0 ? Painter::Below::copyOf(still_.picture()) : Painter::Below::black();
     repainted_ = 0;
