@@ -2,7 +2,8 @@
 # Records the scripted plays in tests/play from the levels' play-through tests: each test's input
 # (with the saved state it started from) becomes a runner script, followed by the check that the
 # play reached its end. Each play is then aimed at pictures (a tap on a button becomes `@Button.png`)
-# so that it replays on every screen of the benchmark's table, and is replayed on each of them.
+# so that it replays on every screen of the benchmark's table, and is replayed on each of them with
+# every frame checked against the frame drawn whole.
 # Usage: scripts/record_plays.sh [BUILD_DIR]   (default: build)
 # A new level: add a row below (play name, test program, test, what the play shows, its last check).
 set -euo pipefail
@@ -42,7 +43,7 @@ for row in "${PLAYS[@]}"; do
   WG_ASSETS="$PWD/$build/assets" "$build/tests/aim_plays" "$out/play.txt" "tests/play/$name.wgs"
   for screen in "${SCREENS[@]}"; do
     rm -rf "$out/data"
-    if ! WG_ASSETS="$PWD/$build/assets" "$build/whirligo" --headless --window "$screen" --data "$out/data" \
+    if ! WG_ASSETS="$PWD/$build/assets" "$build/whirligo" --headless --check-frames --window "$screen" --data "$out/data" \
       --script "tests/play/$name.wgs" >"$out/run.txt" 2>&1; then
       echo "record_plays: tests/play/$name.wgs does not replay at $screen:" >&2
       tail -1 "$out/run.txt" >&2
