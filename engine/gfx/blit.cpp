@@ -64,11 +64,24 @@ inline void combine(u32& d, u32 s, Op op) {
     }
 }
 
-// Walks the device pixels that a w x h source covers; `sample(u, v)` (16.16 fixed point, texel
-// centres at whole numbers) gives the premultiplied source pixel.
-template <class Sample>
-inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, const Affine& toDevice, Op op,
-                                                Sample sample) {
+// Bounds of a w x h source's texel coordinates (16.16): samples farther out than one texel are
+// transparent.
+struct Reach {
+    long minU, maxU, minV, maxV;
+    Reach(int w, int h)
+        : minU(-65536),
+          maxU(static_cast<long>(w) * 65536),
+          minV(-65536),
+          maxV(static_cast<long>(h) * 65536) {}
+    bool outside(long u, long v) const { return u <= minU || v <= minV || u >= maxU || v >= maxV; }
+};
+
+// Walks the device pixels that a w x h source covers, a row at a time: `row(pixels, from, to, u, v,
+// du, dv)` gets the row's pixels [from, to) and the texel coordinate (16.16, texel centres at whole
+// numbers) of the first one's centre and its step from pixel to pixel.
+template <class Row>
+inline __attribute__((always_inline)) void walkRows(const Canvas& t, int w, int h, const Affine& toDevice,
+                                                    Row row) {
     // A broken transform (a node placed at NaN) draws nothing rather than anything at all.
     if (!std::isfinite(toDevice.a) || !std::isfinite(toDevice.b) || !std::isfinite(toDevice.c) ||
         !std::isfinite(toDevice.d) || !std::isfinite(toDevice.tx) || !std::isfinite(toDevice.ty))
@@ -86,9 +99,7 @@ inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, c
     Affine inv = toDevice.inverse();
     const double kOne = 65536.0;
     long du = std::lround(inv.a * kOne), dv = std::lround(inv.b * kOne);
-    // Samples farther out than one texel are transparent.
-    long minU = -65536, maxU = static_cast<long>(w) * 65536, minV = -65536,
-         maxV = static_cast<long>(h) * 65536;
+    const Reach reach(w, h);
     for (int y = drawn.y0; y < drawn.y1; ++y) {
         double px = x0 + 0.5, py = y + 0.5;
         double fu = inv.a * px + inv.c * py + inv.tx - 0.5, fv = inv.b * px + inv.d * py + inv.ty - 0.5;
@@ -106,23 +117,33 @@ inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, c
             lo = std::max(lo, a);
             hi = std::min(hi, b + 1);
         };
-        limit(static_cast<double>(u), static_cast<double>(du), static_cast<double>(minU),
-              static_cast<double>(maxU));
-        limit(static_cast<double>(v), static_cast<double>(dv), static_cast<double>(minV),
-              static_cast<double>(maxV));
+        limit(static_cast<double>(u), static_cast<double>(du), static_cast<double>(reach.minU),
+              static_cast<double>(reach.maxU));
+        limit(static_cast<double>(v), static_cast<double>(dv), static_cast<double>(reach.minV),
+              static_cast<double>(reach.maxV));
         if (hi <= lo) continue;
         int from = std::max(drawn.x0, x0 + std::max(0, static_cast<int>(std::floor(lo)) - 1));
         int to = std::min(drawn.x1, x0 + static_cast<int>(std::ceil(hi)) + 1);
         if (from >= to) continue;
         u += du * (from - x0);
         v += dv * (from - x0);
-        u32* __restrict row = reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride);
+        row(reinterpret_cast<u32*>(t.data + static_cast<std::ptrdiff_t>(y) * t.stride), from, to, u, v, du,
+            dv);
+    }
+}
+
+// The same one pixel at a time; `sample(u, v)` gives the premultiplied source pixel.
+template <class Sample>
+inline __attribute__((always_inline)) void walk(const Canvas& t, int w, int h, const Affine& toDevice, Op op,
+                                                Sample sample) {
+    const Reach reach(w, h);
+    walkRows(t, w, h, toDevice, [&](u32* __restrict row, int from, int to, long u, long v, long du, long dv) {
         for (int x = from; x < to; ++x, u += du, v += dv) {
-            if (u <= minU || v <= minV || u >= maxU || v >= maxV) continue;
+            if (reach.outside(u, v)) continue;
             u32 s = sample(u, v);
             if (s || op == Op::Over) combine(row[x], s, op);
         }
-    }
+    });
 }
 
 struct Bilinear {
@@ -149,10 +170,9 @@ struct Bilinear {
         u32 t00, t10, t01, t11;
         quad(x, y, t00, t10, t01, t11);
         if (t00 == t10 && t00 == t01 && t00 == t11) return t00;  // flat areas, inside and out
+        // Across the upper and the lower pair, then down between them.
         u32 wx = static_cast<u32>((u >> 8) & 0xff), wy = static_cast<u32>((v >> 8) & 0xff);
-        u32 w11 = (wx * wy + 128) >> 8, w10 = wx - w11, w01 = wy - w11, w00 = 256 - wx - wy + w11;
-        std::uint64_t sum = spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
-        return gather((sum >> 8) & 0x00ff00ff00ff00ffull);
+        return lerp(lerp(t00, t10, wx), lerp(t01, t11, wx), wy);
     }
     // Only the alpha of the same sample (masks).
     inline __attribute__((always_inline)) u32 alpha(long u, long v) const {
@@ -557,6 +577,102 @@ int firstWhere(int from, int step, int limit, double scale, int kept, Ok ok) {
     return limit;
 }
 
+// A picture turned (or sheared), bilinear: four pixels at a time where all their texels are inside
+// the picture, with the same arithmetic (and so the same pixels) as one at a time.
+void turned(const Canvas& t, const Bilinear& b, const Affine& m, u32 a, Op op) {
+    const Reach reach(b.w, b.h);
+    walkRows(t, b.w, b.h, m, [&](u32* __restrict row, int from, int to, long u, long v, long du, long dv) {
+        auto one = [&](int x, long pu, long pv) {
+            if (reach.outside(pu, pv)) return;
+            u32 s = b(pu, pv);
+            if (a != 255) s = scale(s, a);
+            if (s || op == Op::Over) combine(row[x], s, op);
+        };
+        int x = from;
+#if defined(__SSE2__)
+        // Texel coordinates of four neighbouring pixels in 32-bit lanes, where the row keeps to them.
+        const long reachU = std::max(std::labs(u), std::labs(u + du * (to - from))) + 4 * std::labs(du),
+                   reachV = std::max(std::labs(v), std::labs(v + dv * (to - from))) + 4 * std::labs(dv);
+        if (op == Op::Over && reachU < (1L << 30) && reachV < (1L << 30) && to - from >= 4 &&
+            b.stride < 32768 && b.h < 32768) {
+            const __m128i zero = _mm_setzero_si128(), byte = _mm_set1_epi32(0xff), minus = _mm_set1_epi32(-1),
+                          lastX = _mm_set1_epi32(b.w - 1), lastY = _mm_set1_epi32(b.h - 1);
+            const int idu = static_cast<int>(du), idv = static_cast<int>(dv);
+            __m128i U = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u) + idu,
+                                       static_cast<int>(u) + 2 * idu, static_cast<int>(u) + 3 * idu),
+                    V = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v) + idv,
+                                       static_cast<int>(v) + 2 * idv, static_cast<int>(v) + 3 * idv);
+            const __m128i stepU = _mm_set1_epi32(4 * idu), stepV = _mm_set1_epi32(4 * idv),
+                          stride = _mm_set1_epi32(b.stride);
+            // Four pixels' weights (32-bit lanes) each in all four of its channels' 16-bit lanes: the
+            // first two pixels, and the last two.
+            auto spread = [](__m128i w, __m128i& first, __m128i& last) {
+                w = _mm_packs_epi32(w, w);
+                w = _mm_unpacklo_epi16(w, w);
+                first = _mm_unpacklo_epi32(w, w);
+                last = _mm_unpackhi_epi32(w, w);
+            };
+            for (; x + 4 <= to; x += 4, U = _mm_add_epi32(U, stepU), V = _mm_add_epi32(V, stepV)) {
+                const __m128i kx = _mm_srai_epi32(U, 16), ky = _mm_srai_epi32(V, 16);
+                // All four texels of all four pixels inside the picture.
+                __m128i in = _mm_and_si128(_mm_cmpgt_epi32(kx, minus), _mm_cmpgt_epi32(lastX, kx));
+                in = _mm_and_si128(in, _mm_and_si128(_mm_cmpgt_epi32(ky, minus), _mm_cmpgt_epi32(lastY, ky)));
+                if (_mm_movemask_epi8(in) != 0xffff) {
+                    const long pu = u + (x - from) * du, pv = v + (x - from) * dv;
+                    for (int k = 0; k < 4; ++k) one(x + k, pu + k * du, pv + k * dv);
+                    continue;
+                }
+                // Where each pixel's upper pair of texels starts (rows and columns in range: a
+                // 16-bit multiply does).
+                alignas(16) int at[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                                _mm_add_epi32(_mm_madd_epi16(ky, stride), _mm_slli_epi32(kx, 2)));
+                // Each pixel's upper pair of texels side by side, then its lower pair: then the four
+                // top-left texels, the four top-right, bottom-left and bottom-right.
+                auto pair = [&](int k, std::ptrdiff_t down) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data + at[k] + down));
+                };
+                __m128i up01 = _mm_unpacklo_epi32(pair(0, 0), pair(1, 0)),
+                        up23 = _mm_unpacklo_epi32(pair(2, 0), pair(3, 0));
+                __m128i dn01 = _mm_unpacklo_epi32(pair(0, b.stride), pair(1, b.stride)),
+                        dn23 = _mm_unpacklo_epi32(pair(2, b.stride), pair(3, b.stride));
+                const __m128i t00 = _mm_unpacklo_epi64(up01, up23), t10 = _mm_unpackhi_epi64(up01, up23),
+                              t01 = _mm_unpacklo_epi64(dn01, dn23), t11 = _mm_unpackhi_epi64(dn01, dn23);
+                // Where each pixel's four texels are one colour (a flat area, or nothing of the
+                // picture), that colour is the pixel.
+                const __m128i flat =
+                    _mm_and_si128(_mm_cmpeq_epi32(t00, t10),
+                                  _mm_and_si128(_mm_cmpeq_epi32(t00, t01), _mm_cmpeq_epi32(t00, t11)));
+                if (_mm_movemask_epi8(flat) == 0xffff) {
+                    layOver4(row + x, t00, a);
+                    continue;
+                }
+                // As one pixel at a time: across each pair with wx, then down with wy.
+                const __m128i wx = _mm_and_si128(_mm_srli_epi32(U, 8), byte),
+                              wy = _mm_and_si128(_mm_srli_epi32(V, 8), byte);
+                __m128i wxLo, wxHi, wyLo, wyHi;
+                spread(wx, wxLo, wxHi);
+                spread(wy, wyLo, wyHi);
+                auto mix = [](__m128i p0, __m128i p1, __m128i w) {
+                    return _mm_srli_epi16(
+                        _mm_add_epi16(_mm_mullo_epi16(p0, _mm_sub_epi16(_mm_set1_epi16(256), w)),
+                                      _mm_mullo_epi16(p1, w)),
+                        8);
+                };
+                __m128i lo = mix(mix(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), wxLo),
+                                 mix(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(t11, zero), wxLo), wyLo);
+                __m128i hi = mix(mix(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), wxHi),
+                                 mix(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(t11, zero), wxHi), wyHi);
+                layOver4(row + x, _mm_packus_epi16(lo, hi), a);
+            }
+            u += (x - from) * du;
+            v += (x - from) * dv;
+        }
+#endif
+        for (; x < to; ++x, u += du, v += dv) one(x, u, v);
+    });
+}
+
 bool wholePixels(float v) {
     return std::isfinite(v) && v == std::round(v) && std::fabs(v) < 1e7f;
 }
@@ -581,10 +697,7 @@ void picture(const Canvas& t, cairo_surface_t* src, const Affine& srcToDevice, f
         stretched(t, b, m, a, op);
         return;
     }
-    if (a == 255)
-        walk(t, b.w, b.h, srcToDevice, op, b);
-    else
-        walk(t, b.w, b.h, srcToDevice, op, [b, a](long u, long v) { return scale(b(u, v), a); });
+    turned(t, b, srcToDevice, a, op);
 }
 
 Resampled resampledAt(float scale, int keptLeft, int keptTop, int keptWidth, int keptHeight, bool clamped) {
