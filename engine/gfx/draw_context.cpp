@@ -222,6 +222,26 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
     cairo_restore(cr_);
 }
 
+void DrawContext::drawPicturePart(const Picture& picture, const blit::Clip& part) {
+    if (preparing_) return;
+    cairo_surface_t* kept = picture.surface();
+    const float a = drawnOpacity(opacity_);
+    if (!kept || a <= 0 || !direct_) return;
+    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    const blit::Clip texels = meet(part, {0, 0, picture.trimWidth(), picture.trimHeight()});
+    if (texels.empty()) return;
+    // The part's own pixels, read in place.
+    cairo_surface_flush(kept);
+    const int stride = cairo_image_surface_get_stride(kept);
+    cairo_surface_t* view = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(kept) + static_cast<std::ptrdiff_t>(texels.y0) * stride + texels.x0 * 4,
+        CAIRO_FORMAT_ARGB32, texels.x1 - texels.x0, texels.y1 - texels.y0, stride);
+    const Affine m = keptToDevice(picture, false, false) *
+                     Affine{1, 0, 0, 1, static_cast<float>(texels.x0), static_cast<float>(texels.y0)};
+    blit::picture(*direct_, view, m, a, blitOp());
+    cairo_surface_destroy(view);
+}
+
 void DrawContext::fillRect(const Rect& rect, Color4F color) {
     if (preparing_) return;
     float a = color.a * opacity_;

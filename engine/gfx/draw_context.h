@@ -73,6 +73,9 @@ class DrawContext {
     // `surface` replaces the picture's own pixels (a tinted copy with the same kept rectangle).
     void drawPicture(const Picture& picture, bool flipX = false, bool flipY = false, float alpha = 1,
                      cairo_surface_t* surface = nullptr);
+    // Only the kept texels `part` of the picture (measured from the kept pixels' top-left), drawn as
+    // drawPicture would draw the whole, edges into transparency where the part is cut.
+    void drawPicturePart(const Picture& picture, const blit::Clip& part);
     // The rectangle of node space the picture's kept pixels cover, drawn as drawPicture would.
     static Rect keptRect(const Picture& picture, bool flipX = false, bool flipY = false);
     // Where in device pixels the picture, drawn now as drawPicture would, hides whatever is below

@@ -93,6 +93,17 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         cairo_restore(cr);
         return;
     }
+    if (type_ == Type::Bar && ctx.direct() && !flipX_ && !flipY_) {
+        // A turned bar: the texels of the picture within it, turned as the picture would be, each
+        // edge of the bar on whole texels.
+        const Rect bar = barRect(), kept = DrawContext::keptRect(*picture_);
+        const float top = kept.maxY();
+        auto texel = [](float v) { return static_cast<int>(std::lround(v)); };
+        ctx.drawPicturePart(*picture_, {texel(bar.minX() - kept.minX()), texel(top - bar.maxY()),
+                                        texel(bar.maxX() - kept.minX()), texel(top - bar.minY())});
+        return;
+    }
+    // A pie, or a mirrored turned bar: as cairo clips it.
     DrawState state;
     drawState(state);
     ctx.drawApart(drawn_, state.bounds, state.hash, [this, s](DrawContext& c) { drawClipped(c, s); });

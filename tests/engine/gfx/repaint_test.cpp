@@ -153,6 +153,16 @@ TEST_P(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
              t.canvas->visit(*dot);
          }},
         {"bar filled further", [](RepaintTest& t) { t.bar->setPercentage(85); }},
+        {"bar turned",
+         [](RepaintTest& t) {
+             t.bar->setRotation(25);
+             t.bar->setPercentage(63);
+         }},
+        {"bar as a pie",
+         [](RepaintTest& t) {
+             t.bar->setType(ProgressTimer::Type::Radial);
+             t.bar->setRotation(-10);
+         }},
         {"list scrolled",
          [](RepaintTest& t) {
              t.list->setContentOffset({-7.5f, -4});
