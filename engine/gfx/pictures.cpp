@@ -250,7 +250,6 @@ bool Pictures::isCached(const std::string& name) {
 
 void Pictures::clear() {
     forgetAll(cache());
-    ScaledPictures::clear();
 }
 
 void Pictures::setTrimming(bool trim) {

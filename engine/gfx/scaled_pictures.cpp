@@ -42,8 +42,7 @@ void erase(State& st, std::unordered_map<std::uint64_t, Entry>::iterator it) {
 }
 
 // The copies of pictures gone go at once. Over the budget, pictures no node shows go first, with
-// their copies, then the copies of pictures only the cache holds, then the copies drawn longest ago,
-// none drawn in the last few frames.
+// their copies, then the copies drawn longest ago, none drawn in the last few frames.
 void trim(State& st) {
     for (auto it = st.copies.begin(); it != st.copies.end();) {
         auto next = std::next(it);
@@ -53,11 +52,6 @@ void trim(State& st) {
     const std::size_t budget = Pictures::budget() + ScaledPictures::allowance();
     if (st.bytes + Pictures::cachedBytes() <= budget) return;
     Pictures::keepToBudget();
-    for (auto it = st.copies.begin(); it != st.copies.end() && st.bytes + Pictures::cachedBytes() > budget;) {
-        auto next = std::next(it);
-        if (it->second.copy && it->second.picture.use_count() <= 1) erase(st, it);
-        it = next;
-    }
     while (st.bytes + Pictures::cachedBytes() > budget) {
         auto oldest = st.copies.end();
         for (auto it = st.copies.begin(); it != st.copies.end(); ++it) {

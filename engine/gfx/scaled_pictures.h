@@ -10,12 +10,13 @@
 //
 // The copies are a cache and no more: a picture drawn at the screen's scale comes out the same,
 // pixel for pixel, whether its copy is there or not (without one its pixels are resampled as they
-// are laid), so nothing drawn depends on how fast a worker was. A copy goes with its picture. The
-// copies count towards the picture cache's budget, which on such a screen grows by a frame's worth
-// of the screen's pixels (see Pictures::budget): over it, pictures no node shows go first, with
-// their copies, then the copies drawn longest ago (a copy made ahead of its first drawing counts as
-// drawn long ago), never one drawn in the last half second; a copy that went comes back from a
-// worker when its picture is drawn again. Main thread only, but for `make`.
+// are laid), so nothing drawn depends on how fast a worker was. A copy goes with its picture (the
+// cache letting its pictures go leaves the copies of those still shown). The copies count towards
+// the picture cache's budget, which on such a screen grows by a frame's worth of the screen's
+// pixels (see Pictures::budget): over it, pictures no node shows go first, with their copies, then
+// the copies drawn longest ago (a copy made ahead of its first drawing counts as drawn long ago),
+// never one drawn in the last few frames; a copy that went comes back from a worker when its
+// picture is drawn again. Main thread only, but for `make`.
 
 #include <cairo.h>
 
@@ -82,7 +83,7 @@ class ScaledPictures {
     static void adopt(const Picture& picture);
     // Lets the picture's copy go (the cache let the picture go).
     static void forget(std::uint64_t serial);
-    // The renderer begins a frame (copies drawn in the last half second stay, whatever the budget).
+    // The renderer begins a frame (copies drawn in the last few frames stay, whatever the budget).
     static void beginFrame();
 
     // What the picture cache's budget grows by on this screen: a frame's worth of its pixels (4

@@ -18,6 +18,7 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng::testing {
 
@@ -50,6 +51,7 @@ class GfxTest : public ::testing::Test {
         std::filesystem::create_directories(dir);
         Pictures::setAssetFolder(dir.string());
         Pictures::clear();
+        ScaledPictures::clear();
         log::resetOnce();
         log::setSink([this](log::Level level, const std::string& m) {
             if (level == log::Level::Warning) warnings.push_back(m);

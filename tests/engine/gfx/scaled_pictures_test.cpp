@@ -130,8 +130,9 @@ TEST_F(ScaledPicturesTest, AnOpaquePictureIsOpaqueInsideItsGridAndSoftAtItsRim) 
 }
 
 // On a screen of another scale than the design's, a sprite neither scaled nor turned is drawn from its
-// copy, which came with its pixels; copies beyond the budget go, those drawn longest ago first and
-// never one drawn in the last second, and one that went comes back when it is drawn again.
+// copy, which came with its pixels and stays while it is shown; copies beyond the budget go, those drawn
+// longest ago first and never one drawn in the last second, and one that went comes back when it is drawn
+// again.
 TEST_F(ScaledPicturesTest, CopiesComeWithThePicturesAndKeepToTheirBudget) {
     Stage& st = Stage::shared();
     st.setFrameSize({90, 90});
@@ -152,11 +153,15 @@ TEST_F(ScaledPicturesTest, CopiesComeWithThePicturesAndKeepToTheirBudget) {
     EXPECT_EQ(ScaledPictures::bytes(), 4 * one) << "every picture came with its copy";
     const blit::Clip everything{-1000, -1000, 1000, 1000};
     for (Sprite* s : sprites) EXPECT_NE(ScaledPictures::copyOf(*s->picture(), everything), nullptr);
+    // The cache letting its pictures go (a photo being taken) leaves the copies of those still shown.
+    Pictures::clear();
+    render();
+    for (Sprite* s : sprites) EXPECT_NE(ScaledPictures::copyOf(*s->picture(), everything), nullptr);
 
     // Room for the pictures themselves and one copy.
     Pictures::setBudget(0);
     ScaledPictures::setAllowance(Pictures::cachedBytes() + one);
-    // More than half a second of frames without the first three.
+    // A second of frames without the first three.
     for (int i = 0; i < 4; ++i) sprites[i]->setVisible(i == 3);
     for (int frame = 0; frame < 62; ++frame) render();
     EXPECT_EQ(ScaledPictures::bytes(), one);
