@@ -131,7 +131,7 @@ TEST_F(ScaledPicturesTest, AnOpaquePictureIsOpaqueInsideItsGridAndSoftAtItsRim) 
 
 // On a screen of another scale than the design's, a sprite neither scaled nor turned is drawn from its
 // copy, which came with its pixels and stays while it is shown; copies beyond the budget go, those drawn
-// longest ago first and never one drawn in the last second, and one that went comes back when it is drawn
+// longest ago first and never one drawn in the last few frames, and one that went comes back when it is drawn
 // again.
 TEST_F(ScaledPicturesTest, CopiesComeWithThePicturesAndKeepToTheirBudget) {
     Stage& st = Stage::shared();
