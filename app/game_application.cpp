@@ -19,6 +19,8 @@ constexpr float kEffectsVolumeOn = 0.5f;
 constexpr const char* kBackgroundMusic = "bg_sound.mp3";
 constexpr int kPlayLayerTag = 6470;
 
+bool covered = false;
+
 nlohmann::json globalsJson() {
     const GameGlobals& g = globals();
     return {
@@ -33,7 +35,7 @@ nlohmann::json globalsJson() {
 }
 
 // Script and test points are play-layer design points: through the running scene's play layer when
-// it has one, else through the game-layer offset; the scene's own scale (a banner squeeze) applies.
+// it has one, else through the game-layer offset; the scene's own placement (fitScene) applies.
 eng::Vec2 designToWorld(eng::Vec2 design) {
     eng::Scene* scene = eng::Stage::shared().runningScene();
     if (!scene) return design + gameLayerOffset();
@@ -45,36 +47,32 @@ eng::Vec2 designToWorld(eng::Vec2 design) {
     return scene->convertToWorldSpace(design + gameLayerOffset());
 }
 
-void fitScreen() {
-    eng::Stage& stage = eng::Stage::shared();
-    const eng::Size window = stage.frameSize();
-    const ScreenFit fit = computeScreenFit(window.width, window.height);
-    setLayout(fit);
-    stage.setDesignResolution({kDesignWidth, kDesignHeight}, fit.tall ? eng::ResolutionPolicy::FixedWidth
-                                                                      : eng::ResolutionPolicy::FixedHeight);
-}
-
+// The saved keys a launch sets, not yet written: the launch writes them all at once.
 void prepareSavedState() {
     eng::Store& store = eng::Store::shared();
     store.setFloat(kKeyAdScaleRatio, 1.0f);
-    store.flush();
     if (!store.boolFor(kKeyFirstLaunch)) {
         store.setBool(kKeyFirstLaunch, true);
-        store.flush();
         store.setBool(kKeyMusicOn, true);
-        store.flush();
         store.setBool(kKeySoundOn, true);
-        store.flush();
         store.setInt(kKeyReviewCancle, 0);
-        store.flush();
-        for (const Level& level : kLevels) {
-            store.setInt(phaseDoneKey(level.number), 0);
-            store.flush();
-        }
+        for (const Level& level : kLevels) store.setInt(phaseDoneKey(level.number), 0);
     }
     // Level 1 is always open; no other level is ever closed here.
     store.setInt(phaseDoneKey(1), 1);
-    store.flush();
+}
+
+// A switch, its saved key (not yet written) and its volume (none while an advertisement covers the game).
+void switchMusic(bool on) {
+    globals().isMusicOn = on;
+    eng::Store::shared().setBool(kKeyMusicOn, on);
+    eng::Audio::shared().setBackgroundMusicVolume(on && !covered ? kMusicVolumeOn : 0.0f);
+}
+
+void switchSound(bool on) {
+    globals().isSoundOn = on;
+    eng::Store::shared().setBool(kKeySoundOn, on);
+    eng::Audio::shared().setEffectsVolume(on && !covered ? kEffectsVolumeOn : 0.0f);
 }
 
 }  // namespace
@@ -84,6 +82,7 @@ GameApplication::GameApplication(Hosts hosts) : hosts_(std::move(hosts)) {}
 bool GameApplication::applicationDidFinishLaunching() {
     eng::Stage& stage = eng::Stage::shared();
     resetGlobals();
+    covered = false;
     fitScreen();
     if (hosts_.install) hosts_.install();
 
@@ -94,10 +93,10 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     prepareSavedState();
     eng::Store& store = eng::Store::shared();
-    globals().isMusicOn = store.boolFor(kKeyMusicOn);
-    setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
-    globals().isSoundOn = store.boolFor(kKeySoundOn);
-    setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+    switchMusic(store.boolFor(kKeyMusicOn));
+    switchSound(store.boolFor(kKeySoundOn));
+    // Everything the launch set goes to disk in one commit.
+    store.flush();
 
     std::unique_ptr<eng::Scene> splash = eng::SceneRegistry::shared().create("SplashScreen");
     if (!splash) {
@@ -119,17 +118,13 @@ void GameApplication::applicationWillEnterForeground() {
 }
 
 void GameApplication::setMusicStatus(float on) {
-    globals().isMusicOn = on != 0;
-    eng::Store::shared().setBool(kKeyMusicOn, globals().isMusicOn);
+    switchMusic(on != 0);
     eng::Store::shared().flush();
-    eng::Audio::shared().setBackgroundMusicVolume(globals().isMusicOn ? kMusicVolumeOn : 0.0f);
 }
 
 void GameApplication::setSoundStatus(float on) {
-    globals().isSoundOn = on != 0;
-    eng::Store::shared().setBool(kKeySoundOn, globals().isSoundOn);
+    switchSound(on != 0);
     eng::Store::shared().flush();
-    eng::Audio::shared().setEffectsVolume(globals().isSoundOn ? kEffectsVolumeOn : 0.0f);
 }
 
 void GameApplication::playMusicIfSilent() {
@@ -139,7 +134,7 @@ void GameApplication::playMusicIfSilent() {
 
 void GameApplication::restoreVolumes() {
     // Switched off (both switches move together), everything stays at 0.
-    if (!globals().isMusicOn) return;
+    if (!globals().isMusicOn || covered) return;
     eng::Audio::shared().setBackgroundMusicVolume(kMusicVolumeOn);
     eng::Audio::shared().setEffectsVolume(kEffectsVolumeOn);
 }
@@ -147,4 +142,17 @@ void GameApplication::restoreVolumes() {
 void GameApplication::muteVolumes() {
     eng::Audio::shared().setBackgroundMusicVolume(0);
     eng::Audio::shared().setEffectsVolume(0);
+}
+
+void GameApplication::setCovered(bool on) {
+    covered = on;
+    if (on) {
+        muteVolumes();
+    } else {
+        restoreVolumes();
+    }
+}
+
+bool GameApplication::isCovered() {
+    return covered;
 }

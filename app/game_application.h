@@ -49,6 +49,11 @@ class GameApplication : public eng::Application {
     // switches set (music 0.1 and effects 0.5) while music is on; nothing otherwise.
     static void restoreVolumes();
     static void muteVolumes();
+    // Something covers the whole game (a full-screen advertisement): both volumes stay 0, whatever
+    // sets them meanwhile (a switch, a screen built behind it, the host, the foreground); uncovered,
+    // the switches' volumes come back. Reset at launch.
+    static void setCovered(bool covered);
+    static bool isCovered();
 
   private:
     Hosts hosts_;

@@ -14,6 +14,7 @@ void resetGlobals() {
     g.isSoundOn = true;
     g.isReviewRunning = false;
     g.isShareRunning = false;
+    g.levelEntered = false;
     g.help_main = {};
     g.help_level = {};
 }

@@ -19,6 +19,7 @@ struct GameGlobals {
     bool isSoundOn = true;         // the effects switch (acts through the effects volume)
     bool isReviewRunning = false;  // the rate-us popup is up: scenes ignore touches and the back key
     std::atomic<bool> isShareRunning{false};  // a capture for sharing is under way
+    bool levelEntered = false;  // a level scene was built in this launch (no interstitial before play)
     // The hint layers of the home screen and of the level list (empty once their screen is gone).
     eng::NodeHandle help_main;
     eng::NodeHandle help_level;

@@ -9,8 +9,8 @@ inline constexpr const char* kKeyFirstLaunch = "isGameLaunchFirstTime";  // bool
 inline constexpr const char* kKeyMusicOn = "isMusicOn";                  // bool
 inline constexpr const char* kKeySoundOn = "isSoundOn";                  // bool
 inline constexpr const char* kKeyReviewCancle = "isReviewCancle";        // int: 1 once rated or written
-inline constexpr const char* kKeyAdScaleRatio = "AdScaleRatio";          // float: the banner squeeze
-inline constexpr const char* kKeyAdShowCounter = "AD_SHOW_COUNTER";      // int: seconds between interstitials
+inline constexpr const char* kKeyAdScaleRatio = "AdScaleRatio";  // float: the window share a banner leaves
+inline constexpr const char* kKeyAdShowCounter = "AD_SHOW_COUNTER";  // int: seconds between interstitials
 // Sequences of advertising network names: "<sequence>_counter" (int) holds the length,
 // "<sequence>_N" (string) the N-th name, N from 1.
 inline constexpr const char* kBannerAdSequence = "bannerAdSequence";

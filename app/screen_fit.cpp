@@ -2,13 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-ScreenFit computeScreenFit(float width, float height) {
+#include <algorithm>
+
+#include "engine/core/stage.h"
+
+ScreenFit computeScreenFit(float width, float height, float bannerPixels) {
     if (!(width > 0) || !(height > 0)) {
         width = kDesignWidth;
         height = kDesignHeight;
     }
     ScreenFit fit;
     fit.CurscreenSize = {width, height};
+    // The same rule as the stage's bands, so that the layout and the stage agree.
+    if (bannerPixels > 0 && bannerPixels < height - 1) fit.bannerHeight = bannerPixels;
+    height -= fit.bannerHeight;
     fit.designResolutionScale = kDesignWidth / kDesignHeight;
     fit.deviceResolutionScale = width / height;
     fit.tall = fit.designResolutionScale >= fit.deviceResolutionScale;
@@ -47,6 +54,29 @@ void setLayout(const ScreenFit& fit) {
     current() = fit;
 }
 
+void fitScreen(float bannerPixels) {
+    eng::Stage& stage = eng::Stage::shared();
+    const eng::Size window = stage.frameSize();
+    const ScreenFit fit = computeScreenFit(window.width, window.height, bannerPixels);
+    setLayout(fit);
+    stage.setDesignResolution({kDesignWidth, kDesignHeight}, fit.tall ? eng::ResolutionPolicy::FixedWidth
+                                                                      : eng::ResolutionPolicy::FixedHeight);
+    stage.setFrameInsets(fit.bannerHeight, 0);
+    for (eng::Scene* scene : {stage.runningScene(), stage.outgoingScene()}) {
+        if (scene) fitScene(*scene);
+    }
+}
+
+void fitScene(eng::Scene& scene) {
+    const eng::Size built = scene.contentSize();
+    const eng::Size visible = eng::Stage::shared().visibleSize();
+    if (!(built.width > 0) || !(built.height > 0)) return;
+    const float scale = std::min({1.0f, visible.width / built.width, visible.height / built.height});
+    // The scene scales about its centre: the centres' distance places it in the middle.
+    scene.setPosition((visible.width - built.width) / 2, (visible.height - built.height) / 2);
+    scene.setScale(scale);
+}
+
 eng::Vec2 visibleMap(float x, float y) {
     const ScreenFit& f = layout();
     return {x * f.ViewResolutionSize.width / kDesignWidth, y * f.ViewResolutionSize.height / kDesignHeight};
@@ -74,6 +104,7 @@ nlohmann::json layoutJson() {
     return {
         {"screenSize", size(f.screenSize)},
         {"CurscreenSize", size(f.CurscreenSize)},
+        {"bannerHeight", f.bannerHeight},
         {"designResolutionScale", f.designResolutionScale},
         {"deviceResolutionScale", f.deviceResolutionScale},
         {"ViewResolutionSize", size(f.ViewResolutionSize)},

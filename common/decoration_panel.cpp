@@ -462,9 +462,6 @@ void DecorationPanel::onExit() {
 
 void DecorationPanel::take_photo(const std::string& fileName, const std::vector<eng::Node*>& hide,
                                  const std::function<void(eng::RenderTarget&)>& drawSubject) {
-    eng::Stage& stage = eng::Stage::shared();
-    eng::Scene* running = stage.runningScene();
-    if (running) running->setScaleY(1);
     eng::Pictures::clear();
     const ScreenFit& fit = layout();
     int w = static_cast<int>(fit.ViewResolutionSize.width);
@@ -481,10 +478,6 @@ void DecorationPanel::take_photo(const std::string& fileName, const std::vector<
     if (drawSubject) drawSubject(*photo);
     for (eng::Node* n : wasShown) n->setVisible(true);
     photo->end();
-    // A ratio never written (or nonsense) leaves the scene unsqueezed.
-    eng::Store& store = eng::Store::shared();
-    float ratio = store.contains(kKeyAdScaleRatio) ? store.floatFor(kKeyAdScaleRatio) : 1.0f;
-    if (running && ratio > 0 && ratio < 1) running->setScaleY(ratio);
     // Written by a worker; the picture cache has this photo already for whoever shows it next.
     photo->saveToFileInBackground(fileName);
 }

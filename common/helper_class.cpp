@@ -24,6 +24,10 @@ void effect(const char* file) {
 }
 }  // namespace
 
+const char* helper_class::handPicture() {
+    return kHandPicture;
+}
+
 void helper_class::Hint_main() {
     auto hand = eng::Sprite::create(kHandPicture);
     hand->setVisible(false);

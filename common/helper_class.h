@@ -61,6 +61,9 @@ class helper_class : public eng::Layer {
     static void Scale_in_out_2_once(eng::Node* node, float s);
     static void Tap_sound();
 
+    // The picture of both hint hands, for another hand that points the same way.
+    static const char* handPicture();
+
     eng::Sprite* hintHand() const { return hand_; }
     eng::Sprite* hintGlow() const { return glow_; }
     eng::Sprite* secondHand() const { return hand2_; }

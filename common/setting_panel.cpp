@@ -14,6 +14,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
+#include "host/parental_gate.h"
 
 using namespace eng::act;
 
@@ -166,25 +167,29 @@ void SettingPanel::settingAction(eng::MenuItemImage* sender) {
             disablePanel();
             enableAfter(kEnableAfterPress);
             break;
-        case kCameraTag: {
+        case kCameraTag:
             if (globals().isShareRunning) break;
             tapSound();
             jellyEffect(sender);
             disablePanel();
             enableAfter(kEnableAfterPress);
-            CommanBridge::getInstance()->showLoadingBar();
-            setVisible(false);  // not in the picture
-            if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(1);
-            eng::NodeHandle self = handle();
-            eng::captureScreen(kCaptureFile, [self](bool ok, const std::string& path) {
-                if (auto* panel = static_cast<SettingPanel*>(self.get())) panel->afterCaptured(ok, path);
-            });
-            globals().isShareRunning = true;
+            ParentalGate::ask([this] { shareScreen(); }, this);
             break;
-        }
         default:
             break;
     }
+}
+
+// Past the grown-ups' gate (gone from the screen by now, so not in the picture).
+void SettingPanel::shareScreen() {
+    if (globals().isShareRunning) return;
+    CommanBridge::getInstance()->showLoadingBar();
+    setVisible(false);  // not in the picture
+    eng::NodeHandle self = handle();
+    eng::captureScreen(kCaptureFile, [self](bool ok, const std::string& path) {
+        if (auto* panel = static_cast<SettingPanel*>(self.get())) panel->afterCaptured(ok, path);
+    });
+    globals().isShareRunning = true;
 }
 
 void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
@@ -195,10 +200,6 @@ void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
         // the panel back, or it would stay hidden for the rest of the level.
         eng::log::warn("the photo for sharing could not be saved (%s)", path.c_str());
         globals().isShareRunning = false;
-    }
-    const float ratio = eng::Store::shared().floatFor(kKeyAdScaleRatio);
-    if (ratio > 0 && ratio < 1) {  // an unset ratio reads 0: no squeeze to restore
-        if (eng::Scene* scene = eng::Stage::shared().runningScene()) scene->setScaleY(ratio);
     }
     setVisible(true);
 }

@@ -1,6 +1,7 @@
 // The in-scene settings panel: closed, a single settings button near the top-left corner; a tap
 // fans out the level button (back to the level list), the sound button (music and effects on or off
-// together) and the camera button (capture the screen and hand it to the host's share sheet). A
+// together) and the camera button (past the grown-ups' gate, capture the screen and hand it to the
+// host's share sheet). A
 // completed level opens it itself (`penal_open`) and the level button starts to pulse. It also
 // handles the back key like a level scene.
 //
@@ -39,8 +40,10 @@ class SettingPanel : public eng::Layer {
     void level_btn_effect();
     // Leaves the level for the loading screen (then the level list).
     void navigationLevel();
+    // The camera's work once a grown-up let it through: the capture, then the share sheet.
+    void shareScreen();
     // End of a capture: shares the photo; after a failed one frees the camera again. Either way the
-    // panel shows again and a stored banner squeeze comes back.
+    // panel shows again.
     void afterCaptured(bool succeeded, const std::string& path);
     void keyReleased(int keyCode);
     void enableKeypad();

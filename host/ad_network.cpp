@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/globals.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
-#include "engine/core/actions.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/net/http_client.h"
@@ -25,8 +25,6 @@ const std::vector<std::string> kDefaultIntertial = {AdNetwork::kUnity, AdNetwork
                                                     AdNetwork::kStartApp, AdNetwork::kAdMob};
 const std::vector<std::string> kDefaultReward = kDefaultIntertial;
 
-constexpr float kSqueezeSeconds = 1.0f;
-constexpr int kSqueezeActionTag = 8201;
 // An AdMob banner keeps the space unless a host report leaves at least this much of the screen.
 constexpr float kHostBannerRatioLimit = 0.99f;
 
@@ -143,7 +141,8 @@ void AdNetwork::start() {
     bannerIndex_ = intertialIndex_ = 0;
     loadConfiguration();
     sendConfigurationRequest();
-    lastInterstitial_ = now() - adShowCounter_;
+    // The first interstitial of a launch waits a whole interval, as after one that just closed.
+    lastInterstitial_ = now();
 }
 
 void AdNetwork::loadConfiguration() {
@@ -218,6 +217,9 @@ void AdNetwork::onConfigurationAnswer(const eng::net::HttpAnswer& answer) {
         store.setInt(adSequenceCounterKey(sequence), static_cast<int>(target.size()));
     };
     replace(kBannerAdSequence, config->bannerAdSequence, banner_);
+    // A banner walk under way goes on from the start of the new sequence when its network reports:
+    // its place in the old one means nothing in the new.
+    if (config->bannerAdSequence && bannerWalking_) bannerIndex_ = 0;
     replace(kIntertialAdSequence, config->intertialAdSequence, intertial_);
     replace(kRewardAdSequence, config->rewardAdSequence, reward_);
     storeNames(kBannerAdSequence, banner_);
@@ -239,6 +241,9 @@ void AdNetwork::storeNames(const char* sequence, const std::vector<std::string>&
 void AdNetwork::initServices() {
     start();
     note("initServices");
+    const bool childDirected = settings().childDirected;
+    eng::Host::shared().call(host_method::setChildDirected.name, nlohmann::json::array({childDirected}));
+    linkedAdServices().setChildDirected(childDirected);
     linkedAdServices().initAdMob();
     linkedAdServices().initUnityAds();
 }
@@ -268,11 +273,13 @@ void AdNetwork::trySequence(Kind kind) {
         const std::vector<std::string>& sequence = banner ? banner_ : intertial_;
         unsigned& index = banner ? bannerIndex_ : intertialIndex_;
         if (index >= sequence.size()) {
+            if (banner) bannerWalking_ = false;
             record("", "nothing");
             return;
         }
         const std::string name = sequence[index++];
         const Attempt attempt = banner ? tryBanner(name) : tryInterstitial(name);
+        if (banner) bannerWalking_ = attempt == Attempt::Waiting;
         switch (attempt) {
             case Attempt::Next:
                 record(name, "nothing");
@@ -347,6 +354,11 @@ void AdNetwork::showFullAd() {
     start();
     note("showFullAd");
     now_ = now();
+    // Not on the way into the first level: a child meets the game before any advertisement.
+    if (!globals().levelEntered) {
+        requests_.back().result = "before play";
+        return;
+    }
     // A clock that went back (it cannot on a steady one, but a host may report odd times) never
     // holds interstitials back.
     if (now_ - lastInterstitial_ < adShowCounter_ && now_ >= lastInterstitial_) {
@@ -419,11 +431,8 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
     store.setFloat(kKeyAdScaleRatio, ratio);
     store.flush();
     request.result = "applied";
-    if (eng::Scene* scene = eng::Stage::shared().runningScene()) {
-        scene->stopActionByTag(kSqueezeActionTag);
-        scene->runAction(
-            eng::act::tagged(eng::act::scaleTo(kSqueezeSeconds, 1.0f, ratio), kSqueezeActionTag));
-    }
+    // The banner's band comes off the bottom of the window; every scene is placed above it.
+    fitScreen((1 - ratio) * layout().CurscreenSize.height);
 }
 
 // ---- Events ----
@@ -431,6 +440,7 @@ void AdNetwork::setViewScaleRatio(float ratio, int source) {
 void AdNetwork::onAdMobReceived(const std::string& unit) {
     if (unit != kAdMobBanner || !waitingForAdMobBanner_) return;
     waitingForAdMobBanner_ = false;
+    bannerWalking_ = false;
     showAdMobBanner();
     if (Request* request = bannerRequest()) {
         request->network = kAdMob;
@@ -484,6 +494,8 @@ nlohmann::json AdNetwork::toJson() const {
         {"rewardAdSequence", reward_},
         {"reviewCounter", reviewCounter_},
         {"configuration", kConfiguration[static_cast<int>(configuration_)]},
+        {"childDirected", settings().childDirected},
+        {"told", linkedAdServices().toldJson()},
         {"shown", linkedAdServices().toJson()},
     };
 }

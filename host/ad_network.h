@@ -6,17 +6,21 @@
 // nothing to show; an unknown name ends the sequence. The sequences and the interval between
 // interstitials (`AD_SHOW_COUNTER`, seconds) come from the configuration server, are saved, and are
 // used from the moment the answer arrives and at the next launches; defaults stand in until then.
+// A banner walk under way when the answer replaces the banner sequence goes on from its start.
 //
 // - The start-up runs at the first use in a run (the splash starting the services, or any request):
-//   saved or default configuration, one configuration request (at most one a run), and an interval
-//   that already allows the first interstitial.
-// - Interstitial requests (`showFullAd`) closer than the interval to the last interstitial do
-//   nothing. Every request that passes the interval advances the review counter; when it has reached
+//   saved or default configuration, one configuration request (at most one a run), and the interval
+//   counted from then, as from the close of an interstitial.
+// - Interstitial requests (`showFullAd`) do nothing before a level was entered in this launch (the
+//   way into the first level) and closer than the interval to the start-up or the last
+//   interstitial. Every request that passes the interval advances the review counter; when it has reached
 //   10 and the player has not rated, the rate-us popup is offered instead of an advertisement and the
 //   counter goes back to 1: the popup comes at the fourth request, then at every tenth.
 // - The interval is measured on a steady clock (a clock set back must not stop interstitials).
-// - A banner squeezes the running scene vertically (scale y = the banner space ratio, over 1 s);
-//   only a ratio in (0, 1] is applied and saved.
+// - A banner takes its band off the bottom of the window (1 - the banner space ratio of its height):
+//   the screen fitting places every scene, present and future, above it (app/screen_fit.h), and a
+//   ratio of 1 gives the whole window back. Only a ratio in (0, 1] is applied and saved under
+//   "AdScaleRatio"; nothing squeezes a scene.
 // - Everything runs on the main thread; the host's callbacks (host/host_interface.h) hand their work
 //   over first.
 #pragma once
@@ -49,6 +53,8 @@ class AdNetwork {
         std::string appLovinSdkKey =
             "Wq8Lm3vT0xR5yN2bK7cF1hJ9pD4sG6zA-uE_iO3wQ8rT5yU2iO7pA1sD4fG6hJ9kL0zX3cV5bN8mQ2wE4rT6yU";
         std::string startAppId = "208734591";
+        // The game is made for young children: every advertising request says so.
+        bool childDirected = true;
     };
 
     // The names of the networks.
@@ -74,7 +80,7 @@ class AdNetwork {
         double time = 0;      // stage seconds
         std::string what;     // "initServices", "loadServices", "showBannerAds", "showFullAd", ...
         std::string network;  // the network that answered (or was tried last), "" for none
-        std::string result;   // "shown", "nothing", "waiting", "too soon", "rate-us popup", ...
+        std::string result;  // "shown", "nothing", "waiting", "too soon", "before play", "rate-us popup", ...
     };
     enum class Configuration { NotSent, Pending, Applied, Kept };
 
@@ -90,6 +96,8 @@ class AdNetwork {
     ~AdNetwork();
 
     // ---- Start of the services (splash screen, through the host bridge) ----
+    // Tells the host's networks and the linked services the audience (`Settings::childDirected`),
+    // then starts the linked services.
     void initServices();
     void loadServices();
     // ---- Requests ----
@@ -164,5 +172,6 @@ class AdNetwork {
     std::unique_ptr<eng::net::HttpRequest> configRequest_;
     std::function<double()> clock_;
     std::vector<Request> requests_;
-    long bannerRequest_ = -1;  // index in requests_ of the banner request being walked
+    long bannerRequest_ = -1;     // index in requests_ of the banner request being walked
+    bool bannerWalking_ = false;  // a banner network was asked and has not reported yet
 };

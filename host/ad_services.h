@@ -10,6 +10,8 @@ class LinkedAdServices {
   public:
     virtual ~LinkedAdServices() = default;
 
+    // Whether every request is marked as meant for children; told before the services start.
+    virtual void setChildDirected(bool childDirected) = 0;
     virtual void initAdMob() = 0;
     virtual void initUnityAds() = 0;
     // AdMob units by name ("home" banner, "gameover" interstitial, "rewarded").
@@ -24,6 +26,8 @@ class LinkedAdServices {
 
     // What the services showed, for the runner's dump.
     virtual nlohmann::json toJson() const { return nullptr; }
+    // What each network was told of its audience, for the runner's dump.
+    virtual nlohmann::json toldJson() const { return nullptr; }
 };
 
 // The services of this run.

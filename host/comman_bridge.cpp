@@ -14,7 +14,6 @@
 
 namespace {
 constexpr float kReviewUnlockDelay = 0.3f;  // scene touches come back this long after the popup closes
-constexpr int kRatePopupZ = 5000;
 
 bool openLink(const std::string& url) {
     return eng::Stage::shared().openURL(url);
@@ -72,42 +71,42 @@ void CommanBridge::showMoreApps() {
     }
 }
 
+// Above every scene until it is answered: offered while a screen is about to give way (the loading
+// screen), it stays up over the next one.
 void CommanBridge::showReviewPopUp() {
     if (eng::Store::shared().intFor(kKeyReviewCancle) != 0) return;
     if (!isInternetConnected()) return;
-    eng::Scene* scene = eng::Stage::shared().runningScene();
-    if (!scene || scene->childByName(RatePopup::kName)) return;  // one popup at a time
-    scene->addChild(RatePopup::create(), kRatePopupZ, RatePopup::kName);
+    if (!eng::Stage::shared().runningScene() || RatePopup::current()) return;  // one popup at a time
+    OverlayDialog::show(RatePopup::create(), RatePopup::kZ);
 }
 
-void CommanBridge::closePopup() {
+void CommanBridge::closePopup(const char* how) {
     eng::Scene* scene = eng::Stage::shared().runningScene();
+    RatePopup* popup = RatePopup::current();
+    if (popup) popup->closing();
     if (!scene) {
         globals().isReviewRunning = false;
-        return;
+    } else {
+        eng::Node* unlock = scene->addChild(std::make_unique<ReviewUnlock>(), 0, ReviewUnlock::kName);
+        unlock->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay), eng::act::removeSelf()));
     }
-    eng::Node* unlock = scene->addChild(std::make_unique<ReviewUnlock>(), 0, ReviewUnlock::kName);
-    unlock->runAction(eng::act::sequence(eng::act::delay(kReviewUnlockDelay), eng::act::removeSelf()));
-    if (eng::Node* popup = scene->childByName(RatePopup::kName)) {
-        if (auto* rate = dynamic_cast<RatePopup*>(popup)) rate->closing();
-        popup->removeFromParent();
-    }
+    if (popup) popup->close(how);
 }
 
 void CommanBridge::Remove_ReviewPopUP() {
-    closePopup();
+    closePopup("closed");
 }
 
 void CommanBridge::giveRate() {
     if (!openLink(storePageURL())) return;
-    closePopup();
+    closePopup("rated");
     eng::Store::shared().setInt(kKeyReviewCancle, 1);
     eng::Store::shared().flush();
 }
 
 void CommanBridge::contactUs() {
     if (!openLink(contactMailURL()) && !openLink(storePageURL())) return;
-    closePopup();
+    closePopup("wrote");
     eng::Store::shared().setInt(kKeyReviewCancle, 1);
     eng::Store::shared().flush();
 }

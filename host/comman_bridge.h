@@ -36,7 +36,8 @@ class CommanBridge {
     void showMoreApps();
 
     // ---- Rate-us flow ----
-    // Shows the popup on the running scene, only while "isReviewCancle" is 0 and there is a connection.
+    // Shows the popup above every scene, only while "isReviewCancle" is 0 and there is a connection;
+    // its rate and contact buttons lead through the grown-ups' gate to `giveRate` and `contactUs`.
     void showReviewPopUp();
     void giveRate();
     void contactUs();
@@ -58,8 +59,8 @@ class CommanBridge {
 
   private:
     CommanBridge() = default;
-    // The close step shared by the popup's three ways out.
-    void closePopup();
+    // The close step shared by the popup's three ways out; `how` is kept in the dialogs' log.
+    void closePopup(const char* how);
 };
 
 // Percent-encodes a query value (RFC 3986 unreserved characters stay).

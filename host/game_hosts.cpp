@@ -1,7 +1,5 @@
 #include "host/game_hosts.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "engine/platform/application.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/host_dialogs.h"
 #include "host/stand_in_ads.h"
 
 namespace fs = std::filesystem;
@@ -29,25 +28,17 @@ void runAt(double due, std::function<void()> fn) {
     });
 }
 
-bool askYesNo(const char* title, const char* text) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 2, buttons, nullptr};
-    int chosen = 0;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
-        eng::log::warn("host: cannot show a message box: %s", SDL_GetError());
-        return false;
+// The dialogs both hosts draw in the game's own window; false for any other method.
+bool showDialogFor(const std::string& method) {
+    if (method == host_method::showExitPop.name) {
+        HostDialog::showLeave();
+        return true;
     }
-    return chosen == 1;
-}
-
-void tell(const char* title, const std::string& text) {
-    eng::log::info("host: %s", text.c_str());
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text.c_str(), nullptr) != 0) {
-        eng::log::warn("host: cannot show a message box: %s", SDL_GetError());
+    if (method == host_method::showNetworkErrorMessage.name) {
+        HostDialog::showNoConnection();
+        return true;
     }
+    return false;
 }
 
 std::string firstString(const nlohmann::json& args) {
@@ -59,37 +50,34 @@ std::string firstString(const nlohmann::json& args) {
 
 nlohmann::json GameRecordingHost::call(const std::string& method, const nlohmann::json& args) {
     eng::Host::call(method, args);
+    if (showDialogFor(method)) return nullptr;
     if (method == "isConnected") return isConnected();
     if (method == "sharePhoto") {
+        HostDialog::showPicture(firstString(args), true);
         runAt(eng::Stage::shared().time() + kShareDoneDelay, [] { AppActivity::saveShareCallback(); });
         return nullptr;
     }
-    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
+    if (auto answer = StandInAds::current().hostCall(method, args)) return *answer;
     return nullptr;
 }
 
 nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::json& args) {
     eng::DesktopHost::call(method, args);
-    if (method == "showExitPop") {
-        if (askYesNo("Whirligo", "Do you want to leave the game?")) eng::Stage::shared().requestQuit();
-        return nullptr;
-    }
+    if (showDialogFor(method)) return nullptr;
     if (method == "showLoadingBar") {
         eng::log::info("host: preparing the picture to share...");
         return nullptr;
     }
     if (method == "sharePhoto") {
-        const std::string copy = copyIntoFolder(firstString(args), desktopPicturesFolder());
+        const std::string shared = firstString(args);
+        const std::string copy = copyIntoFolder(shared, desktopPicturesFolder());
         if (copy.empty()) {
-            tell("Whirligo", "The picture could not be saved.");
+            eng::log::warn("host: the picture could not be saved");
         } else {
-            tell("Whirligo", "The picture was saved as " + copy);
+            eng::log::info("host: the picture was saved as %s", copy.c_str());
         }
+        HostDialog::showPicture(shared, !copy.empty());
         AppActivity::saveShareCallback();
-        return nullptr;
-    }
-    if (method == "showNetworkErrorMessage") {
-        tell("Whirligo", "No internet connection. Please try again later.");
         return nullptr;
     }
     if (method == "isConnected") {
@@ -98,7 +86,7 @@ nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::
         text << in.rdbuf();
         return hasDefaultRoute(text.str());
     }
-    if (auto answer = StandInAds::current().hostCall(method)) return *answer;
+    if (auto answer = StandInAds::current().hostCall(method, args)) return *answer;
     return nullptr;
 }
 
@@ -126,6 +114,7 @@ GameApplication::Hosts gameHosts() {
     hosts.dumpSections = {
         {"host", gameHostJson},
         {"ads", [] { return AdNetwork::getInstance()->toJson(); }},
+        {"dialogs", [] { return OverlayDialog::toJson(); }},
     };
     return hosts;
 }

@@ -1,11 +1,13 @@
 // The host activity as the game sees it, on top of the engine's host interface.
 //
+// Both draw the host's dialogs in the game's own window (host/host_dialogs.h): the exit question
+// (its tick ends the game), the shared picture and the network error.
 // Headless (runner, tests): the recording host keeps every call for the dump's "host" section,
 // answers "isConnected" with the runner's online setting and, like a real share sheet, reports the
-// share done one simulated second after "sharePhoto".
-// In the window: the desktop host asks its exit question in a message box (yes quits), copies a
-// shared picture into the user's pictures folder and says where, shows short messages for the busy
-// indicator and the network error, and answers "isConnected" from the desktop's routing table.
+// share done one simulated second after "sharePhoto", whose picture it shows as saved.
+// In the window: the desktop host copies a shared picture into the user's pictures folder (the
+// picture's dialog says whether that worked; the log says where), logs the busy indicator and
+// answers "isConnected" from the desktop's routing table.
 // Both answer the advertising methods of the host's networks with the stand-in networks
 // (host/stand_in_ads.h).
 #pragma once
@@ -30,8 +32,8 @@ class GameDesktopHost : public eng::DesktopHost {
 
 // Installs the host that fits the run (headless or window), keeping the online setting.
 void installGameHost();
-// What the application is given of the hosts: the host above, and the dump's "host" and "ads"
-// sections. The entry point (and the tests that launch the game) hand it to GameApplication.
+// What the application is given of the hosts: the host above, and the dump's "host", "ads" and
+// "dialogs" sections. The entry point (and the tests that launch the game) hand it to GameApplication.
 GameApplication::Hosts gameHosts();
 // The dump's "host" section: every host call in order.
 nlohmann::json gameHostJson();

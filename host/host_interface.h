@@ -21,7 +21,9 @@ inline constexpr HostMethod showLoadingBar{"showLoadingBar", "()V"};
 inline constexpr HostMethod sharePhoto{"sharePhoto", "(Ljava/lang/String;)V"};
 inline constexpr HostMethod showNetworkErrorMessage{"showNetworkErrorMessage", "()V"};
 inline constexpr HostMethod isConnected{"isConnected", "()Z"};
-// Advertising through the host's networks.
+// Advertising through the host's networks. The audience comes first: whether every request is
+// marked as meant for children, told before the services start.
+inline constexpr HostMethod setChildDirected{"setChildDirected", "(Z)V"};
 inline constexpr HostMethod appLovinBannerLoad{"appLovinBannerLoad", "()V"};
 inline constexpr HostMethod appLovinBannerUnLoad{"appLovinBannerUnLoad", "()V"};
 inline constexpr HostMethod startAppBannerLoad{"startAppBannerLoad", "()V"};
@@ -31,12 +33,12 @@ inline constexpr HostMethod showStartAppFullAd{"showStartAppFullAd", "()Z"};
 }  // namespace host_method
 
 inline constexpr HostMethod kHostMethods[] = {
-    host_method::showExitPop,          host_method::showLoadingBar,
-    host_method::sharePhoto,           host_method::showNetworkErrorMessage,
-    host_method::isConnected,          host_method::appLovinBannerLoad,
-    host_method::appLovinBannerUnLoad, host_method::startAppBannerLoad,
-    host_method::startAppBannerUnLoad, host_method::showApplovinFullAd,
-    host_method::showStartAppFullAd,
+    host_method::showExitPop,        host_method::showLoadingBar,
+    host_method::sharePhoto,         host_method::showNetworkErrorMessage,
+    host_method::isConnected,        host_method::setChildDirected,
+    host_method::appLovinBannerLoad, host_method::appLovinBannerUnLoad,
+    host_method::startAppBannerLoad, host_method::startAppBannerUnLoad,
+    host_method::showApplovinFullAd, host_method::showStartAppFullAd,
 };
 
 // The native entry points of the host activity class.

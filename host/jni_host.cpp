@@ -78,14 +78,19 @@ struct Signature {
     Kind result = Kind::Unsupported;
 };
 
-// The kinds the host table uses (string arguments; no answer or a boolean one); anything else
-// marks the signature unsupported.
+// The kinds the host table uses (string and boolean arguments; no answer or a boolean one);
+// anything else marks the signature unsupported.
 Signature parseSignature(const std::string& signature) {
     static const std::string kString = "Ljava/lang/String;";
     Signature out;
     if (signature.empty() || signature[0] != '(') return out;
     size_t i = 1;
     while (i < signature.size() && signature[i] != ')') {
+        if (signature[i] == 'Z') {
+            out.params.push_back(Kind::Boolean);
+            ++i;
+            continue;
+        }
         if (signature.compare(i, kString.size(), kString) != 0) return {};
         out.params.push_back(Kind::String);
         i += kString.size();
@@ -285,11 +290,17 @@ nlohmann::json JniBridge::call(const HostMethod& method, const nlohmann::json& a
     }
     std::vector<jvalue> values(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_string()) {
-            eng::log::warn("host: argument %zu of %s is not a string: %s", i + 1, method.name,
+        const bool boolean = signature.params[i] == Kind::Boolean;
+        if (boolean ? !list[i].is_boolean() : !list[i].is_string()) {
+            eng::log::warn("host: argument %zu of %s is not a %s: %s", i + 1, method.name,
+                           boolean ? "boolean" : "string",
                            list[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
             env->PopLocalFrame(nullptr);
             return failedAnswer(signature.result);
+        }
+        if (boolean) {
+            values[i].z = list[i].get<bool>() ? JNI_TRUE : JNI_FALSE;
+            continue;
         }
         values[i].l = javaString(env, list[i].get<std::string>());
         if (env->ExceptionCheck()) break;  // out of memory: the call is not made

@@ -11,6 +11,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/ui/menu.h"
 #include "host/comman_bridge.h"
+#include "host/parental_gate.h"
 
 namespace {
 constexpr int kBackdropOpacity = 150;
@@ -64,16 +65,6 @@ std::unique_ptr<RatePopup> RatePopup::create() {
 }
 
 bool RatePopup::init() {
-    // The popup takes every touch, so nothing under it (the settings panel's buttons included) acts
-    // while it is up; only the beginning of a touch does anything here.
-    auto listener = eng::ClaimingTouchListener::create();
-    listener->swallowTouches = true;
-    listener->onTouchBegan = [this](const eng::Touch& t) {
-        onTouchBegan({t});
-        return true;
-    };
-    addClaimingTouchListener(std::move(listener));
-
     const ScreenFit& fit = layout();
     auto menu = eng::Menu::create();
     menu->setPosition(0, 0);
@@ -130,7 +121,7 @@ bool RatePopup::init() {
 
 void RatePopup::onExit() {
     if (!closing_) globals().isReviewRunning = false;
-    eng::Layer::onExit();
+    OverlayDialog::onExit();
 }
 
 void RatePopup::jelly(eng::Node* node) {
@@ -139,26 +130,25 @@ void RatePopup::jelly(eng::Node* node) {
                              scaleTo(kJellyStep, 1.0f)));
 }
 
-void RatePopup::onTouchBegan(const std::vector<eng::Touch>& touches) {
-    if (touches.empty()) return;
-    const eng::Vec2 local = panel_->convertToNodeSpace(touches.front().location);
-    CommanBridge* bridge = CommanBridge::getInstance();
+// The popup only answers the beginning of a touch; the mail and the store page are for grown-ups.
+void RatePopup::touchBegan(const eng::Touch& touch) {
+    const eng::Vec2 local = panel_->convertToNodeSpace(touch.location);
     if (hit(contact_, local)) {
         tapSound();
         jelly(contact_);
-        bridge->contactUs();
+        ParentalGate::ask([] { CommanBridge::getInstance()->contactUs(); }, this);
         return;
     }
     if (hit(rate_, local)) {
         tapSound();
         jelly(rate_);
-        bridge->giveRate();
+        ParentalGate::ask([] { CommanBridge::getInstance()->giveRate(); }, this);
         return;
     }
     if (hit(close_, local)) {
         tapSound();
         jelly(close_);
-        bridge->Remove_ReviewPopUP();
+        CommanBridge::getInstance()->Remove_ReviewPopUP();
         return;
     }
     for (int k = 0; k < 5; ++k) {

@@ -1,27 +1,33 @@
 // The rate-us popup: five stars; one to three lead to the contact button (a feedback mail), four or
-// five to the rate button (the store page); the close button just closes. While it is up,
-// `isReviewRunning` makes every scene ignore touches and the back key.
+// five to the rate button (the store page), each behind the grown-ups' gate; the close button just
+// closes. It stays above every scene until one of its buttons closes it (a dialog of the stage's
+// overlay: it takes every touch, and the back key does nothing). While it is up,
+// `isReviewRunning` makes every scene ignore touches and the back key too.
 #pragma once
 
 #include <memory>
 
 #include "engine/core/input.h"
 #include "engine/core/node.h"
+#include "host/overlay_dialog.h"
 
 namespace eng {
 class MenuItemImage;
 class Sprite;
 }  // namespace eng
 
-class RatePopup : public eng::Layer {
+class RatePopup : public OverlayDialog {
   public:
-    static constexpr const char* kName = "RatePopup";
+    static constexpr const char* kClassName = "RatePopup";
+    static constexpr int kZ = 5000;
     static constexpr int kStarTag = 101;  // stars 101..105
     static constexpr int kContactTag = 201;
     static constexpr int kRateTag = 202;
 
     static std::unique_ptr<RatePopup> create();
-    const char* className() const override { return "RatePopup"; }
+    // The popup that is up, or null.
+    static RatePopup* current() { return OverlayDialog::find<RatePopup>(); }
+    const char* className() const override { return kClassName; }
 
     int chosenStars() const { return chosen_; }
     eng::Node* panel() const { return panel_; }
@@ -30,13 +36,16 @@ class RatePopup : public eng::Layer {
     // Called by the bridge just before one of the three ways out removes the popup: the bridge
     // then gives the scene its touches back itself, a moment later.
     void closing() { closing_ = true; }
-    // A popup that dies with its scene (the scene was replaced while it was up) gives touches
-    // back at once, or the next screen would ignore every touch and the back key for good.
+    // A popup taken down by anything else (a new run) gives touches back at once, or the next
+    // screen would ignore every touch and the back key for good.
     void onExit() override;
+
+  protected:
+    void touchBegan(const eng::Touch& touch) override;
+    void onBack() override {}
 
   private:
     bool init();
-    void onTouchBegan(const std::vector<eng::Touch>& touches);
     void chooseStars(int count);
     static void jelly(eng::Node* node);
 

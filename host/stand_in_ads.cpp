@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/game_application.h"
-#include "app/globals.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
@@ -22,16 +21,36 @@ namespace {
 const bool kOptionDeclared = [] {
     eng::declareRunOption(
         {"ads", "SPEC",
-         "what the stand-in advertising networks show: none, all, or "
-         "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)"});
+         "what the stand-in advertising networks show (for testers; default none): none, all, or "
+         "NAME=banner:PIXELS|fail,full:SECONDS|no;... (NAME: ADMOB UNITY APPLOVIN STARTAPP)",
+         [](const std::string& spec, std::string* why) {
+             StandInAdsConfig config;
+             return StandInAdsConfig::parse(spec, config, why);
+         }});
     return true;
 }();
 
 constexpr const char* kNetworks[] = {AdNetwork::kAdMob, AdNetwork::kUnity, AdNetwork::kAppLovin,
                                      AdNetwork::kStartApp};
 constexpr const char* kRootName = "StandInAds";
-constexpr float kCloseSize = 90;    // points
-constexpr float kCloseMargin = 24;  // points from the top-right corner
+constexpr float kCloseSize = 90;          // points
+constexpr float kCloseMargin = 24;        // points from the top-right corner
+constexpr float kInterstitialText = 48;   // points
+constexpr float kCloseText = 52;          // points
+constexpr float kBannerTextShare = 0.4f;  // of the banner's height
+
+// Window pixels per point of the fitting in force.
+float pixelsPerPoint() {
+    const float s = eng::Stage::shared().scaleX();
+    return s > 0 ? s : 1;
+}
+
+// The stand-ins stand where a phone's would, in window pixels: whatever band the game leaves them.
+void placeInWindow(eng::Node& root) {
+    const eng::Stage& stage = eng::Stage::shared();
+    root.setPosition(stage.pixelToWorld({0, stage.frameSize().height}));
+    root.setScale(1 / pixelsPerPoint());
+}
 constexpr eng::Color4F kInterstitialFill{0.10f, 0.12f, 0.20f, 0.96f};
 constexpr eng::Color4F kBannerFill{0.95f, 0.80f, 0.20f, 1.0f};
 constexpr eng::Color4F kCloseFill{0.85f, 0.20f, 0.20f, 1.0f};
@@ -156,6 +175,19 @@ bool StandInAdsConfig::parse(const std::string& spec, StandInAdsConfig& out, std
     return true;
 }
 
+StandInAdsConfig StandInAdsConfig::forRun(const std::map<std::string, std::string>& options) {
+    StandInAdsConfig config;
+    if (auto it = options.find("ads"); it != options.end()) {
+        std::string error;
+        if (!parse(it->second, config, &error)) {
+            eng::log::warn("ads: --ads %s: %s; no stand-in network shows anything", it->second.c_str(),
+                           error.c_str());
+            config = {};
+        }
+    }
+    return config;
+}
+
 // ---- The stand-ins of this run ----
 
 LinkedAdServices& linkedAdServices() {
@@ -167,18 +199,7 @@ StandInAds& StandInAds::current() {
     static std::unique_ptr<StandInAds> instance;
     static uint64_t run = 0;
     if (!instance || run != eng::runNumber()) {
-        const eng::RunOptions& options = eng::runOptions();
-        StandInAdsConfig config =
-            options.headless ? StandInAdsConfig{} : StandInAdsConfig::everyNetworkFills();
-        if (auto it = options.extra.find("ads"); it != options.extra.end()) {
-            std::string error;
-            if (!StandInAdsConfig::parse(it->second, config, &error)) {
-                eng::log::warn("ads: --ads %s: %s; no stand-in network shows anything", it->second.c_str(),
-                               error.c_str());
-                config = {};
-            }
-        }
-        instance = std::make_unique<StandInAds>(std::move(config));
+        instance = std::make_unique<StandInAds>(StandInAdsConfig::forRun(eng::runOptions().extra));
         run = eng::runNumber();
     }
     return *instance;
@@ -189,6 +210,9 @@ StandInAds::StandInAds(StandInAdsConfig config) : config_(std::move(config)) {}
 eng::Node* StandInAds::root() {
     if (eng::Node* r = root_.get()) return r;
     eng::Node* r = eng::Stage::shared().overlay().addChild(eng::Node::create(), 0, kRootName);
+    placeInWindow(*r);
+    // The window's pixels move in the world whenever the game fits itself anew (a banner's band).
+    r->scheduleUpdate([r](float) { placeInWindow(*r); });
     root_ = r->handle();
     return r;
 }
@@ -199,6 +223,18 @@ void StandInAds::later(double seconds, const std::string& key, std::function<voi
 
 void StandInAds::record(const std::string& network, const char* what) {
     shown_.push_back({eng::Stage::shared().time(), network, what});
+}
+
+nlohmann::json StandInAds::toldJson() const {
+    auto out = nlohmann::json::object();
+    for (const auto& [network, children] : childDirected_) out[network] = {{"childDirected", children}};
+    return out;
+}
+
+std::optional<bool> StandInAds::childDirected(const std::string& network) const {
+    auto it = childDirected_.find(network);
+    if (it == childDirected_.end()) return std::nullopt;
+    return it->second;
 }
 
 nlohmann::json StandInAds::toJson() const {
@@ -215,6 +251,11 @@ std::vector<std::string> StandInAds::bannersUp() const {
     return up;
 }
 
+eng::Node* StandInAds::banner(const std::string& network) const {
+    auto it = banners_.find(network);
+    return it == banners_.end() ? nullptr : it->second.get();
+}
+
 eng::Node* StandInAds::closeButton() const {
     return close_.get();
 }
@@ -223,11 +264,9 @@ eng::Node* StandInAds::closeButton() const {
 
 void StandInAds::showBanner(const std::string& network) {
     removeBanner(network);
-    eng::Stage& stage = eng::Stage::shared();
-    const float height = config_.network(network).bannerHeight / (stage.scaleY() > 0 ? stage.scaleY() : 1);
-    auto view = std::make_unique<StandInView>(network + " banner", kBannerFill, height * 0.4f);
-    view->setContentSize({stage.visibleSize().width, height});
-    view->setPosition(stage.visibleOrigin());
+    const float height = config_.network(network).bannerHeight;
+    auto view = std::make_unique<StandInView>(network + " banner", kBannerFill, height * kBannerTextShare);
+    view->setContentSize({eng::Stage::shared().frameSize().width, height});
     banners_[network] = root()->addChild(std::move(view), 1, network + " banner")->handle();
     record(network, "banner");
 }
@@ -246,14 +285,15 @@ void StandInAds::removeBanner(const std::string& network) {
 
 bool StandInAds::showInterstitial(const std::string& network) {
     if (!interstitialUp_.empty()) return false;
-    eng::Stage& stage = eng::Stage::shared();
-    const eng::Size size = stage.visibleSize();
-    auto view = std::make_unique<StandInView>(network + " interstitial", kInterstitialFill, 48);
+    const eng::Size size = eng::Stage::shared().frameSize();
+    const float k = pixelsPerPoint();
+    auto view =
+        std::make_unique<StandInView>(network + " interstitial", kInterstitialFill, kInterstitialText * k);
     view->setContentSize(size);
-    view->setPosition(stage.visibleOrigin());
-    auto close = std::make_unique<StandInView>("X", kCloseFill, 52);
-    close->setContentSize({kCloseSize, kCloseSize});
-    close->setPosition(size.width - kCloseSize - kCloseMargin, size.height - kCloseSize - kCloseMargin);
+    auto close = std::make_unique<StandInView>("X", kCloseFill, kCloseText * k);
+    close->setContentSize({kCloseSize * k, kCloseSize * k});
+    close->setPosition(size.width - (kCloseSize + kCloseMargin) * k,
+                       size.height - (kCloseSize + kCloseMargin) * k);
 
     auto listener = eng::ClaimingTouchListener::create();
     listener->swallowTouches = true;
@@ -263,12 +303,19 @@ bool StandInAds::showInterstitial(const std::string& network) {
         if (button && button->worldBoundingBox().containsPoint(touch.location)) closeInterstitial();
     };
     view->addClaimingTouchListener(std::move(listener));
+    // As on a phone, the back key closes the advertisement and goes no further.
+    auto keys = eng::KeyListener::create();
+    keys->onKeyReleased = [this](int code) {
+        if (code == eng::kKeyBack) closeInterstitial();
+    };
+    view->addKeyListener(std::move(keys));
     eng::Node* placed = root()->addChild(std::move(view), 2, network + " interstitial");
     close_ = placed->addChild(std::move(close))->handle();
     interstitial_ = placed->handle();
     interstitialUp_ = network;
     record(network, "interstitial");
-    GameApplication::muteVolumes();
+    eng::Stage::shared().holdScenes(true);
+    GameApplication::setCovered(true);
     const double up = config_.network(network).upSeconds;
     if (up > 0) later(up, "close interstitial", [this] { closeInterstitial(); });
     return true;
@@ -283,8 +330,8 @@ void StandInAds::closeInterstitial() {
     interstitial_ = {};
     close_ = {};
     record(network, "interstitial closed");
-    GameApplication::setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
-    GameApplication::setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+    eng::Stage::shared().holdScenes(false);
+    GameApplication::setCovered(false);
     if (network == AdNetwork::kAdMob) {
         AdNetwork::getInstance()->onAdMobDismissed(AdNetwork::kAdMobInterstitial);
     } else if (network == AdNetwork::kUnity) {
@@ -296,7 +343,15 @@ void StandInAds::closeInterstitial() {
 
 // ---- Host networks ----
 
-std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method) {
+std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method, const nlohmann::json& args) {
+    if (method == host_method::setChildDirected.name) {
+        // As a host would tell both of its networks; an argument that is not a yes or no says children.
+        const bool children =
+            !(args.is_array() && !args.empty() && args[0].is_boolean()) || args[0].get<bool>();
+        childDirected_[AdNetwork::kAppLovin] = children;
+        childDirected_[AdNetwork::kStartApp] = children;
+        return nlohmann::json(nullptr);
+    }
     struct HostNetwork {
         const char* network;
         const HostMethod& load;
@@ -336,6 +391,11 @@ std::optional<nlohmann::json> StandInAds::hostCall(const std::string& method) {
 }
 
 // ---- Linked services ----
+
+void StandInAds::setChildDirected(bool childDirected) {
+    childDirected_[AdNetwork::kAdMob] = childDirected;
+    childDirected_[AdNetwork::kUnity] = childDirected;
+}
 
 void StandInAds::initAdMob() {
     adMobStarted_ = true;

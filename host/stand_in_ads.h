@@ -4,13 +4,16 @@
 //
 // - A banner is a labelled strip at the bottom of the window; an interstitial is a labelled overlay
 //   over the whole window with a close button. Both live in the stage's overlay, so scene changes
-//   pass under them. While an interstitial is up it takes every touch and the game is muted; the
-//   volumes come back from the switches when it closes (its close button, or after the time the
-//   run gave it).
+//   pass under them, and are laid out in window pixels, as a phone's would be, whatever band the
+//   game's screen fitting leaves them.
+// - While an interstitial is up the game is covered, as by a phone's advertisement: it takes every
+//   touch and the back key (which closes it), the scenes stand still and the game stays muted. It
+//   closes by its close button, the back key or after the time the run gave it; then the game goes
+//   on and the switches' volumes come back.
 // - Loading takes `kLoadSeconds` of stage time (simulated headless); the host networks report
 //   through the host's entry points (host/host_interface.h), as a real host would.
-// - By default, headless, no network has anything to show, so scripts and play-throughs run as
-//   without advertisements; in the window every network fills.
+// - They are for testers: by default, in the window as headless, no network has anything to show
+//   (the mediation runs, nothing is shown to a player); `--ads all` or a per-network spec shows them.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -35,8 +38,11 @@ struct StandInAdsConfig {
     // "none", "all", or entries "NAME=banner:PIXELS|fail,full:SECONDS|no" joined by ";" (for
     // example "ADMOB=banner:90,full:5;UNITY=full:no"). False, with the reason, for a bad spec.
     static bool parse(const std::string& spec, StandInAdsConfig& out, std::string* error);
-    // What the window shows unless told otherwise: every network fills.
+    // What `--ads all` gives: every network fills.
     static StandInAdsConfig everyNetworkFills();
+    // What the run's options ask for ("ads"): none unless a tester names some. A bad spec is
+    // warned about and shows nothing.
+    static StandInAdsConfig forRun(const std::map<std::string, std::string>& options);
     const StandInNetwork& network(const std::string& name) const;
 };
 
@@ -52,9 +58,11 @@ class StandInAds : public LinkedAdServices {
 
     const StandInAdsConfig& config() const { return config_; }
     // The host's advertising methods; nothing for any other method.
-    std::optional<nlohmann::json> hostCall(const std::string& method);
+    std::optional<nlohmann::json> hostCall(const std::string& method,
+                                           const nlohmann::json& args = nlohmann::json::array());
 
     // ---- Linked services ----
+    void setChildDirected(bool childDirected) override;
     void initAdMob() override;
     void initUnityAds() override;
     void cacheAdMob(const std::string& unit) override;
@@ -68,11 +76,17 @@ class StandInAds : public LinkedAdServices {
     // The network whose interstitial is up, "" for none.
     const std::string& interstitialUp() const { return interstitialUp_; }
     std::vector<std::string> bannersUp() const;
+    // The network's banner on screen, or null.
+    eng::Node* banner(const std::string& network) const;
     // The overlay's close button (null while no interstitial is up).
     eng::Node* closeButton() const;
     void closeInterstitial();
     // [{"time", "network", "what"}]: every banner and interstitial shown, closed or removed.
     nlohmann::json toJson() const override;
+    // {"NAME": {"childDirected": bool}} for every network told its audience.
+    nlohmann::json toldJson() const override;
+    // What the network was told: true for children, nothing before it was told.
+    std::optional<bool> childDirected(const std::string& network) const;
 
   private:
     eng::Node* root();
@@ -90,7 +104,8 @@ class StandInAds : public LinkedAdServices {
     std::string interstitialUp_;
     bool adMobStarted_ = false;
     bool unityReady_ = false;
-    std::map<std::string, bool> adMobLoaded_;  // by unit
+    std::map<std::string, bool> adMobLoaded_;    // by unit
+    std::map<std::string, bool> childDirected_;  // by network
     struct Shown {
         double time;
         std::string network;

@@ -108,8 +108,10 @@ as=()
 if [ "$(id -u)" = 0 ]; then as=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 before=$(md5sum "$ro/saved_state.sqlite")
 : >"$work/ro.wgs"
-mark=$(ls "$work/marks" | head -1)
-mark=${mark%.json}
+# A glob, not ls | head: head leaving early would end ls with SIGPIPE, and pipefail the script.
+marks=("$work"/marks/*.json)
+mark=""
+[ -e "${marks[0]}" ] && mark=$(basename "${marks[0]}" .json)
 # A key saved before must still read; the script's own store then fails (status 2).
 [ -z "$mark" ] || echo "expect key kill_${mark%-*}_${mark#*-} ${mark#*-}" >>"$work/ro.wgs"
 echo "store kill_ro int 1" >>"$work/ro.wgs"

@@ -17,6 +17,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/store/store.h"
 #include "host/comman_bridge.h"
+#include "host/parental_gate.h"
 #include "shell/loading_screens.h"
 
 using namespace eng::act;
@@ -130,7 +131,7 @@ void Game_Over_Scean::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         runAction(sequence(delay(kHomeAfter), callFunc([] { replaceSceneByName("Main_Scrren"); })));
     } else if (hits(more_, p)) {
         helper_class::Tap_sound();
-        CommanBridge::getInstance()->showMoreApps();
+        ParentalGate::ask([] { CommanBridge::getInstance()->showMoreApps(); }, this);
     }
 }
 

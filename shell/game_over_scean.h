@@ -1,6 +1,6 @@
 // The completion screen after the last level: the dressed-up player and the decorated trophy (photos from
 // the writable folder) on a table, a home button that resets all progress and a button for the
-// maker's other apps. A photo file that is missing is left out.
+// maker's other apps, behind the grown-ups' gate. A photo file that is missing is left out.
 #pragma once
 
 #include <memory>

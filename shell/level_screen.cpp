@@ -1,10 +1,13 @@
 #include "shell/level_screen.h"
 
+#include <utility>
+
 #include "app/globals.h"
 #include "app/saved_keys.h"
 #include "app/scene_registry.h"
 #include "app/screen_fit.h"
 #include "common/helper_class.h"
+#include "common/refusal.h"
 #include "engine/core/actions.h"
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
@@ -43,7 +46,9 @@ bool LevelScreen::init() {
     globals().Which_Char = 1;
     addGatedTouchListener();
 
-    const float V = layout().ViewResolutionSize.width;
+    // The pages stay a built width apart, even if a banner later fits the screen anew.
+    pageWidth_ = layout().ViewResolutionSize.width;
+    const float V = pageWidth_;
     auto bg = eng::Sprite::create("Level_Bg.png");
     bg->setPosition(visibleCentre());
     background_ = addChild(std::move(bg), 0);
@@ -102,7 +107,7 @@ void LevelScreen::showPage(int page) {
     page_ = page;
     showArrows();
     const eng::Vec2 offset = gameLayerOffset();
-    pages_->setPosition(offset.x - (page - 1) * layout().ViewResolutionSize.width, offset.y);
+    pages_->setPosition(offset.x - (page - 1) * pageWidth_, offset.y);
 }
 
 // The pages slide a visible width; the arrow that led to the first or the last page dims.
@@ -111,7 +116,7 @@ void LevelScreen::turnPage(int by) {
     helper_class::Tap_sound();
     helper_class::Scale_in_out_once(arrow);
     pages_->stopAllActions();
-    pages_->runAction(moveBy(kPageMove, {-by * layout().ViewResolutionSize.width, 0}));
+    pages_->runAction(moveBy(kPageMove, {-by * pageWidth_, 0}));
     page_ += by;
     showArrows();
     setToucheOff(kArrowGate);
@@ -137,19 +142,23 @@ void LevelScreen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         replaceSceneByName("Main_Scrren", kFade);
         return;
     }
-    if (hits(next_, p) && next_->opacity() == kOpen) {
-        turnPage(+1);
-        return;
-    }
-    if (hits(previous_, p) && previous_->opacity() == kOpen) {
-        turnPage(-1);
+    // A dimmed arrow at the first or last page and a closed level refuse the touch.
+    for (auto [arrow, by] : {std::pair{next_, +1}, std::pair{previous_, -1}}) {
+        if (!hits(arrow, p)) continue;
+        if (arrow->opacity() == kOpen)
+            turnPage(by);
+        else
+            refuseTouch(arrow);
         return;
     }
     for (const Level& level : kLevels) {
         const int n = level.number;
         eng::Sprite* button = buttons_[n - 1];
         if (!hits(button, inPage)) continue;
-        if (button->opacity() != kOpen) return;  // closed: nothing, not even a sound
+        if (button->opacity() != kOpen) {
+            refuseTouch(button);
+            return;
+        }
         helper_class::Scale_in_out_once(button);
         hint_->parti_main(button->position(), 0);
         globals().which_phase = n;

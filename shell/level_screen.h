@@ -53,6 +53,7 @@ class LevelScreen : public GatedLayer {
 
     int page_ = 1;
     int openCount_ = 0;
+    float pageWidth_ = 0;  // the visible width the screen was built for
     eng::Sprite* background_ = nullptr;
     eng::Node* pages_ = nullptr;
     helper_class* hint_ = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/ui/progress_timer.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/rate_popup.h"
 
 namespace {
 constexpr float kBarSeconds = 3.0f;
@@ -103,8 +104,9 @@ bool Loading_Screen::init() {
     using namespace eng::act;
     bar_->runAction(
         sequence(progressFromTo(kBarSeconds, 0, 100), callFunc([] { replaceSceneByName("LevelScreen"); })));
-    // A rate-us popup left open in the previous scene must not block the next one.
-    globals().isReviewRunning = false;
+    // Nothing left over from the previous scene may block the next one; a rate-us popup still up
+    // stays above the scenes until it is answered, and keeps them waiting.
+    if (!RatePopup::current()) globals().isReviewRunning = false;
     runAction(sequence(delay(kFullAdAfter), callFunc([] { AdNetwork::getInstance()->showFullAd(); })));
     return true;
 }

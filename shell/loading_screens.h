@@ -2,8 +2,9 @@
 // the same title picture and a loading bar that fills in 3 s.
 //
 // Splash: at 3.1 s it starts the advertising services and shows the home screen.
-// Loading: clears `isReviewRunning`; at 2.5 s it asks for a full-screen advertisement; when the bar
-// is full (3 s) it shows the level list. Neither has back-key handling; their touches do nothing.
+// Loading: clears `isReviewRunning` (unless the rate-us popup is up); at 2.5 s it asks for a full-screen
+// advertisement; when the bar is full (3 s) it shows the level list. Neither has back-key handling; their
+// touches do nothing.
 #pragma once
 
 #include <memory>
@@ -39,5 +40,5 @@ class Loading_Screen : public eng::Layer {
 
 // The bar frame, title, player and bar shared by both screens; returns the bar.
 eng::ProgressTimer* addLoadingPictures(eng::Node* layer);
-// The picture "Ad_Size.png" just below the visible area (seen only while a banner squeezes the scene).
+// The picture "Ad_Size.png" just below the visible area: behind a banner, in the band it covers.
 void addAdPlaceholder(eng::Node* layer);

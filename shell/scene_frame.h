@@ -32,8 +32,8 @@
 // (z 0) at the centre of the visible area; the play layer `playLayer_` (tag 6470, z 1) at the
 // game-layer offset; the hint layer `hint_` (`helper_class`, z 101 in the play layer) with
 // `Hint_main` called. `finishFrame` then adds the back-key listener, starts the start lock (a plain
-// delay action on `startLockNode_`, the background unless you say otherwise) and adds the
-// advertising placeholder (z 10000).
+// delay action on `startLockNode_`, the background unless you say otherwise) and adds the idle hand
+// (z 101) and the advertising placeholder (z 10000).
 //
 // Touches: the frame follows one touch at a time, by its id. Touch began reaches `touchBegan`
 // (with the first touch of the list, or the last with `Options::useLastTouch`) only past the
@@ -52,23 +52,123 @@
 // Completion: `completeLevel(panelDelay, gateSeconds)` runs the protocol once per visit (the opacity
 // mark on `completionMarker_`, the background unless set): confetti and "cheer.mp3" after the
 // delay, the unlock key stored and flushed at once, the settings panel opening after the delay.
+//
+// Idle hint: a level answers `idleTarget()` with the next touch of its current step, from a table
+// of its steps at the top of its file:
+//
+//   constexpr IdleStep<Step> kIdleSteps[] = {
+//       {Step::SwitchOn, idle::tap(kSwitch)},                     // a tap on the row's node
+//       {Step::ReplaceLamps, idle::drag("new_lamp_%d", "cracked_%d")},  // first free of each group
+//       {Step::Pour, idle::drag(kJug, kPourGlow)},                // a node onto a design point
+//   };
+//   IdleTarget Light_Repair::idleTarget() const { return idleTargetFor(kIdleSteps, step_); }
+//
+// When the player has made no progress for `kIdleDelay` seconds, the frame's own hand shows that
+// touch (a press on the target, or a drag from the object to where it goes), then again more slowly
+// while the wait goes on. Any touch hides it and starts the wait again, and so does a change of
+// target. It waits only while the touch gate is open, past the start lock, with no fade, no rate-us
+// popup, no open settings panel, no finger down and none of the level's own hints showing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/object_table.h"
 #include "engine/core/input.h"
 #include "engine/core/node.h"
 #include "engine/gfx/picture.h"
 
+class DecorationPanel;
 class SettingPanel;
 class helper_class;
 namespace eng {
+class ScrollView;
 class Sprite;
+}  // namespace eng
+
+// The drag convention: a carried object rides this far above the finger.
+inline constexpr eng::Vec2 kCarriedAbove{0, 50};
+
+// Where the idle hand points: one node (followed as it moves), the first free node of a group, or a
+// design point of the play layer where there is no node. A group's free node is the first, in
+// order, that is seen on screen and does not carry the opacity mark of a placed object or done step.
+// A node is pointed at in the middle of the part of it that is seen.
+struct IdleSpot {
+    const char* name = nullptr;             // a node's name, or "name_%d" for name_1, name_2, ...
+    std::span<const Piece> rows{};          // the nodes of these object-table rows, by their names
+    std::span<eng::Sprite* const> nodes{};  // a group of nodes built without names
+    const eng::Node* node = nullptr;        // a node built without a name
+    std::optional<eng::Vec2> point{};       // a design point
+
+    constexpr bool isSet() const { return name || !rows.empty() || !nodes.empty() || node || point; }
+};
+
+// The next touch of a step: a tap on `touch`; with a `drop`, a drag of what lies at `touch` until the
+// point of it that `carry` gives (from the finger) is on the drop.
+struct IdleTarget {
+    IdleSpot touch{};
+    IdleSpot drop{};
+    eng::Vec2 carry = kCarriedAbove;
+
+    constexpr bool isSet() const { return touch.isSet(); }
+    constexpr bool isDrag() const { return drop.isSet(); }
+};
+
+// One row of a level's idle table: the next touch while the level is in `step`.
+template <class Step>
+struct IdleStep {
+    Step step;
+    IdleTarget target;
+};
+
+template <class Rows, class Step>
+constexpr IdleTarget idleTargetFor(const Rows& rows, Step step) {
+    for (const auto& row : rows)
+        if (row.step == step) return row.target;
+    return {};
 }
+
+namespace idle {
+constexpr IdleSpot spot(const IdleSpot& s) {
+    return s;
+}
+constexpr IdleSpot spot(const char* name) {
+    return {.name = name};
+}
+constexpr IdleSpot spot(const Piece& row) {
+    return {.name = row.name};
+}
+constexpr IdleSpot spot(std::span<const Piece> rows) {
+    return {.rows = rows};
+}
+template <std::size_t N>
+constexpr IdleSpot spot(const std::array<eng::Sprite*, N>& nodes) {
+    return {.nodes = nodes};
+}
+constexpr IdleSpot spot(const eng::Node* node) {
+    return {.node = node};
+}
+constexpr IdleSpot spot(eng::Vec2 point) {
+    return {.point = point};
+}
+
+// A tap on what `what` names; a drag of it onto `to`, its point `carry` from the finger.
+template <class What>
+constexpr IdleTarget tap(const What& what) {
+    return {.touch = spot(what)};
+}
+template <class What, class To>
+constexpr IdleTarget drag(const What& what, const To& to, eng::Vec2 carry = kCarriedAbove) {
+    return {.touch = spot(what), .drop = spot(to), .carry = carry};
+}
+}  // namespace idle
 
 // A screen layer with one all-at-once touch listener and its gate (the level list, the completion
 // screen and every level scene).
@@ -137,11 +237,35 @@ class SceneFrame : public GatedLayer {
     // Back key: the loading screen at once, unless the rate-us popup is up.
     virtual void keyReleased(int keyCode);
 
+    // ---- Idle hint (see the top of the file) ----
+    static constexpr float kIdleDelay = 5.5f;   // seconds without progress before the hand shows
+    static constexpr float kIdleAppear = 0.3f;  // it fades in where the finger goes down (and out)
+    static constexpr float kIdlePress = 0.25f;  // it presses, and later lets go
+    static constexpr float kIdleCarry = 1.0f;   // a drag: it goes to where the finger comes up
+    static constexpr float kIdleHold = 0.3f;    // pressed on a tap; still before it fades out
+    static constexpr float kIdlePause = 1.0f;   // hidden between two showings
+    static constexpr float kIdleSlower = 1.6f;  // every showing after the first takes this much longer
+    // One showing with the pause after it, at a pace (1: the first).
+    static constexpr float idleShowing(bool drag, float pace) {
+        return pace *
+               (2 * kIdleAppear + 2 * kIdlePress + (drag ? kIdleCarry : kIdleHold) + kIdleHold + kIdlePause);
+    }
+    // Where the finger goes down and (a drag) comes up for the current step's next touch, in world
+    // points; nothing while the step names none or what it names is not seen.
+    struct IdlePath {
+        eng::Vec2 down{}, up{};
+        bool drag = false;
+        const eng::Node* touched = nullptr;  // the node the finger goes down on, if any
+        const eng::Node* dropOn = nullptr;   // the node a drag ends on, if any
+    };
+    std::optional<IdlePath> idlePath() const;
+    eng::Sprite* idleHand() const { return idleHand_; }
+
   protected:
     // Steps 1 to 6 of the set-up.
     bool initFrame(const Options& options);
     // Steps 8 to 10: back key, start lock on `startLockNode_` (the background by default) for
-    // `startLockSeconds`, advertising placeholder. Returns true.
+    // `startLockSeconds`, idle hand, advertising placeholder. Returns true.
     bool finishFrame(float startLockSeconds = 1.0f);
     // A further hint layer in the play layer (z 101), `Hint_main` called.
     helper_class* addHintLayer(eng::Node* parent = nullptr);
@@ -162,8 +286,7 @@ class SceneFrame : public GatedLayer {
     // True while a touch accepted at its beginning is still being followed.
     bool followingTouch() const;
 
-    // The drag convention: a carried object rides this far above the finger.
-    static constexpr eng::Vec2 kCarryOffset{0, 50};
+    static constexpr eng::Vec2 kCarryOffset = kCarriedAbove;
     // Places a carried object above the finger at play-layer point `finger`.
     static void carryAt(eng::Node* node, eng::Vec2 finger) { node->setPosition(finger + kCarryOffset); }
     // True when the object's box meets the hint glow's box, the usual drop target.
@@ -171,6 +294,16 @@ class SceneFrame : public GatedLayer {
     // Pictures the scene shows only later (its later parts): asked for now, so that they are
     // decoded in the background while the player plays, and held for the scene's life.
     void preparePictures(std::initializer_list<std::string_view> pictures);
+
+    // The next touch of the level's current step, for the idle hint; none by default.
+    virtual IdleTarget idleTarget() const { return {}; }
+    // The first item of a list standing whole in its view on screen, other than `chosen`, or null.
+    static const eng::Node* itemInView(const eng::ScrollView* list, const eng::Node* chosen = nullptr);
+    // A tap on an item of a decoration's shown list, none while no item of it stands in view.
+    static IdleTarget pickInList(const DecorationPanel& decoration);
+    // A decoration's next pick: an item of the shown list while its category has none, else the
+    // first button in view of a category without one; none once each has its item.
+    IdleTarget nextDecoration(const DecorationPanel& decoration) const;
 
     SettingPanel* panel_ = nullptr;
     eng::Node* playLayer_ = nullptr;
@@ -188,8 +321,34 @@ class SceneFrame : public GatedLayer {
     const eng::Touch* pick(const std::vector<eng::Touch>& touches) const;
     const eng::Touch* followed(const std::vector<eng::Touch>& touches) const;
 
+    // What the idle hand points at, to tell a new target from the same one moving.
+    struct IdleKey {
+        const eng::Node* touch = nullptr;
+        const eng::Node* drop = nullptr;
+        eng::Vec2 down{}, up{};
+        bool drag = false;
+        bool operator==(const IdleKey&) const = default;
+    };
+    struct SeenSpot {
+        const eng::Node* node = nullptr;
+        eng::Vec2 world{};
+    };
+    void addIdleHand();
+    void updateIdleHint();
+    void restartIdleWait();
+    bool idleHintAllowed() const;
+    bool ownHintShowing() const;
+    std::optional<IdlePath> resolveIdle(IdleKey* key) const;
+    std::optional<SeenSpot> resolve(const IdleSpot& spot) const;
+    std::optional<SeenSpot> seen(const eng::Node* node, bool freeOnly) const;
+    void showIdleHand(const IdlePath& path, double shownFor);
+
     Options options_;
     std::vector<eng::PicturePtr> prepared_;
+    std::vector<eng::NodeHandle> hintLayers_;
+    eng::Sprite* idleHand_ = nullptr;
+    double idleSince_ = 0;  // stage time at which the current wait began
+    IdleKey idleKey_;
     unsigned followed_ = 0;  // the followed touch's serial
     eng::Vec2 touchStart_, touchStartPlay_;
     bool completed_ = false;

@@ -46,8 +46,8 @@ namespace {
 // Every file's stamp includes a hash of the generator itself, so a new look rewrites the pack.
 std::string lookVersion;
 constexpr const char* kStampName = ".artgen_stamp";
-// Where each picture's caption was written (file, then x y w h in pixels from the top-left), for
-// the pack's tests.
+// Where words were written on each picture (file, then the box round them: x y w h in pixels from
+// the top-left), for the pack's tests.
 constexpr const char* kCaptionsName = ".artgen_captions";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
@@ -199,12 +199,11 @@ class Painter {
         cairo_push_group(cr);
         cairo_translate(cr, box.x + halo, box.y + halo);
         bool ok = drawShape(cr, shape, box.w - 2 * halo, box.h - 2 * halo, fill, line, fill2);
+        cairo_identity_matrix(cr);
+        if (ok) ok = holes(cr, W, H, line);
         cairo_pattern_t* drawn = cairo_pop_group(cr);
         if (ok) {
-            if (touch_) {
-                ring(cr, drawn, halo, Rgba{1, 1, 0.94, 0.9});
-                ring(cr, drawn, std::max(2.0, halo * 0.45), kInk);
-            }
+            if (touch_) rim(cr, drawn, W, H, halo);
             cairo_set_source(cr, drawn);
             cairo_paint(cr);
             labels(cr, box.x + halo, box.y + halo, box.w - 2 * halo, box.h - 2 * halo);
@@ -213,11 +212,85 @@ class Painter {
         return ok;
     }
 
-    // Where the caption went, in picture pixels from the top-left ("" if none).
-    const std::string& caption() const { return caption_; }
+    // The box round the words written on the picture, in pixels from the top-left ("" if none).
+    std::string caption() const {
+        if (words_.w <= 0) return "";
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", words_.x, words_.y, words_.w, words_.h);
+        return buf;
+    }
 
   private:
-    // The drawing's silhouette grown by `r` in colour `c`, under what is drawn next.
+    // holes=WxH@X,Y|... (design points, y up): windows cut through the drawing, each edged in the
+    // line colour, where the game draws something under this picture that must stay in view.
+    bool holes(cairo_t* cr, int W, int H, const Rgba& line) {
+        std::string spec = row_.opt("holes", e_.ordinal);
+        if (spec.empty()) return true;
+        auto [ox, oy] = artgen::designOrigin(W, H);
+        for (auto& one : artgen::splitOn(spec, '|')) {
+            double w = 0, h = 0, x = 0, y = 0;
+            size_t sep = one.find('@');
+            if (sep == std::string::npos || !artgen::readPair(one.substr(0, sep), w, h) ||
+                !artgen::readPair(one.substr(sep + 1), x, y) || w <= 0 || h <= 0) {
+                error_ = "bad holes= '" + one + "' (want WxH@X,Y|WxH@X,Y...)";
+                return false;
+            }
+            const double left = ox + x - w / 2, top = H - (oy + y + h / 2);
+            const double edge = std::max(2.0, std::min(W, H) / 200.0);
+            // The edge only where the drawing is: a window at its side leaves no line in the air.
+            cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+            cairo_rectangle(cr, left - edge / 2, top - edge / 2, w + edge, h + edge);
+            setColour(cr, line);
+            cairo_set_line_width(cr, edge * 2);
+            cairo_stroke(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_rectangle(cr, left, top, w, h);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        return true;
+    }
+
+    // A touchable picture's light halo and dark rim: round the drawing's outline only, so that
+    // whatever a see-through picture lies over still shows through it.
+    void rim(cairo_t* cr, cairo_pattern_t* drawn, int W, int H, double halo) {
+        cairo_surface_t* inside = insideOf(drawn, W, H);
+        cairo_push_group(cr);
+        ring(cr, drawn, halo, Rgba{1, 1, 0.94, 0.9});
+        ring(cr, drawn, std::max(2.0, halo * 0.45), kInk);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_mask_surface(cr, inside, 0, 0);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+        cairo_surface_destroy(inside);
+    }
+
+    // Where the drawing put anything at all, however faint, less a pixel at its edge: the rim
+    // reaches under the soft edge so that no light seam shows between them.
+    static cairo_surface_t* insideOf(cairo_pattern_t* drawn, int W, int H) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+        cairo_t* c = cairo_create(s);
+        cairo_set_source(c, drawn);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        std::vector<unsigned char> any(size_t(W) * size_t(H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) any[size_t(y) * W + x] = data[y * stride + x] > 0;
+        auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && any[size_t(y) * W + x]; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                bool kept = at(x, y) && at(x - 1, y) && at(x + 1, y) && at(x, y - 1) && at(x, y + 1);
+                data[y * stride + x] = kept ? 255 : 0;
+            }
+        cairo_surface_mark_dirty(s);
+        return s;
+    }
+
+    // The drawing's silhouette grown by `r` in colour `c`.
     void ring(cairo_t* cr, cairo_pattern_t* drawn, double r, const Rgba& c) {
         constexpr int kSteps = 16;
         setColour(cr, c);
@@ -255,7 +328,8 @@ class Painter {
     // A background: sky (fill) over ground (fill2) from the floor line down, the floor measured in
     // the design rectangle and both carried out to the picture's edges (the bleed that wider and
     // longer screens show). plates= puts neutral boards behind buttons, so that a dimmed button
-    // shows grey through; decor=cup adds the won cup and title= a title.
+    // shows grey through; decor=rays adds the won cup's rays and confetti, title= a title (where
+    // titlebox= says).
     bool background(cairo_t* cr, double w, double h, const Rgba& fill, const Rgba& fill2) {
         auto [ox, oy] = artgen::designOrigin(int(w), int(h));
         auto at = [&, ox = ox, oy = oy](double x, double y) { return std::pair{ox + x, h - (oy + y)}; };
@@ -315,8 +389,8 @@ class Painter {
             }
         }
         std::string decor = row_.opt("decor", e_.ordinal);
-        if (decor == "cup") {
-            // Rays and a big gold cup at the upper left, where the completion screen's photos leave room.
+        if (decor == "rays") {
+            // Rays and confetti for the won cup; the cup itself is the player's own, shown on it.
             auto [tx, ty] = at(150, 770);
             for (int i = 0; i < 12; ++i) {
                 double a0 = i * kPi / 6, a1 = a0 + kPi / 14;
@@ -327,10 +401,6 @@ class Painter {
             }
             setColour(cr, Rgba{1, 1, 0.85, 0.45});
             cairo_fill(cr);
-            cairo_save(cr);
-            cairo_translate(cr, tx - 100, ty - 150);
-            artgen::drawRole(cr, "trophy", 200, 300, Rgba{0.89, 0.7, 0.23, 1}, kInk, 4);
-            cairo_restore(cr);
             uint64_t seed = fnv1a(e_.name);
             const Rgba confetti[] = {{0.85, 0.23, 0.23, 1},
                                      {0.23, 0.44, 0.85, 1},
@@ -350,20 +420,28 @@ class Painter {
                 cairo_restore(cr);
             }
         } else if (!decor.empty()) {
-            error_ = "unknown decor '" + decor + "' (cup)";
+            error_ = "unknown decor '" + decor + "' (rays)";
             return false;
         }
         std::string title = row_.opt("title", e_.ordinal);
         if (!title.empty()) {
-            // Between the top corner buttons, on a ribbon.
-            auto [cx, cy] = at(320, 1050);
-            roundRect(cr, cx - 170, cy - 62, 340, 124, 30);
+            // On a ribbon, between the top corner buttons unless titlebox= puts it elsewhere.
+            double bw = 340, bh = 124, x = 320, y = 1050;
+            std::string box = row_.opt("titlebox", e_.ordinal);
+            size_t sep = box.find('@');
+            if (!box.empty() && (sep == std::string::npos || !artgen::readPair(box.substr(0, sep), bw, bh) ||
+                                 !artgen::readPair(box.substr(sep + 1), x, y))) {
+                error_ = "bad titlebox= (want WxH@X,Y)";
+                return false;
+            }
+            auto [cx, cy] = at(x, y);
+            roundRect(cr, cx - bw / 2, cy - bh / 2, bw, bh, std::min(bw, bh) * 0.25);
             fillStroke(cr, Rgba{0.85, 0.23, 0.23, 1}, kInk, 5);
             auto lines = artgen::splitOn(title, '|');
-            double step = 104.0 / double(lines.size());
+            double step = (bh - 20) / double(lines.size());
             for (size_t i = 0; i < lines.size(); ++i)
-                text(cr, lines[i], cx, cy - 52 + step * (double(i) + 0.5), std::min(48.0, step * 0.8), 310,
-                     true, true);
+                text(cr, lines[i], cx, cy - bh / 2 + 10 + step * (double(i) + 0.5),
+                     std::min(48.0, step * 0.8), bw - 30, true, true);
         }
         return true;
     }
@@ -470,18 +548,28 @@ class Painter {
             cairo_line_to(cr, cx - r, cy);
             cairo_close_path(cr);
             cairo_fill(cr);
-        } else if (name == "close" || name == "off") {
+        } else if (name == "close") {
             cairo_move_to(cr, cx - r * 0.7, cy - r * 0.7);
             cairo_line_to(cr, cx + r * 0.7, cy + r * 0.7);
             cairo_move_to(cr, cx + r * 0.7, cy - r * 0.7);
             cairo_line_to(cr, cx - r * 0.7, cy + r * 0.7);
             cairo_stroke(cr);
         } else if (name == "music" || name == "sound") {
-            ellipse(cr, cx - r * 0.4, cy + r * 0.6, r * 0.35, r * 0.28);
-            cairo_fill(cr);
-            cairo_move_to(cr, cx - r * 0.08, cy + r * 0.6);
-            cairo_line_to(cr, cx - r * 0.08, cy - r * 0.9);
-            cairo_line_to(cr, cx + r * 0.7, cy - r * 0.6);
+            note(cr, cx, cy, r);
+        } else if (name == "off") {
+            // Music off: the same note, dimmed and struck through.
+            cairo_push_group(cr);
+            note(cr, cx, cy, r);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.5);
+            cairo_move_to(cr, cx - r * 0.85, cy - r * 0.85);
+            cairo_line_to(cr, cx + r * 0.85, cy + r * 0.85);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            setColour(cr, kInk);
+            cairo_set_line_width(cr, std::max(4.0, r / 3));
+            cairo_stroke_preserve(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+            cairo_set_line_width(cr, std::max(2.0, r / 6));
             cairo_stroke(cr);
         } else if (name == "gear") {
             star(cr, cx, cy, r, r * 0.75, 8);
@@ -530,6 +618,7 @@ class Painter {
             cairo_text_extents(cr, name.c_str(), &ext);
             cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
             cairo_text_path(cr, name.c_str());
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             setColour(cr, kInk);
             cairo_set_line_width(cr, std::max(2.0, r / 6));
             cairo_stroke_preserve(cr);
@@ -537,6 +626,16 @@ class Painter {
             cairo_fill(cr);
         }
         cairo_restore(cr);
+    }
+
+    // A note in the current source, its head low on the left.
+    static void note(cairo_t* cr, double cx, double cy, double r) {
+        ellipse(cr, cx - r * 0.4, cy + r * 0.6, r * 0.35, r * 0.28);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx - r * 0.08, cy + r * 0.6);
+        cairo_line_to(cr, cx - r * 0.08, cy - r * 0.9);
+        cairo_line_to(cr, cx + r * 0.7, cy - r * 0.6);
+        cairo_stroke(cr);
     }
 
     // Text centred at (cx, cy), shrunk to `maxw`: dark on a light rim, or light on a dark one.
@@ -557,47 +656,46 @@ class Painter {
         }
         double x = cx - ext.width / 2 - ext.x_bearing, y = cy - ext.height / 2 - ext.y_bearing;
         Rgba rim = light ? kInk : Rgba{1, 1, 1, 0.85}, body = light ? Rgba{1, 1, 1, 1} : kInk;
+        cairo_save(cr);
         cairo_move_to(cr, x, y);
         cairo_text_path(cr, s.c_str());
+        // Round joins: a mitred rim grows spikes at the sharp corners of letters such as W.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         setColour(cr, rim);
         cairo_set_line_width(cr, std::max(1.5, size / 5));
         cairo_stroke(cr);
+        cairo_restore(cr);
         cairo_move_to(cr, x, y);
         setColour(cr, body);
         cairo_show_text(cr, s.c_str());
         double pad = std::max(1.5, size / 10);
-        return {x + ext.x_bearing - pad, y + ext.y_bearing - pad, ext.width + 2 * pad, ext.height + 2 * pad};
+        artgen::Box box{x + ext.x_bearing - pad, y + ext.y_bearing - pad, ext.width + 2 * pad,
+                        ext.height + 2 * pad};
+        if (words_.w <= 0) {
+            words_ = box;
+        } else {
+            const double x0 = std::min(words_.x, box.x), y0 = std::min(words_.y, box.y);
+            const double x1 = std::max(words_.x + words_.w, box.x + box.w);
+            const double y1 = std::max(words_.y + words_.h, box.y + box.h);
+            words_ = {x0, y0, x1 - x0, y1 - y0};
+        }
+        return box;
     }
 
-    // Words only where they help a grown-up and never get in a child's way: a title (title=) in
-    // the middle of its picture, and a tool's word small in the strip its tile keeps free below the
-    // drawing. Nothing else is written on a picture; scripts and tests name pictures by file.
+    // The children who play cannot read: the only words are titles (title=), in the middle of
+    // their picture, such as the game's name. Scripts and tests name pictures by file.
     void labels(cairo_t* cr, double x, double y, double w, double h) {
         std::string title = row_.opt("title", e_.ordinal);
-        if (!title.empty() && row_.shape != "bg") {
-            text(cr, title, x + w / 2, y + h / 2, std::clamp(std::min(w / 5, h / 2.4), 9.0, 64.0), w * 0.86,
-                 true, true);
-            return;
-        }
-        std::string label = row_.opt("label", e_.ordinal);
-        if (label.find("%d") != std::string::npos) label = artgen::formatName(label, e_.index);
-        if (captionBox_.w <= 0 || label.empty() || label == "-") return;
-        const artgen::Box& c = captionBox_;
-        artgen::Box drawn = text(cr, label, x + c.x + c.w / 2, y + c.y + c.h / 2,
-                                 std::clamp(c.h * 0.8, 7.0, 20.0), c.w, true);
-        if (drawn.w > 0) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", drawn.x, drawn.y, drawn.w, drawn.h);
-            caption_ = buf;
-        }
+        if (title.empty() || row_.shape == "bg") return;
+        text(cr, title, x + w / 2, y + h / 2, std::clamp(std::min(w / 5, h / 2.4), 9.0, 64.0), w * 0.86, true,
+             true);
     }
 
-    // A shape's drawing reads the row's options and may keep a strip for the caption.
+    // A shape's drawing reads the row's options.
     friend struct Sketch;
 
     bool touch_ = false;
-    artgen::Box captionBox_;  // the strip kept free for a caption, in the drawing's box
-    std::string caption_;
+    artgen::Box words_;  // round every word written so far
     const Entry& e_;
     const Row& row_;
     std::string& error_;
@@ -623,20 +721,16 @@ struct Sketch {
             return false;
         }
         if (shape == "round" && kind == artgen::RoleKind::tool) {
-            // A tool on a panel tile: the tool above, its word small below.
+            // A tool on a panel tile, the tile in a light shade of the tool's colour.
             Rgba face = painter.row_.opt("fill2", painter.e_.ordinal).empty()
                             ? mix(fill, Rgba{1, 1, 1, 1}, 0.7)
                             : fill2;
             roundRect(cr, lw / 2, lw / 2, w - lw, h - lw, std::min(w, h) * 0.2);
             fillStroke(cr, face, line, lw);
-            bool worded = !painter.row_.opt("label", painter.e_.ordinal).empty() &&
-                          painter.row_.opt("label", painter.e_.ordinal) != "-";
-            double room = worded ? h * 0.22 : 0;
             cairo_save(cr);
             cairo_translate(cr, w * 0.1, h * 0.08);
-            artgen::drawRole(cr, role, w * 0.8, h * 0.84 - room, fill, line, lw * 0.8);
+            artgen::drawRole(cr, role, w * 0.8, h * 0.84, fill, line, lw * 0.8);
             cairo_restore(cr);
-            if (worded) painter.captionBox_ = {w * 0.08, h * 0.92 - room, w * 0.84, room};
         } else {
             artgen::drawRole(cr, role, w, h, fill, line, lw);
         }
@@ -709,6 +803,20 @@ struct Sketch {
 
     // Hint glow: a soft halo with a dashed bright rim, hollow in the middle.
     bool drawGlow() {
+        drawHalo();
+        double rx = w / 2 - m, ry = h / 2 - m;
+        ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
+        double dash[] = {lw * 4, lw * 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        setColour(cr, fill2);
+        cairo_set_line_width(cr, lw * 1.5);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return true;
+    }
+
+    // A light's soft halo, hollow in the middle: the glow without the hint's dashed rim.
+    bool drawHalo() {
         double rx = w / 2 - m, ry = h / 2 - m;
         cairo_save(cr);
         cairo_translate(cr, w / 2, h / 2);
@@ -722,13 +830,6 @@ struct Sketch {
         cairo_fill(cr);
         cairo_pattern_destroy(p);
         cairo_restore(cr);
-        ellipse(cr, w / 2, h / 2, rx * 0.78, ry * 0.78);
-        double dash[] = {lw * 4, lw * 3};
-        cairo_set_dash(cr, dash, 2, 0);
-        setColour(cr, fill2);
-        cairo_set_line_width(cr, lw * 1.5);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
         return true;
     }
 
@@ -764,14 +865,9 @@ struct Sketch {
         setColour(cr, line);
         cairo_set_line_width(cr, lw);
         cairo_stroke(cr);
-        std::string label = painter.row_.opt("label", painter.e_.ordinal);
         std::string iconName =
             artgen::formatName(painter.row_.opt("icon", painter.e_.ordinal), painter.e_.index);
-        if (!iconName.empty() && !label.empty() && label != "-") {
-            // Room for a word under the icon.
-            painter.icon(cr, iconName, w / 2, h * 0.38, std::min(w, h) * 0.24, fill);
-            painter.captionBox_ = {w * 0.12, h * 0.66, w * 0.76, h * 0.18};
-        } else if (h > w * 1.2) {
+        if (h > w * 1.2) {
             // A tall button (a level) keeps its lower half plain: the level list's board shows
             // a padlock through it while it is dimmed.
             painter.icon(cr, iconName, w / 2, h * 0.3, std::min(w, h) * 0.3, fill);
@@ -1097,10 +1193,10 @@ const std::map<std::string, ShapeDrawing>& shapes() {
         {"bowl", &Sketch::drawBowl},       {"cup", &Sketch::drawCup},       {"flame", &Sketch::drawFlame},
         {"drop", &Sketch::drawDrop},       {"bolt", &Sketch::drawBolt},     {"person", &Sketch::drawPerson},
         {"face", &Sketch::drawFace},       {"tree", &Sketch::drawTree},     {"trophy", &Sketch::drawTrophy},
-        {"cloud", &Sketch::drawCloud},     {"front", &Sketch::drawFront},   {"outline", &Sketch::drawOutline},
-        {"press", &Sketch::drawPress},     {"truck", &Sketch::drawTruck},   {"wheel", &Sketch::drawWheel},
-        {"bat", &Sketch::drawBat},         {"bust", &Sketch::drawBust},     {"mug", &Sketch::drawMug},
-        {"jug", &Sketch::drawJug},         {"blank", &Sketch::drawBlank},
+        {"cloud", &Sketch::drawCloud},     {"front", &Sketch::drawFront},   {"halo", &Sketch::drawHalo},
+        {"outline", &Sketch::drawOutline}, {"press", &Sketch::drawPress},   {"truck", &Sketch::drawTruck},
+        {"wheel", &Sketch::drawWheel},     {"bat", &Sketch::drawBat},       {"bust", &Sketch::drawBust},
+        {"mug", &Sketch::drawMug},         {"jug", &Sketch::drawJug},       {"blank", &Sketch::drawBlank},
     };
     return k;
 }

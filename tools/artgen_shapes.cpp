@@ -727,14 +727,15 @@ const std::map<std::string, Role>& roles() {
              p.el(0.5, 0.3, 0.48, 0.12);
              p.fill(mix(a, kWhite, 0.4));
          }}},
-        {"table", {RoleKind::thing, 1.9, [](Pen& p, const Rgba& a) {
-             p.rr(0.12, 0.3, 0.08, 0.68, 0.02);
+        // Its top reaches the top of the box: what stands at the box's top edge stands on it.
+        {"table", {RoleKind::thing, 1.52, [](Pen& p, const Rgba& a) {
+             p.rr(0.12, 0.4, 0.08, 0.58, 0.02);
              p.fill(shade(a, 0.8));
-             p.rr(0.8, 0.3, 0.08, 0.68, 0.02);
+             p.rr(0.8, 0.4, 0.08, 0.58, 0.02);
              p.fill(shade(a, 0.8));
-             p.poly({0.1, 0.04, 0.9, 0.04, 1.0, 0.22, 0.0, 0.22});
+             p.poly({0.1, 0.0, 0.9, 0.0, 1.0, 0.3, 0.0, 0.3});
              p.fill(a);
-             p.rr(0.0, 0.22, 1.0, 0.1, 0.02);
+             p.rr(0.0, 0.3, 1.0, 0.1, 0.02);
              p.fill(shade(a, 0.85));
          }}},
         {"flag", {RoleKind::thing, 0.5, [](Pen& p, const Rgba& a) {

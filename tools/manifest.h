@@ -256,9 +256,9 @@ inline Manifest parseManifest(std::istream& in) {
         }
         if (!ok) continue;
         static const std::vector<std::string> picKeys = {
-            "n",     "fill",   "line", "fill2", "label", "labelx", "labely", "noname", "icon",
-            "level", "liquid", "anim", "trace", "floor", "item",   "at",     "ishape", "skin",
-            "hair",  "touch",  "draw", "title", "place", "anchor", "cover",  "decor",  "plates"};
+            "n",      "fill",  "line",  "fill2",  "label", "labelx", "labely", "noname", "icon",    "level",
+            "liquid", "anim",  "trace", "floor",  "item",  "at",     "ishape", "skin",   "hair",    "touch",
+            "draw",   "title", "place", "anchor", "cover", "decor",  "plates", "holes",  "titlebox"};
         static const std::vector<std::string> soundKeys = {"n", "secs", "freq", "to", "notes", "vol", "loop"};
         const auto* known = row.kind == "pic" ? &picKeys : row.kind == "sound" ? &soundKeys : nullptr;
         if (known) {

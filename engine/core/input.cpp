@@ -24,7 +24,7 @@ std::vector<ListenerBase*> Dispatcher::listenersFrontToBack(bool keys) {
     };
     // The overlay lies above the scene.
     if (stage.hasOverlayNodes()) collect(stage.overlay());
-    collect(*scene);
+    if (!stage.scenesHeld()) collect(*scene);
     return out;
 }
 
@@ -170,7 +170,7 @@ void Dispatcher::dispatchKey(int keyCode, bool pressed) {
         if (!stillThere(key, owners[i]) || !key->isEnabled()) continue;
         auto& fn = pressed ? key->onKeyPressed : key->onKeyReleased;
         if (fn) fn(keyCode);
-        if (!enabled_) break;  // a handler switched input off
+        if (!enabled_ || key->swallowKeys) break;  // a handler switched input off, or took the key
     }
 }
 

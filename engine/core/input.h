@@ -9,6 +9,7 @@
 //   sees the touch at all. All-at-once listeners then get the touches nobody swallowed.
 // - A disabled listener receives no phase at all. The dispatcher's global switch silences every
 //   listener, touch and key alike. A removed node's listeners receive nothing.
+// - Keys go to every key listener, front-most first, until one that swallows keys has heard it.
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ class KeyListener : public ListenerBase {
   public:
     static std::unique_ptr<KeyListener> create() { return std::make_unique<KeyListener>(); }
     std::function<void(int keyCode)> onKeyPressed, onKeyReleased;
+    // Listeners behind this one hear no key while it is enabled (a dialog above the scenes).
+    bool swallowKeys = false;
 };
 
 struct TouchInput {

@@ -322,22 +322,28 @@ void Node::stepTimers(double dt, uint64_t frame) {
     }
     if (timers_.empty()) return;
     steppingTimers_ = true;
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        Timer* t = timers_[i].get();
-        if (t->dead || t->addedFrame >= frame) continue;
-        t->elapsed += dt;
-        while (!t->dead && t->elapsed + kTimeEpsilon >= t->nextAt) {
-            if (t->runsLeft != kRepeatForever) {
-                --t->runsLeft;
-                if (t->runsLeft == 0) t->dead = true;
-            }
-            // Interval 0 means once a frame: the next call waits for the next frame's time.
-            t->nextAt = t->interval > 0 ? t->nextAt + t->interval : t->elapsed + dt;
-            auto fn = t->fn;  // the call may reschedule under the same key
-            fn(static_cast<float>(t->interval));
-            if (!running_) break;
-            t = timers_[i].get();
+    // The frame's time passes for every timer first: the calls due in a long frame then go out in
+    // the order they were planned for, whichever timer they belong to.
+    for (auto& t : timers_)
+        if (!t->dead && t->addedFrame < frame) t->elapsed += dt;
+    for (;;) {
+        Timer* t = nullptr;
+        for (auto& candidate : timers_) {
+            Timer* c = candidate.get();
+            if (c->dead || c->addedFrame >= frame || c->elapsed + kTimeEpsilon < c->nextAt) continue;
+            // How far before the frame's end it was due: the earliest first, ties in order of arrival.
+            if (!t || c->nextAt - c->elapsed < t->nextAt - t->elapsed - kTimeEpsilon) t = c;
         }
+        if (!t) break;
+        if (t->runsLeft != kRepeatForever) {
+            --t->runsLeft;
+            if (t->runsLeft == 0) t->dead = true;
+        }
+        // From the planned time, never from the late frame it came in. Interval 0 means once a
+        // frame: the next call waits for the next frame's time.
+        t->nextAt = t->interval > 0 ? t->nextAt + t->interval : t->elapsed + dt;
+        auto fn = t->fn;  // the call may reschedule under the same key
+        fn(static_cast<float>(t->interval));
         if (!running_) break;
     }
     steppingTimers_ = false;

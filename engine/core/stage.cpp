@@ -37,9 +37,11 @@ void Stage::reset() {
     dispatcher_.setEnabled(true);
     quitRequested_ = false;
     retired_.clear();
+    scenesHeld_ = false;
     frameSize_ = {640, 1136};
     requested_ = design_ = {640, 1136};
     policy_ = ResolutionPolicy::ExactFit;
+    insetBottom_ = insetTop_ = 0;
     updateResolution();
 }
 
@@ -81,8 +83,8 @@ void Stage::beginReplacement() {
 
 bool Stage::holdsReplacement() {
     // A fade hides the wait itself: the new scene is first shown at its half.
-    holding_ =
-        realTime_ && running_ && pendingFade_ <= 0 && heldFor_ + 1e-9 < kLongestHold && workers_.busy() > 0;
+    holding_ = realTime_ && running_ && pendingFade_ <= 0 && heldFor_ + 1e-9 < kLongestHold &&
+               workers_.busy(Workers::Purpose::ForDrawing) > 0;
     if (!holding_) heldFor_ = 0;
     return holding_;
 }
@@ -175,15 +177,15 @@ void Stage::step() {
     if (!realTime_) workers_.waitIdle();
     tasks_.drain();
 
-    if (outgoing_ && outgoing_->isRunning()) {
+    if (outgoing_ && outgoing_->isRunning() && !scenesHeld_) {
         outgoingSpeaks_ = true;
         walkScene(*outgoing_);
         outgoingSpeaks_ = false;
     }
-    if (running_) walkScene(*running_);
+    if (running_ && !scenesHeld_) walkScene(*running_);
     if (overlay_) walkScene(*overlay_);
 
-    if (fadeTotal_ > 0) {
+    if (fadeTotal_ > 0 && !scenesHeld_) {
         fadeElapsed_ += kFrameInterval;
         // Once it is no longer shown, the old scene stops for good.
         if (sceneToDraw() != outgoing_.get()) stopOutgoing();
@@ -221,10 +223,20 @@ void Stage::setDesignResolution(Size design, ResolutionPolicy policy) {
     updateResolution();
 }
 
+void Stage::setFrameInsets(float bottomPixels, float topPixels) {
+    insetBottom_ = bottomPixels > 0 ? bottomPixels : 0;
+    insetTop_ = topPixels > 0 ? topPixels : 0;
+    updateResolution();
+}
+
 void Stage::updateResolution() {
     Size want = requested_;
-    float fw = frameSize_.width > 0 ? frameSize_.width : 1,
-          fh = frameSize_.height > 0 ? frameSize_.height : 1;
+    float fw = frameSize_.width > 0 ? frameSize_.width : 1;
+    // Bands that leave less than a pixel of the window are not taken.
+    const float inset = insetBottom_ + insetTop_;
+    const float whole = frameSize_.height > 0 ? frameSize_.height : 1;
+    const bool insetsFit = inset < whole - 1;
+    float fh = insetsFit ? whole - inset : whole;
     float sx = fw / want.width, sy = fh / want.height;
     viewportOffset_ = {};
     switch (policy_) {
@@ -247,6 +259,7 @@ void Stage::updateResolution() {
             break;
         }
     }
+    if (insetsFit) viewportOffset_.y += insetBottom_;
     scaleX_ = sx;
     scaleY_ = sy;
     visibleSize_ = design_;

@@ -12,7 +12,9 @@
 // outlive scene replacements, step after the running scene's nodes, draw over the scene and its
 // fade, and their listeners are served before the scene's. `reset` empties it.
 // Timers: a one-shot with delay d scheduled during frame k fires in the first frame at least d
-// seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...
+// seconds later (d = 0: frame k + 1); a repeating timer fires at delay, delay + interval, ...,
+// each planned from the one before, never from the frame it came in. A frame longer than an
+// interval delivers every call due in it, a node's calls in the order they were planned for.
 // While the frame loop is stopped (`pause`), `step` does nothing: no time, timer, action or frame
 // advances.
 // Replacing a scene through a fade: the new scene runs at once and gets the keys; the old one goes
@@ -25,8 +27,15 @@
 // work posted before it (its results then run with the frame's tasks) and ends by waiting for the
 // work posted during it, so that a run never depends on how fast a worker is. In real time
 // (the window) a replacement without a fade waits, the current scene running and shown, until the
-// background work in flight (the new scene's pictures) is done, for at most `kLongestHold`; touches
-// reach no scene meanwhile.
+// pictures in flight (the new scene's) are in, for at most `kLongestHold` (work that never ends
+// cannot stop the game); touches reach no scene meanwhile. Other background work (a photo being
+// written) holds nothing.
+// Frame insets (`setFrameInsets`): bands of the window that something else covers (an advertising
+// banner). The design resolution is fitted into the rest of the window and world points start at
+// its bottom-left corner, so the overlay can still draw into the bands (at world points outside the
+// visible area).
+// Held scenes (`holdScenes`: something covers the whole game): the running scene and a fading one
+// stand still (no timer, action or fade advances) and get no touch or key; the overlay goes on.
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +82,11 @@ class Stage {
     bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0 || holding_; }
     // A replacement waiting for background work (real time only).
     bool isHoldingReplacement() const { return holding_; }
-    static constexpr double kLongestHold = 0.5;
+    // Pictures are on their way that the scene shown may draw: a front-end in real time keeps its
+    // last frame up rather than wait for a worker. Never while a replacement holds: the scene shown
+    // is then the old one, whose pictures are in.
+    bool picturesComing() const { return !holding_ && workers_.busy(Workers::Purpose::ForDrawing) > 0; }
+    static constexpr double kLongestHold = 2.0;
     // During the first half of a fade: the scene that is fading out, still running.
     Scene* outgoingScene() const { return outgoing_.get(); }
     // Always on the stage; made on first use.
@@ -107,6 +120,14 @@ class Stage {
     Vec2 worldToPixel(Vec2 world) const;
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
+    // Window pixels at the bottom and the top that the design resolution leaves out.
+    void setFrameInsets(float bottomPixels, float topPixels);
+    float bottomInset() const { return insetBottom_; }
+    float topInset() const { return insetTop_; }
+
+    // ---- Covering ----
+    void holdScenes(bool held) { scenesHeld_ = held; }
+    bool scenesHeld() const { return scenesHeld_; }
 
     // ---- Services ----
     Dispatcher& dispatcher() { return dispatcher_; }
@@ -173,6 +194,8 @@ class Stage {
     Vec2 visibleOrigin_;
     float scaleX_ = 1, scaleY_ = 1;
     Vec2 viewportOffset_;
+    float insetBottom_ = 0, insetTop_ = 0;
+    bool scenesHeld_ = false;
 
     Dispatcher dispatcher_;
     TaskQueue tasks_;

@@ -1,8 +1,12 @@
 #include "engine/core/workers.h"
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "engine/core/task_queue.h"
@@ -18,6 +22,29 @@ double threadCpuSeconds() {
 
 double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Niceness added to a worker's: sharing a core with the main thread, a worker gets a quarter of it.
+constexpr int kWorkerNiceness = 5;
+
+int usableProcessors() {
+#if defined(__linux__)
+    // A program pinned to some cores (taskset, a phone's little cores) sees only those.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+void lowerThisThreadsPriority() {
+#if defined(__linux__)
+    // Niceness belongs to each thread on Linux: this changes the worker's alone.
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(now + kWorkerNiceness, 19));
+#endif
 }
 
 }  // namespace
@@ -74,25 +101,30 @@ Workers::~Workers() {
 }
 
 int Workers::threadCount() {
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 2, 3);
+    return std::max(1, usableProcessors() - 1);
 }
 
 void Workers::start() {
     // Called with the lock held.
     if (!threads_.empty()) return;
     int n = threadCount();
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+    for (int i = 0; i < n; ++i)
+        threads_.emplace_back([this] {
+            lowerThisThreadsPriority();
+            loop();
+        });
 }
 
-Workers::JobPtr Workers::post(std::function<void()> work, std::function<void()> done) {
+Workers::JobPtr Workers::post(std::function<void()> work, std::function<void()> done, Purpose purpose) {
     auto job = std::make_shared<Job>();
     job->owner_ = this;
     job->work_ = std::move(work);
     job->done_ = std::move(done);
+    job->purpose_ = purpose;
     {
         std::lock_guard lock(mutex_);
         ++unfinished_;
+        if (purpose == Purpose::ForDrawing) ++unfinishedForDrawing_;
         ++stats_.jobs;
         queue_.push_back(job);
         start();
@@ -134,6 +166,7 @@ void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
     {
         std::lock_guard lock(mutex_);
         --unfinished_;
+        if (job.purpose_ == Purpose::ForDrawing) --unfinishedForDrawing_;
     }
     idle_.notify_all();
 }
@@ -141,6 +174,11 @@ void Workers::finish(Job& job, double cpuSeconds, bool onWorker) {
 std::size_t Workers::busy() const {
     std::lock_guard lock(mutex_);
     return unfinished_;
+}
+
+std::size_t Workers::busy(Purpose purpose) const {
+    std::lock_guard lock(mutex_);
+    return purpose == Purpose::ForDrawing ? unfinishedForDrawing_ : unfinished_ - unfinishedForDrawing_;
 }
 
 void Workers::waitIdle() {

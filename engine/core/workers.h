@@ -9,6 +9,12 @@
 //   calling thread at once, one under way is waited for.
 // - `waitIdle` waits until every job posted so far has run: the stage calls it at the end of every
 //   frame unless it runs in real time, so that nothing a run shows depends on how fast a worker is.
+// - In real time nothing waits for a job but what asks: a job posted `ForDrawing` (a picture's
+//   pixels) is what a scene change holds for and what the window draws no frame without; any other
+//   job (a file written, memory let go) is waited for by nobody.
+// - The pool has one thread per processor the program may run on, less the main thread's, and at
+//   least one; they run at a lower priority than the main thread, so that a frame never gives way
+//   to them.
 // - `stop` runs what is still queued, then joins the threads (the stage's reset, the program's end);
 //   a later `post` starts them again.
 
@@ -28,6 +34,8 @@ class TaskQueue;
 
 class Workers {
   public:
+    enum class Purpose { Background, ForDrawing };
+
     class Job {
       public:
         // Returns once the work has run, running it here if no worker has begun it.
@@ -47,6 +55,7 @@ class Workers {
         mutable std::mutex mutex_;
         std::condition_variable finished_;
         State state_ = State::Queued;
+        Purpose purpose_ = Purpose::Background;
     };
     using JobPtr = std::shared_ptr<Job>;
 
@@ -63,9 +72,11 @@ class Workers {
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    JobPtr post(std::function<void()> work, std::function<void()> done = {});
-    // Jobs posted and not yet run.
+    JobPtr post(std::function<void()> work, std::function<void()> done = {},
+                Purpose purpose = Purpose::Background);
+    // Jobs posted and not yet run; of one purpose.
     std::size_t busy() const;
+    std::size_t busy(Purpose purpose) const;
     void waitIdle();
     void stop();
 
@@ -76,7 +87,7 @@ class Workers {
     // that work still in flight can be looked at.
     void hold(bool held);
 
-    // Threads the pool runs: 2, or all processors but the main thread's when there are more, at most 3.
+    // Threads the pool runs: the processors this thread may run on less one, at least one.
     static int threadCount();
 
   private:
@@ -93,6 +104,7 @@ class Workers {
     std::deque<JobPtr> queue_;
     std::vector<std::thread> threads_;
     std::size_t unfinished_ = 0;
+    std::size_t unfinishedForDrawing_ = 0;
     bool stopping_ = false;
     bool held_ = false;
     Stats stats_;

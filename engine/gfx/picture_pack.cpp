@@ -110,12 +110,10 @@ std::optional<Info> readInfo(const unsigned char* data, std::size_t size, bool* 
     const unsigned char* p = data + at + 8;
     const std::uint32_t w = be32(p), h = be32(p + 4), left = be32(p + 8), top = be32(p + 12),
                         kw = be32(p + 16), kh = be32(p + 20);
-    // The engine's own limits for a picture: packing may not claim a larger one.
-    constexpr std::uint32_t kSide = 8192;
-    constexpr std::uint64_t kMostPixels = 4096ull * 4096;
     bool empty = kw == 0 && kh == 0 && fileW == 1 && fileH == 1;
-    if (w == 0 || h == 0 || w > kSide || h > kSide || std::uint64_t(w) * h > kMostPixels || left > w ||
-        top > h || kw > w - left || kh > h - top || (!empty && (kw != fileW || kh != fileH)))
+    // Packing may not claim a picture larger than the engine reads.
+    if (w == 0 || h == 0 || w > kLargestSide || h > kLargestSide || std::uint64_t(w) * h > kMostPixels ||
+        left > w || top > h || kw > w - left || kh > h - top || (!empty && (kw != fileW || kh != fileH)))
         return fail();
     return Info{static_cast<int>(w),
                 static_cast<int>(h),

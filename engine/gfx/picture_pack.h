@@ -9,10 +9,17 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace eng::pack {
+
+// The largest picture the engine reads: room for twice the largest picture of the pack (a
+// backdrop of 1088 x 1712) and for a photo of any screen the game fits. A file whose header
+// claims more is refused before anything is allocated for it.
+constexpr std::uint32_t kLargestSide = 4096;
+constexpr std::uint64_t kMostPixels = 2048ull * 2048;
 
 // A rectangle of pixels measured from the top-left corner.
 struct Box {

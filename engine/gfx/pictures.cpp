@@ -37,6 +37,9 @@ struct Cache {
     std::uint64_t uses = 0;
     // Photos still being written, by path: a request for one that is not cached waits for its file.
     std::unordered_map<std::string, Workers::JobPtr> saving;
+    // Pictures that could not be read, as their placeholders: never read again until the file is
+    // rewritten or the folder changes.
+    std::unordered_map<std::string, PicturePtr> failed;
 };
 
 Cache& cache() {
@@ -71,6 +74,16 @@ std::optional<pack::Info> packInfo(const std::string& bytes, const std::string& 
 // Enough for the PNG signature, the header and the packing chunk right after it.
 constexpr std::size_t kHeadBytes = 8 + 25 + 36;
 
+// From now on the picture of that name is its placeholder, out of the budget's reach.
+void rememberFailed(const std::string& name, PicturePtr placeholder) {
+    Cache& c = cache();
+    if (auto it = c.pictures.find(name); it != c.pictures.end() && it->second.picture == placeholder) {
+        c.bytes -= it->second.bytes;
+        c.pictures.erase(it);
+    }
+    c.failed[name] = std::move(placeholder);
+}
+
 PicturePtr placeholderFor(const std::string& name, const std::string& path, const std::string& why) {
     log::warnOnce("picture:" + name,
                   "picture \"" + name + "\" is " + why + " at " + path + "; drawing a placeholder");
@@ -103,10 +116,11 @@ void decodeFile(const std::string& path, const std::string& name, int width, int
 PicturePtr load(const std::string& name, std::size_t* counted) {
     std::string path = Pictures::pathOf(name);
     std::string head, why;
+    std::uint64_t fileBytes = 0;
     int width = 0, height = 0;
     // What the file is and how big it is comes from its first bytes; its pixels from a worker.
-    if (!readRegularFileHead(path, kLargestFile, kHeadBytes, head, &why) ||
-        !readPngSize(head, &width, &height, &why))
+    if (!readRegularFileHead(path, kLargestFile, kHeadBytes, head, &why, &fileBytes) ||
+        !readPngSize(head, fileBytes, &width, &height, &why))
         return placeholderFor(name, path, why);
     const bool trim = cache().trim;
     const ScaledPictures::Screen screen = ScaledPictures::screen();
@@ -126,14 +140,17 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
         },
         [shown, name] {
             if (auto p = shown->lock()) Pictures::settled(name, p);
-        });
+        },
+        Workers::Purpose::ForDrawing);
     auto picture = Picture::pending(
         name, width, height,
-        [job, decoded, name, path]() -> std::shared_ptr<Picture> {
+        [job, decoded, name, path, shown]() -> std::shared_ptr<Picture> {
             job->wait();
-            if (!decoded->picture)
+            if (!decoded->picture) {
                 log::warnOnce("picture:" + name, "picture \"" + name + "\" is " + decoded->why + " at " +
                                                      path + "; drawing a placeholder");
+                if (auto self = shown->lock()) rememberFailed(name, std::move(self));
+            }
             return std::move(decoded->picture);
         },
         true);
@@ -146,6 +163,7 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
 void Pictures::setAssetFolder(std::string folder) {
     cache().folder = std::move(folder);
     cache().folderSet = true;
+    cache().failed.clear();
 }
 
 std::string Pictures::assetFolder() {
@@ -200,6 +218,7 @@ PicturePtr Pictures::get(const std::string& name) {
         it->second.lastUse = ++c.uses;
         return it->second.picture;
     }
+    if (auto it = c.failed.find(name); it != c.failed.end()) return it->second;
     static const bool releasesLargeBlocks = [] {
         // Pixels of pictures let go return to the system at once, so memory follows the cache;
         // without this the allocator keeps freed blocks of a size it has seen for later.
@@ -215,6 +234,10 @@ PicturePtr Pictures::get(const std::string& name) {
     }
     std::size_t counted = 0;
     PicturePtr p = load(name, &counted);
+    if (!p->isPending() && p->isPlaceholder()) {
+        rememberFailed(name, p);
+        return p;
+    }
     if (!p->isPending()) counted = p->bytes();
     c.bytes += counted;
     c.pictures.emplace(name, Entry{p, ++c.uses, counted});
@@ -346,7 +369,8 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
                       trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
                      [shown, path] {
                          if (auto p = shown->lock()) Pictures::settled(path, p);
-                     });
+                     },
+                     Workers::Purpose::ForDrawing);
     auto picture = Picture::pending(
         path, w, h,
         [picturing, decoded]() -> std::shared_ptr<Picture> {
@@ -399,6 +423,7 @@ bool Pictures::trimming() {
 
 void Pictures::forget(const std::string& name) {
     Cache& c = cache();
+    c.failed.erase(name);
     if (auto it = c.pictures.find(name); it != c.pictures.end()) {
         ScaledPictures::forget(it->second.picture->serial());
         c.bytes -= it->second.bytes;

@@ -7,14 +7,16 @@
 //
 // A name is a file name inside the asset folder ("Ball_1_Stove_Main.png"); an absolute path is
 // read as it is (photos in the writable folder). A file that is missing, truncated or corrupt gives
-// the placeholder picture and one warning per name, never a crash. Emptying the cache releases the
-// cache's hold on every picture; sprites keep what they show, and the next request reads the file
-// again.
+// the placeholder picture and one warning per name, never a crash, and is not read again: its
+// placeholder stays, whatever the budget, until the file is rewritten (`forget`, `put`) or the
+// folder changes. Emptying the cache releases the cache's hold on every other picture; sprites
+// keep what they show, and the next request reads the file again.
 //
 // A request reads only the head of the file (what it is, its full size and packing) and returns at
 // once; a worker decodes the pixels, which the picture waits for when they are first needed (see
-// Picture). A file that is missing or no PNG gives the placeholder at once; one whose body turns
-// out damaged gives, when its pixels are first needed, a placeholder of the size its header gave.
+// Picture). A file that is missing, no PNG, or claims more pixels than its length can hold gives
+// the placeholder at once; one whose body turns out damaged gives, when its pixels are first
+// needed, a placeholder of the size its header gave.
 // While they are decoded, pictures count towards the budget at the size their header promises.
 
 #include <cstddef>

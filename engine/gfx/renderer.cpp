@@ -90,9 +90,9 @@ cairo_surface_t* Renderer::renderFrame(int width, int height) {
     return s;
 }
 
-bool Renderer::saveFrame(const std::string& path) {
+bool Renderer::saveFrame(const std::string& folder, const std::string& name, std::string* why) {
     cairo_surface_t* s = renderFrame();
-    bool ok = savePng(s, path);
+    bool ok = savePngBeneath(s, folder, name, why);
     cairo_surface_destroy(s);
     return ok;
 }

@@ -36,8 +36,9 @@ class Renderer {
     // A new surface of that pixel size (0: the window's frame size) holding the current frame; the
     // caller destroys it.
     cairo_surface_t* renderFrame(int width = 0, int height = 0);
-    // The current frame at the window's size as a PNG file (written safely); false on failure.
-    bool saveFrame(const std::string& path);
+    // The current frame at the window's size as a PNG file at `name` below `folder`, written safely
+    // and never through a link (see savePngBeneath); false with the reason.
+    bool saveFrame(const std::string& folder, const std::string& name, std::string* why);
 
     // The current frame at that pixel size, drawn again only where it changed since the last call.
     // The surface belongs to the renderer and holds the frame until the next call; `changed`

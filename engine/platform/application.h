@@ -22,6 +22,10 @@ class Application {
     virtual void applicationWillEnterForeground() {}
 };
 
+// The largest window side the front-ends make, in pixels: the largest screen the game is fitted to,
+// with a wide margin. A frame costs memory by its area (a 16384 x 16384 one is a gigabyte).
+constexpr int kLargestWindowSide = 4096;
+
 // How the front-end was started; the game reads it (the host answers, the seed, the folders).
 struct RunOptions {
     bool headless = false;
@@ -45,6 +49,9 @@ struct RunOptionInfo {
     std::string name;
     std::string value;  // what the value is, for the usage text ("SPEC", "FILE")
     std::string help;
+    // Whether a value will do, asked as the command line is read, so that a bad one is refused
+    // like any bad option; false with the reason. None: any value does.
+    std::function<bool(const std::string& value, std::string* why)> check = {};
 };
 void declareRunOption(RunOptionInfo option);
 const std::vector<RunOptionInfo>& declaredRunOptions();

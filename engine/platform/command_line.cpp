@@ -1,5 +1,6 @@
 #include "engine/platform/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -89,9 +90,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             if (!value(v)) return fail("--window needs a size WxH, for example 640x1136");
             auto x = v.find('x');
             uint64_t w = 0, h = 0;
-            if (x == std::string::npos || !parseUnsigned(v.substr(0, x), 16384, w) ||
-                !parseUnsigned(v.substr(x + 1), 16384, h) || w == 0 || h == 0)
+            if (x == std::string::npos || !parseUnsigned(v.substr(0, x), UINT64_MAX, w) ||
+                !parseUnsigned(v.substr(x + 1), UINT64_MAX, h) || w == 0 || h == 0)
                 return fail("--window needs a size WxH in pixels (for example 640x1136), not '" + v + "'");
+            const std::string largest = std::to_string(kLargestWindowSide);
+            if (std::max(w, h) > static_cast<uint64_t>(kLargestWindowSide))
+                return fail("--window " + v + " is larger than the largest window, " + largest + "x" +
+                            largest);
             out.run.windowSize = {static_cast<float>(w), static_cast<float>(h)};
         } else if (arg == "--data") {
             if (!value(v) || v.empty()) return fail("--data needs a folder");
@@ -135,6 +140,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
             out.dumpOnExit = v;
         } else if (const RunOptionInfo* declared = findDeclared(arg)) {
             if (!value(v)) return fail(arg + " needs " + declared->value);
+            std::string why;
+            if (declared->check && !declared->check(v, &why)) return fail(arg + " " + v + ": " + why);
             out.run.extra[declared->name] = v;
         } else {
             return fail("unknown argument '" + arg + "'");
@@ -150,6 +157,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string* erro
         return fail("--headless needs --script FILE or --monkey N");
     out.run.headless = headless || !out.script.empty() || out.monkey.has_value();
     if (!dataGiven && !out.monkey) out.run.dataDir = defaultDataDir();
+    // Once, here: the folder holds photos that are read back by path, and a relative path would be
+    // taken for a name in the asset folder.
+    if (!out.run.dataDir.empty()) {
+        std::error_code ec;
+        fs::path absolute = fs::absolute(out.run.dataDir, ec);
+        if (!ec) out.run.dataDir = absolute.lexically_normal().string();
+    }
     if (!out.run.headless && !out.seedGiven) out.run.seed = static_cast<uint64_t>(std::time(nullptr));
     return true;
 }

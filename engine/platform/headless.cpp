@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -212,8 +213,13 @@ bool Headless::start(const std::string& sceneClass) {
 // ---- Screen ----
 
 bool Headless::shot(const std::string& file, std::string* error) {
-    if (Renderer::shared().saveFrame(file)) return true;
-    if (error) *error = "cannot save the screenshot " + file;
+    const std::filesystem::path path(file);
+    std::string why;
+    const bool ok = path.is_absolute() ? Renderer::shared().saveFrame(path.parent_path().string(),
+                                                                      path.filename().string(), &why)
+                                       : Renderer::shared().saveFrame("", file, &why);
+    if (ok) return true;
+    if (error) *error = "cannot save the screenshot " + file + " (" + why + ")";
     return false;
 }
 

@@ -73,7 +73,9 @@ class Headless {
     bool start(const std::string& sceneClass);
 
     nlohmann::json dump() const { return dumpState(); }
-    // Saves the frame as PNG at the window size; false when it cannot.
+    // Saves the frame as PNG at the window size; false when it cannot. A relative `file` (a
+    // script's) is below the current folder and reached through no link; an absolute one (a
+    // test's own) is in its folder, not through a link of its name.
     bool shot(const std::string& file, std::string* error = nullptr);
 
     // The centre, in design points, of the n-th visible node on screen (counting from the front)

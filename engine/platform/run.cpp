@@ -1,10 +1,16 @@
 #include "engine/platform/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "engine/audio/audio.h"
+#include "engine/core/files.h"
 #include "engine/core/random.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/pictures.h"
@@ -28,8 +34,10 @@ bool prepareRun(const RunOptions& options, std::unique_ptr<Audio> audio, std::un
     if (!options.dataDir.empty()) {
         std::error_code ec;
         fs::create_directories(options.dataDir, ec);
-        if (!fs::is_directory(options.dataDir, ec)) {
-            if (error) *error = "cannot make the data folder " + options.dataDir;
+        std::error_code isFolder;
+        if (!fs::is_directory(options.dataDir, isFolder)) {
+            const std::string why = ec ? ec.message() : "something else of that name is there";
+            if (error) *error = "cannot make the data folder " + options.dataDir + ": " + why;
             return false;
         }
         Store::installShared(Store::open(options.dataDir));
@@ -107,13 +115,45 @@ nlohmann::json dumpState() {
     return j;
 }
 
+namespace {
+
+// Saved strings may hold any bytes (a damaged save, a script's value): bytes that are not UTF-8 are
+// written as U+FFFD instead of failing the dump, and the file is only opened once the text is made.
+std::string jsonText(const nlohmann::json& json) {
+    return json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
+bool writeJsonFileBeneath(const std::string& folder, const std::string& name, const nlohmann::json& json,
+                          std::string* error) {
+    const std::string text = jsonText(json);
+    std::string why;
+    // Not blocking on a FIFO that no one reads.
+    const int fd = openBeneath(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, &why);
+    bool ok = fd >= 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::strerror(errno);
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok && error) *error = "cannot write " + name + " (" + why + ")";
+    return ok;
+}
+
 bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error) {
-    // Saved strings may hold any bytes (a damaged save, a script's value): bytes that are not
-    // UTF-8 are written as U+FFFD instead of failing the dump, and the file is only opened once
-    // the text is made.
-    std::string text = json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = jsonText(json);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out << text << '\n';
+    if (out) out << text;
     if (!out) {
         if (error) *error = "cannot write " + file;
         return false;

@@ -41,5 +41,9 @@ void endRun(std::unique_ptr<Application> app = nullptr);
 nlohmann::json dumpState();
 // Writes a JSON document; false (with the reason in `error`) when the file cannot be written.
 bool writeJsonFile(const std::string& file, const nlohmann::json& json, std::string* error);
+// The same at `name`, a relative path below `folder` (the current folder when empty) that no link
+// leads out of (see openBeneath).
+bool writeJsonFileBeneath(const std::string& folder, const std::string& name, const nlohmann::json& json,
+                          std::string* error);
 
 }  // namespace eng

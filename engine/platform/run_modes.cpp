@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/files.h"
 #include "engine/core/scene_registry.h"
+#include "engine/gfx/pictures.h"
 #include "engine/platform/headless.h"
 #include "engine/platform/monkey.h"
 #include "engine/platform/recorder.h"
@@ -55,6 +58,23 @@ bool readScript(const std::string& file, std::string& text) {
     // A FIFO would block and a folder would pass as an empty script: only a regular file is read.
     if (readRegularFile(file, kLargestScript, text, &why)) return true;
     std::fprintf(stderr, "whirligo: cannot read the script %s (%s)\n", file.c_str(), why.c_str());
+    return false;
+}
+
+// A game without its pictures would run as placeholders on black and end well: without a folder
+// holding any, nothing runs. One missing picture is the cache's business (its placeholder).
+bool assetsThere(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        std::fprintf(stderr, "whirligo: there is no asset folder %s (give it with --assets DIR)\n",
+                     folder.c_str());
+        return false;
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".png") return true;
+    std::fprintf(stderr,
+                 "whirligo: the asset folder %s holds no pictures (give the game's with --assets DIR)\n",
+                 folder.c_str());
     return false;
 }
 
@@ -127,7 +147,8 @@ bool makeMonkeyFolder(const CommandLine& cl, std::string& folder) {
     fs::create_directories(parent, ec);
     folder = (parent / "monkey-XXXXXX").string();
     if (mkdtemp(folder.data())) return true;
-    std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s\n", parent.c_str());
+    std::fprintf(stderr, "whirligo: cannot make a fresh data folder in %s: %s\n", parent.c_str(),
+                 std::strerror(errno));
     return false;
 }
 
@@ -135,8 +156,8 @@ bool makeMonkeyFolder(const CommandLine& cl, std::string& folder) {
 bool storeAsScript(const std::string& file, const fs::path& scratch, std::string& script,
                    std::string* error) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        if (error) *error = "--store: no such file: " + file;
+    if (std::string why = whyNotRegularFile(file); !why.empty()) {
+        if (error) *error = "--store: cannot read the saved state " + file + ": " + why;
         return false;
     }
     // Read from a copy: opening a damaged store moves it aside, and the given file is not ours.
@@ -248,6 +269,8 @@ int runWindowMode(const CommandLine& cl, ApplicationFactory factory) {
                     cl.record.c_str(), cl.record.c_str());
     if (w.noDisplay) return 1;
     closingLine(w.frames, w.wallSeconds);
+    std::printf("whirligo: %llu frames presented (the others changed nothing on the screen)\n",
+                static_cast<unsigned long long>(w.presented));
     return w.ok ? 0 : 1;
 }
 
@@ -257,7 +280,7 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
     CommandLine cl;
     std::string error;
     if (!parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, cl, &error)) {
-        std::fprintf(stderr, "whirligo: %s\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "whirligo: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (cl.help) {
@@ -268,6 +291,7 @@ int runMain(int argc, char** argv, ApplicationFactory factory) {
         for (const std::string& name : SceneRegistry::shared().names()) std::printf("%s\n", name.c_str());
         return 0;
     }
+    if (!assetsThere(cl.run.assetsDir.empty() ? Pictures::assetFolder() : cl.run.assetsDir)) return 2;
     runOptions() = cl.run;
     if (cl.monkey) return runMonkeyMode(cl, std::move(factory));
     if (cl.run.headless) return runScriptMode(cl, std::move(factory));

@@ -1,5 +1,8 @@
 #include "engine/platform/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +14,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
 #include "engine/platform/headless.h"
@@ -25,7 +30,6 @@ constexpr double kLongestDrag = 600;
 // Far beyond any command: a longer line or word is refused before it is split or copied.
 constexpr size_t kLongestLine = 4096;
 constexpr size_t kLongestWord = 1024;
-constexpr uint64_t kLargestWindow = 16384;
 
 // A point as written: two numbers, or the centre of a node showing a picture.
 struct Point {
@@ -161,7 +165,9 @@ class Line {
         if (!done()) fail("unexpected '" + shown(words_[next_]) + "'");
     }
 
+    // Decimal only: strtod would also read "0x10" as 16 and "inf" as no number of seconds at all.
     static bool parseNumber(const std::string& w, double& v) {
+        if (w.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
         char* endp = nullptr;
         errno = 0;
         v = std::strtod(w.c_str(), &endp);
@@ -209,8 +215,8 @@ Command parseLine(int number, std::string_view text) {
     } else if (v == "start") {
         c.a = l.word("scene class");
     } else if (v == "launch") {
-        c.size = {static_cast<float>(l.whole("window width", 1, kLargestWindow)),
-                  static_cast<float>(l.whole("window height", 1, kLargestWindow))};
+        c.size = {static_cast<float>(l.whole("window width", 1, kLargestWindowSide)),
+                  static_cast<float>(l.whole("window height", 1, kLargestWindowSide))};
         c.seed = l.whole("seed", 0, UINT64_MAX);
     } else if (v == "store") {
         c.a = l.word("key name");
@@ -400,7 +406,7 @@ int Headless::runScript(const std::string& text, std::string* message) {
             if (!shot(c.a, &err)) return report(2, c.line, err);
         } else if (v == "dump") {
             std::string err;
-            if (!writeJsonFile(c.a, dump(), &err)) return report(2, c.line, err);
+            if (!writeJsonFileBeneath("", c.a, dump(), &err)) return report(2, c.line, err);
         } else if (v == "expect scene") {
             Scene* s = Stage::shared().runningScene();
             std::string found = s ? s->layerClass() : "no scene";
@@ -417,12 +423,21 @@ int Headless::runScript(const std::string& text, std::string* message) {
                 return report(1, c.line, "expect key " + c.a + " " + c.b + ": found " + valueText(*saved));
             }
         } else if (v == "expect file") {
-            std::filesystem::path f = std::filesystem::path(Stage::shared().writablePath()) / c.a;
-            std::error_code ec;
-            if (!std::filesystem::exists(f, ec))
-                return report(1, c.line, "expect file " + c.a + ": not found in the writable folder");
+            // Only what is in the folder counts: a link placed there could name any file.
+            std::string why;
+            const int fd = openBeneath(Stage::shared().writablePath(), c.a, O_PATH, &why);
+            if (fd < 0)
+                return report(1, c.line,
+                              "expect file " + c.a + ": not found in the writable folder" +
+                                  (why == "missing" ? "" : " (" + why + ")"));
+            ::close(fd);
         }
         if (!frameFault_.empty()) return report(1, c.line, frameFault_);
+        // The game asked to end (its leaving dialog): the run ends there, as the window's does.
+        if (Stage::shared().quitRequested()) {
+            log::info("the game ended itself at line %d of the script", c.line);
+            return 0;
+        }
     }
     return 0;
 }

@@ -29,6 +29,8 @@ constexpr Clock::duration kFrameInterval =
     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kFrameInterval));
 // After a stall the window catches up this many frames at most, then lets the rest go.
 constexpr int kMostFramesAtOnce = 4;
+// Pictures that are still not in after this many frames are waited for (a scene change holds as long).
+constexpr int kMostFramesPutOff = static_cast<int>(Stage::kLongestHold / Stage::kFrameInterval + 0.5);
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -56,7 +58,9 @@ SDL_Point fittedSize(int width, int height) {
     return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
 }
 
-// The window on the desktop, and the texture that holds the emulated device's frame.
+// The window on the desktop, showing the emulated device's frame. The frame goes straight into the
+// window's own pixels, only where it changed, and only those parts are sent to the screen: a
+// frame's cost follows what moved in it.
 class DesktopWindow {
   public:
     DesktopWindow() = default;
@@ -66,18 +70,27 @@ class DesktopWindow {
 
     // False, having said why, when there is no display to open it on.
     bool open(Size device);
+    // Puts what changed of the frame on the screen; nothing at all when nothing changed.
     void show(cairo_surface_t* frame, const std::vector<blit::Clip>& changed);
+    // Puts the frame shown last on the screen again (the window was uncovered or resized).
+    void showAgain();
+    uint64_t presented() const { return presented_; }
+    // A point of the window in the device's pixels, whatever the window's scale.
+    SDL_Point toDevice(int x, int y) const;
 
   private:
+    // The window's pixels, once more after the window changed size; null when there are none.
+    SDL_Surface* screen();
+
     bool initialised_ = false;
+    uint64_t presented_ = 0;
+    int width_ = 0, height_ = 0;  // the device's
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    cairo_surface_t* last_ = nullptr;  // the frame shown last, referenced
 };
 
 DesktopWindow::~DesktopWindow() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (last_) cairo_surface_destroy(last_);
     if (window_) SDL_DestroyWindow(window_);
     if (initialised_) SDL_Quit();
 }
@@ -92,36 +105,68 @@ bool DesktopWindow::open(Size device) {
         return false;
     }
     initialised_ = true;
-    const int width = static_cast<int>(device.width), height = static_cast<int>(device.height);
-    const SDL_Point size = fittedSize(width, height);
+    // The window's own pixels where the system has them (MIT-SHM on X11): a frame sends only what
+    // changed, where a texture would be drawn and presented whole.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    width_ = static_cast<int>(device.width);
+    height_ = static_cast<int>(device.height);
+    const SDL_Point size = fittedSize(width_, height_);
     window_ = SDL_CreateWindow("Whirligo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                SDL_WINDOW_SHOWN);
-    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    texture_ = renderer_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             width, height)
-                         : nullptr;
-    if (!texture_) {
+    if (!window_ || !screen()) {
         sayNoDisplay(SDL_GetError());
         return false;
     }
-    // Mouse positions then arrive in device pixels, whatever the window's scale.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
     return true;
 }
 
+SDL_Surface* DesktopWindow::screen() {
+    return SDL_GetWindowSurface(window_);
+}
+
+SDL_Point DesktopWindow::toDevice(int x, int y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0 || (w == width_ && h == height_)) return {x, y};
+    return {static_cast<int>(static_cast<long long>(x) * width_ / w),
+            static_cast<int>(static_cast<long long>(y) * height_ / h)};
+}
+
 void DesktopWindow::show(cairo_surface_t* frame, const std::vector<blit::Clip>& changed) {
-    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes to the texture as it is,
-    // only where it changed.
-    const unsigned char* data = cairo_image_surface_get_data(frame);
-    int stride = cairo_image_surface_get_stride(frame);
-    for (const blit::Clip& c : changed) {
-        SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-        SDL_UpdateTexture(texture_, &r, data + static_cast<std::ptrdiff_t>(c.y0) * stride + c.x0 * 4, stride);
+    // A still screen costs nothing: the window already holds this frame.
+    if (changed.empty()) return;
+    SDL_Surface* to = screen();
+    if (!to) return;
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame is read where it lies.
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(frame), width_, height_, 32,
+                                           cairo_image_surface_get_stride(frame), SDL_PIXELFORMAT_ARGB8888);
+    if (!from) return;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    if (to->w == width_ && to->h == height_) {
+        std::vector<SDL_Rect> rects;
+        rects.reserve(changed.size());
+        for (const blit::Clip& c : changed) {
+            SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+            SDL_BlitSurface(from, &r, to, &r);
+            rects.push_back(r);
+        }
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    } else {
+        // Scaled down to fit the display: parts scaled apart would not meet exactly, so all of it.
+        SDL_BlitScaled(from, nullptr, to, nullptr);
+        SDL_UpdateWindowSurface(window_);
     }
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_FreeSurface(from);
+    if (last_ != frame) {
+        if (last_) cairo_surface_destroy(last_);
+        last_ = cairo_surface_reference(frame);
+    }
+    ++presented_;
+}
+
+void DesktopWindow::showAgain() {
+    if (last_) show(last_, {blit::Clip{0, 0, width_, height_}});
 }
 
 // One run of the game in the window: the player's input handed to the game (and the recorder),
@@ -139,9 +184,13 @@ class WindowRun {
     bool finish(const std::function<bool()>& beforeClose);
 
     uint64_t frames() const { return frames_; }
+    uint64_t presented() const { return presented_; }
     double wallSeconds() const { return wall_; }
 
   private:
+    // Draws what changed, unless pictures are still on their way; then the screen keeps the last
+    // frame and the next one is drawn instead, so that drawing never waits for a worker.
+    void draw(DesktopWindow& window);
     // Handles the events waiting; false once the window is closed.
     bool pollEvents();
     void handle(const SDL_Event& e);
@@ -158,9 +207,13 @@ class WindowRun {
     const RunOptions& options_;
     Recorder* recorder_;
     std::unique_ptr<Application> app_;
+    DesktopWindow* window_ = nullptr;  // while playing
     std::vector<blit::Clip> changed_;
     bool fingerDown_ = false, background_ = false, quit_ = false, markAsked_ = false;
-    uint64_t frames_ = 0;
+    bool drawOwed_ = false;   // frames were stepped since the last drawing
+    bool showAgain_ = false;  // the window lost what it showed
+    int framesPutOff_ = 0;    // drawings put off in a row for pictures on their way
+    uint64_t frames_ = 0, presented_ = 0;
     double wall_ = 0;
     Clock::time_point nextFrame_;
 };
@@ -183,17 +236,33 @@ bool WindowRun::start(const ApplicationFactory& factory) {
 }
 
 void WindowRun::play(DesktopWindow& window) {
-    const int width = static_cast<int>(options_.windowSize.width),
-              height = static_cast<int>(options_.windowSize.height);
+    window_ = &window;
     const auto started = Clock::now();
     nextFrame_ = started;
     while (pollEvents()) {
-        const int due = stepDueFrames();
+        if (stepDueFrames() > 0) drawOwed_ = true;
         if (Stage::shared().quitRequested()) break;
-        if (due > 0) window.show(Renderer::shared().updateFrame(width, height, &changed_), changed_);
+        if (drawOwed_) draw(window);
+        if (showAgain_) window.showAgain();
+        showAgain_ = false;
         std::this_thread::sleep_until(std::min(nextFrame_, Clock::now() + kFrameInterval));
     }
     wall_ = std::chrono::duration<double>(Clock::now() - started).count();
+    presented_ = window.presented();
+    window_ = nullptr;
+}
+
+void WindowRun::draw(DesktopWindow& window) {
+    // Work that never ends puts drawing off only as long as it could hold a scene change.
+    if (Stage::shared().picturesComing() && framesPutOff_ < kMostFramesPutOff) {
+        ++framesPutOff_;
+        return;
+    }
+    framesPutOff_ = 0;
+    drawOwed_ = false;
+    window.show(Renderer::shared().updateFrame(static_cast<int>(options_.windowSize.width),
+                                               static_cast<int>(options_.windowSize.height), &changed_),
+                changed_);
 }
 
 bool WindowRun::finish(const std::function<bool()>& beforeClose) {
@@ -244,7 +313,8 @@ void WindowRun::handle(const SDL_Event& e) {
 }
 
 void WindowRun::touch(TouchPhase phase, int x, int y) {
-    const Vec2 world = Stage::shared().pixelToWorld({static_cast<float>(x), static_cast<float>(y)});
+    const SDL_Point at = window_ ? window_->toDevice(x, y) : SDL_Point{x, y};
+    const Vec2 world = Stage::shared().pixelToWorld({static_cast<float>(at.x), static_cast<float>(at.y)});
     Stage::shared().dispatcher().dispatchTouches(phase, {{0, world}});
     if (!recorder_) return;
     if (phase == TouchPhase::Began) recorder_->down(world);
@@ -266,6 +336,7 @@ void WindowRun::keyUp(const SDL_KeyboardEvent& key) {
 }
 
 void WindowRun::windowChanged(Uint8 event) {
+    if (event == SDL_WINDOWEVENT_EXPOSED || event == SDL_WINDOWEVENT_SIZE_CHANGED) showAgain_ = true;
     if (event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
         goToBackground();
     } else if (event == SDL_WINDOWEVENT_RESTORED && background_) {
@@ -311,13 +382,15 @@ int WindowRun::stepDueFrames() {
 void WindowRun::mark() {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06llu", static_cast<unsigned long long>(frames_));
-    const fs::path folder(options_.dataDir);
     const std::string dumpFile = std::string(name) + ".json", shotFile = std::string(name) + ".png";
     std::string err;
-    bool dumped = writeJsonFile((folder / dumpFile).string(), dumpState(), &err);
-    if (!dumped) log::warn("F12: %s", err.c_str());
-    bool shot = Renderer::shared().saveFrame((folder / shotFile).string());
-    if (!shot) log::warn("F12: cannot save the screenshot %s", (folder / shotFile).c_str());
+    // Below the data folder and never through a link placed there under a mark's name.
+    bool dumped = writeJsonFileBeneath(options_.dataDir, dumpFile, dumpState(), &err);
+    if (!dumped) log::warn("F12: %s in %s", err.c_str(), options_.dataDir.c_str());
+    bool shot = Renderer::shared().saveFrame(options_.dataDir, shotFile, &err);
+    if (!shot)
+        log::warn("F12: cannot save the screenshot %s in %s (%s)", shotFile.c_str(), options_.dataDir.c_str(),
+                  err.c_str());
     if (dumped || shot)
         std::printf("whirligo: frame %llu: %s%s%s in %s\n", static_cast<unsigned long long>(frames_),
                     dumped ? dumpFile.c_str() : "", dumped && shot ? " and " : "",
@@ -339,6 +412,7 @@ WindowResult runWindow(const RunOptions& options, ApplicationFactory factory,
     if (result.ok) run.play(window);
     if (!run.finish(beforeClose)) result.ok = false;
     result.frames = run.frames();
+    result.presented = run.presented();
     result.wallSeconds = run.wallSeconds();
     return result;
 }

@@ -2,7 +2,9 @@
 // Play in a window, defined by the back-end the program is built with, so that the run modes name
 // no back-end. The desktop's, window.cpp (SDL2): the emulated device's screen scaled to fit the
 // display, the left mouse button as one finger, Esc and Backspace as the back key, minimising as
-// going to the background, frames every 1/60 s of real time. F12 writes a dump and a screenshot of
+// going to the background, frames every 1/60 s of real time; a frame in which nothing changed is
+// neither uploaded nor presented, and one whose pictures are still decoded is not drawn yet (the last
+// stays up) rather than wait for a worker. F12 writes a dump and a screenshot of
 // the frame into the data folder (frame-NNNNNN.json and .png), marked in the recording when there is
 // one. Sound through SDL2_mixer when there is an audio device, the host on the desktop (links
 // through xdg-open).
@@ -20,6 +22,7 @@ struct WindowResult {
     bool noDisplay = false;  // nothing was shown: there is no display
     bool ok = true;          // the application started and the window closed normally
     uint64_t frames = 0;
+    uint64_t presented = 0;  // frames put on the screen: only those in which something changed
     double wallSeconds = 0;
 };
 

@@ -6,9 +6,13 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -56,6 +60,8 @@ constexpr int kPlayBusyMs = 10;
 constexpr int kCloseBusyMs = 1000;
 // A failed save is tried again this many frames later.
 constexpr int kRetryFrames = 30;
+// Pages the write-ahead journal may hold before they are copied into the file (about 1 MB).
+constexpr int kCheckpointPages = 256;
 
 fs::path asidePath(const fs::path& file) {
     fs::path candidate = file;
@@ -101,14 +107,46 @@ std::string lockFreeUri(const fs::path& path) {
     return uri + "?mode=ro&nolock=1";
 }
 
+// A connection that never writes on its own when it closes: a damaged file is set aside as it
+// was, and a healthy one is closed by `Store::closeFile`.
+int openConnection(const fs::path& path, sqlite3*& db, int flags) {
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return rc;
+}
+
+// What a one-row pragma answers, or "" (its code in `rc`).
+std::string pragma(sqlite3* db, const char* sql, int& rc) {
+    Statement q(db, sql);
+    if (!q.ok()) {
+        rc = q.code();
+        return {};
+    }
+    rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW) return {};
+    rc = SQLITE_OK;
+    const unsigned char* v = sqlite3_column_text(q.get(), 0);
+    return v ? reinterpret_cast<const char*>(v) : "";
+}
+
+// Commits go to a write-ahead journal and are not synced to the disk: a commit is then in the
+// system's hands, so a killed process keeps it, and only the copy of the journal into the file
+// (on a thread of its own) waits for the disk. A power cut may lose the last commits, never the
+// file. Where the journal cannot be kept (no shared memory), every commit is synced instead.
+int journalAhead(sqlite3* db) {
+    int rc = SQLITE_OK;
+    const std::string mode = pragma(db, "PRAGMA journal_mode=WAL", rc);
+    if (rc != SQLITE_OK) return rc;
+    return exec(db, mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+}
+
 // Opens the file and checks it end to end; SQLITE_OK with `db` set, or the failure's code.
 int openChecked(const fs::path& path, sqlite3*& db, int waitMs) {
     db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = openConnection(path, db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (rc != SQLITE_OK) return rc;
     sqlite3_busy_timeout(db, waitMs);
     sqlite3_extended_result_codes(db, 1);
-    if ((rc = exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return rc;
     {
         // The file is small: checking it all at start, indexes against the table too, finds damage
         // before the game relies on it (an index that misses a row passes a quick check).
@@ -119,18 +157,26 @@ int openChecked(const fs::path& path, sqlite3*& db, int waitMs) {
         const unsigned char* answer = sqlite3_column_text(check.get(), 0);
         if (!answer || std::string_view(reinterpret_cast<const char*>(answer)) != "ok") return SQLITE_CORRUPT;
     }
-    if ((rc = exec(db, kSchema)) != SQLITE_OK) return rc;
-    // Something else under the table's name (a view, say) reads but never takes a write: every
-    // flush would fail and the run's progress would be lost.
-    Statement kind(db, "SELECT type FROM sqlite_master WHERE name = 'entries'");
-    if (!kind.ok()) return kind.code();
-    if ((rc = sqlite3_step(kind.get())) != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-    const unsigned char* type = sqlite3_column_text(kind.get(), 0);
-    if (!type || std::string_view(reinterpret_cast<const char*>(type)) != "table") return SQLITE_CORRUPT;
-    // A table of another shape is another program's file, never one this store can save to.
-    Statement shape(db, "SELECT key, type, value FROM entries LIMIT 0");
-    if (!shape.ok()) return (shape.code() & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : shape.code();
-    return SQLITE_OK;
+    {
+        // Something else under the table's name (a view, say) reads but never takes a write: every
+        // flush would fail and the run's progress would be lost.
+        Statement kind(db, "SELECT type FROM sqlite_master WHERE name = 'entries'");
+        if (!kind.ok()) return kind.code();
+        if ((rc = sqlite3_step(kind.get())) == SQLITE_ROW) {
+            const unsigned char* type = sqlite3_column_text(kind.get(), 0);
+            if (!type || std::string_view(reinterpret_cast<const char*>(type)) != "table")
+                return SQLITE_CORRUPT;
+            // A table of another shape is another program's file, never one this store can save to.
+            Statement shape(db, "SELECT key, type, value FROM entries LIMIT 0");
+            if (!shape.ok()) return (shape.code() & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : shape.code();
+        } else if (rc != SQLITE_DONE) {
+            return rc;
+        }
+    }
+    // Only a file found to be the store's is written to, even by changing its journal (and no
+    // statement may still be reading when it changes).
+    if ((rc = journalAhead(db)) != SQLITE_OK) return rc;
+    return exec(db, kSchema);
 }
 
 // The saved value in `column`, as the type it was written as. A file edited by hand or by another
@@ -178,6 +224,83 @@ std::optional<StoreValue> columnValue(sqlite3_stmt* s, int column, StoreType typ
 }
 
 }  // namespace
+
+// Copies the write-ahead journal into the file on a thread of its own, through a connection of
+// its own: the copy waits for the disk, which a frame never does. Started on the first request.
+class Store::Checkpointer {
+  public:
+    explicit Checkpointer(fs::path path) : path_(std::move(path)) {}
+    ~Checkpointer() { stop(); }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            asked_ = true;
+            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        }
+        wake_.notify_one();
+    }
+    // Returns once no copy is under way; a request not begun is dropped.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(mutex_);
+        stopping_ = asked_ = false;
+    }
+
+  private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return asked_ || stopping_; });
+            if (stopping_) return;
+            asked_ = false;
+            lock.unlock();
+            copy();
+            lock.lock();
+        }
+    }
+    void copy() {
+        sqlite3* db = nullptr;
+        if (openConnection(path_, db, SQLITE_OPEN_READWRITE) == SQLITE_OK && copiedWhole(db)) startAgain(db);
+        sqlite3_close(db);
+    }
+    // Passive: it never holds up a save; what a save adds meanwhile waits for the next copy. As a
+    // statement, so that the connection first reads the file and finds its journal.
+    static bool copiedWhole(sqlite3* db) {
+        sqlite3_busy_timeout(db, kPlayBusyMs);
+        Statement q(db, "PRAGMA wal_checkpoint(PASSIVE)");
+        if (!q.ok() || sqlite3_step(q.get()) != SQLITE_ROW) return false;
+        const int busy = sqlite3_column_int(q.get(), 0), pages = sqlite3_column_int(q.get(), 1),
+                  copied = sqlite3_column_int(q.get(), 2);
+        return busy == 0 && pages > 0 && copied == pages;
+    }
+    // A journal copied whole starts again from its beginning with the next commit, which syncs the
+    // journal's new header to the disk: that commit, with nothing in it, is made here, so that no
+    // save of the game waits for the disk (a save that comes in the moment it takes is tried again
+    // a while later, as when another process holds the file).
+    static void startAgain(sqlite3* db) {
+        if (exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+        int rc = SQLITE_OK;
+        const std::string version = pragma(db, "PRAGMA user_version", rc);
+        char rewrite[48];
+        std::snprintf(rewrite, sizeof rewrite, "PRAGMA user_version=%d", std::atoi(version.c_str()));
+        if (rc == SQLITE_OK && exec(db, rewrite) == SQLITE_OK && exec(db, "COMMIT") == SQLITE_OK) return;
+        exec(db, "ROLLBACK");
+    }
+
+    const fs::path path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool asked_ = false, stopping_ = false;
+};
 
 StoreType storeTypeOf(const StoreValue& value) {
     return static_cast<StoreType>(value.index());
@@ -287,12 +410,37 @@ std::unique_ptr<Store> Store::open(const fs::path& folder, std::string_view file
     return store;
 }
 
+Store::Store() = default;
+
 Store::~Store() {
     // Leaving is not a frame: wait a little longer for another process's lock.
     if (unopened_) openLate(kCloseBusyMs);
     if (db_) sqlite3_busy_timeout(db_, kCloseBusyMs);
     flush();
+    closeFile();
+}
+
+void Store::closeFile() {
+    if (checkpointer_) checkpointer_->stop();
+    if (db_) {
+        // The journal goes into the file and the file is left as one, readable without the journal
+        // (from a folder that cannot be written, say). While another copy of the game has it open,
+        // the journal stays and as much of it as can be goes into the file.
+        int rc = SQLITE_OK;
+        if (pragma(db_, "PRAGMA journal_mode=DELETE", rc) != "delete")
+            exec(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+    }
     sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+int Store::journalFilled(void* store, sqlite3*, const char*, int pages) {
+    auto* self = static_cast<Store*>(store);
+    if (pages >= kCheckpointPages) {
+        if (!self->checkpointer_) self->checkpointer_ = std::make_unique<Checkpointer>(self->path_);
+        self->checkpointer_->request();
+    }
+    return SQLITE_OK;
 }
 
 int Store::connect(int waitMs) {
@@ -303,6 +451,8 @@ int Store::connect(int waitMs) {
         rc = load();
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db_, kPlayBusyMs);
+            // In place of SQLite's own copying of the journal, which would sync the disk in a frame.
+            sqlite3_wal_hook(db_, journalFilled, this);
             return SQLITE_OK;
         }
         db_ = nullptr;
@@ -317,9 +467,8 @@ void Store::loadReadOnly() {
     // Read past the lock, a file being written at that moment may read as damaged: defaults, then.
     for (const bool lockFree : {false, true}) {
         sqlite3* ro = nullptr;
-        int rc = lockFree ? sqlite3_open_v2(lockFreeUri(path_).c_str(), &ro,
-                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                          : sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr);
+        int rc = lockFree ? openConnection(lockFreeUri(path_), ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+                          : openConnection(path_, ro, SQLITE_OPEN_READONLY);
         if (rc == SQLITE_OK) {
             db_ = ro;
             rc = load();
@@ -373,6 +522,8 @@ void Store::clearStrayJournals() {
 }
 
 bool Store::setAside(const std::string& why, const std::string& then) {
+    // No copy of the journal may write into the file once it is damaged.
+    if (checkpointer_) checkpointer_->stop();
     std::error_code ec;
     fs::path aside = asidePath(path_);
     fs::rename(path_, aside, ec);
@@ -573,6 +724,7 @@ int Store::writePending() {
     if (rc == SQLITE_OK) {
         if (int r = exec(db_, "COMMIT"); r != SQLITE_OK) failed(r);
     }
+    if (rc == SQLITE_OK) ++commits_;
     if (rc != SQLITE_OK) exec(db_, "ROLLBACK");
     return rc;
 }

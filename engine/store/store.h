@@ -4,7 +4,10 @@
 // - A key never written reads as false, 0, 0.0 or "". Reading a key as another type than it was
 //   written converts it (an int 1 reads as true, a bool true as 1, a number as its text).
 // - A set is visible to reads at once; `flush` writes every pending set in one committed
-//   transaction, so a process killed right after a flush keeps the value.
+//   transaction, so a process killed right after a flush keeps the value. The commit goes to a
+//   write-ahead journal and does not wait for the disk: a power cut may lose the last commits,
+//   never the file. The journal is copied into the file on a thread of its own, and at closing,
+//   which leaves the file whole on its own; no save syncs the disk on the calling thread.
 // - A damaged file (found at opening, which checks the whole file, or by a later write) is moved
 //   aside (its name plus ".damaged", then ".damaged-2", ...) with one warning; at opening the store
 //   starts from defaults, later the values in memory go to a fresh file. Any other failure (a lock
@@ -19,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -98,10 +102,14 @@ class Store {
 
     // True when the values reach a file; false for a store kept in memory.
     bool persistent() const { return db_ != nullptr; }
+    // Transactions written to the file since it was opened.
+    std::uint64_t commits() const { return commits_; }
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    Store() = default;
+    class Checkpointer;
+
+    Store();
     // Opens the file, waiting for another process's lock for at most `waitMs`, checks it and loads
     // it; SQLITE_OK, or the code of the failure.
     int connect(int waitMs);
@@ -118,6 +126,10 @@ class Store {
     // One transaction of every pending change; SQLITE_OK, or the failure's code (`lastError_` says why).
     int writePending();
     void warnOnce(const std::string& message);
+    // Copies the journal into the file and closes it.
+    void closeFile();
+    // After each commit, with the journal's size: a full journal is copied into the file.
+    static int journalFilled(void* store, sqlite3* db, const char* name, int pages);
 
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
@@ -128,7 +140,9 @@ class Store {
     bool warned_ = false;
     bool flushFailed_ = false;
     int retryIn_ = 0;  // frames until a failed flush, or opening, is tried again
+    std::uint64_t commits_ = 0;
     std::string lastError_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace eng

@@ -34,6 +34,9 @@ constexpr Piece kBody = {.name = "body", .picture = "DV_Body.png", .place = kFig
 constexpr Piece kFace = {.name = "face", .picture = "DV_Face.png", .place = kFigureCentre};
 constexpr int kBackdrop = 1;
 constexpr int kClothesOrder[] = {4, 2, 5, 3, 6, 9, 7, 8, 10};
+// An empty place's dashed outline lies under every worn item, which keep the order above.
+constexpr int kEmptyZ = 0;
+constexpr int kWornZ = 1;
 // Cap, helmet and hat, by category number: one on the head at a time; cap and hat wait hidden.
 constexpr int kHeadwear[] = {3, 5, 6};
 constexpr int kHiddenAtStart[] = {3, 6};
@@ -53,7 +56,8 @@ constexpr float kCategoryPanelSlide = 0.5f;
 constexpr float kSwapWait = 0.2f;
 constexpr float kSwapSlide = 0.5f;
 constexpr float kSwapDeaf = 0.8f;  // every listener of the game is off while the panels swap
-constexpr Piece kCloseButton = {.name = "close", .picture = "DV_Panle_Close.png", .place = {144, 716}};
+// Its own sign: the next button of the salad and the drinks shows an arrow.
+constexpr Piece kCloseButton = {.name = "close", .picture = "DV_Item_Panel_Close.png", .place = {144, 716}};
 constexpr Vec2 kColumnPlace = {15, 40};
 
 constexpr DecorationColumn kColumn = {
@@ -98,6 +102,12 @@ constexpr DecorationTable kDecoration = {
     .pulseAtStart = false,
 };
 
+// Worn items each have their own z, in the order above, so that none arrives anew over another.
+int wornZ(int category) {
+    const auto at = std::find(std::begin(kClothesOrder), std::end(kClothesOrder), category + 1);
+    return kWornZ + static_cast<int>(at - std::begin(kClothesOrder));
+}
+
 bool isHeadwear(int category) {
     return std::find(std::begin(kHeadwear), std::end(kHeadwear), category + 1) != std::end(kHeadwear);
 }
@@ -123,7 +133,11 @@ bool Dreess_Up::init() {
                           .hints = hint_,
                           .marker = targets_[0]};
     DecorationHooks hooks{
-        .afterItem = [this](int category) { wearOnlyOneHeadwear(category); },
+        .afterItem =
+            [this](int category) {
+                if (category + 1 != kBackdrop) targets_[category]->setLocalZOrder(wornZ(category));
+                wearOnlyOneHeadwear(category);
+            },
         .afterCategoryChange = [this](int) { Panel_Effets(); },
         .onComplete = [this] { finishDressing(); },
     };
@@ -146,7 +160,7 @@ void Dreess_Up::buildFigure() {
         const bool hidden =
             std::find(std::begin(kHiddenAtStart), std::end(kHiddenAtStart), k) != std::end(kHiddenAtStart);
         target->setVisible(!hidden);
-        targets_[k - 1] = playLayer_->addChild(std::move(target));
+        targets_[k - 1] = playLayer_->addChild(std::move(target), kEmptyZ);
     };
     addTarget(kBackdrop);
     body_ = addPiece(playLayer_, kBody);
@@ -203,6 +217,14 @@ int Dreess_Up::nextToDress() const {
         if (!decoration_->isDone(c)) return c;
     }
     return (current + 1) % kCategories;
+}
+
+// A category's button opens its items; one of them dresses the figure; the close button brings the
+// buttons back for the next category.
+IdleTarget Dreess_Up::idleTarget() const {
+    if (itemPanelOpen() && decoration_->isDone(decoration_->currentCategory()))
+        return idle::tap(closeButton_);
+    return nextDecoration(*decoration_);
 }
 
 // ---- Touches ----

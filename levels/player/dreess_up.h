@@ -50,6 +50,7 @@ class Dreess_Up : public SceneFrame {
     void dumpExtra(nlohmann::json& j) const override;
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;
 

@@ -29,6 +29,11 @@ std::unique_ptr<eng::Scene> Shaving_Selection::createScene() {
     return wrap<Shaving_Selection>();
 }
 
+// Paging is up to the player; the one to shave is picked by a tap on him.
+IdleTarget Shaving_Selection::idleTarget() const {
+    return idle::tap(cricketers_);
+}
+
 bool Shaving_Selection::init() {
     // The choice has no play layer: its objects and hint layer sit on the scene layer.
     if (!initFrame({.level = kLevel, .background = kChoiceBackground, .playLayer = false})) return false;

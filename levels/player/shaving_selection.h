@@ -20,6 +20,7 @@ class Shaving_Selection : public SceneFrame {
     int index() const { return index_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& touch) override;
 
   private:

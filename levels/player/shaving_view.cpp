@@ -176,9 +176,8 @@ void Shaving_View::buildLookList() {
 // ---- The erasable layer -------------------------------------------------------------------------
 
 void Shaving_View::resetTexture() {
-    // The squeeze is this scene's own (during the set-up the scene is not on the stage yet).
-    eng::Scene* own = scene();
-    if (own) own->setScaleY(1);
+    // Back where it stood afterwards: a banner may have come since the set-up placed it.
+    const eng::Vec2 placed = playLayer_->position();
     playLayer_->setPosition(0, 0);
 
     erasable_->clear(0, 0, 0, 0);
@@ -215,7 +214,7 @@ void Shaving_View::resetTexture() {
     }
     erasable_->end();
 
-    playLayer_->setPosition(gameLayerOffset());
+    playLayer_->setPosition(placed);
     scale_Change();
 
     // These pictures now live only in the erasable layer.
@@ -224,12 +223,9 @@ void Shaving_View::resetTexture() {
 }
 
 void Shaving_View::scale_Change() {
-    eng::Store& store = eng::Store::shared();
-    if (!store.contains(kKeyAdScaleRatio)) return;
-    float ratio = store.floatFor(kKeyAdScaleRatio);
-    eng::Scene* own = scene();
-    // A ratio of 0 or less would make the scene vanish: only a real squeeze is applied.
-    if (own && ratio > 0 && ratio < 1) own->setScaleY(ratio);
+    // A banner never squeezes the scene: it keeps the place the screen fitting gives it (during the
+    // set-up the scene is not on the stage yet).
+    if (eng::Scene* own = scene()) fitScene(*own);
 }
 
 void Shaving_View::drawIntoLayer(eng::Node& node) {
@@ -263,6 +259,41 @@ void Shaving_View::stamp(Vec2 at) {
     const float halfW = stamp_->contentSize().width / 2, halfH = stamp_->contentSize().height / 2;
     stamp_->setPosition(std::round(at.x - halfW) + halfW, std::round(at.y - halfH) + halfH);
     erasable_->erase(*stamp_);
+}
+
+// ---- The idle hint ------------------------------------------------------------------------------
+
+// The step's tool (turning the page to it first), taken where it works next: an unwiped checkpoint,
+// a hair, an open cut, the face mask, a drop. The bandage and the towel work with the picture in
+// the hand, the other tools with their probe. Between the tools, the bandages and the looks.
+IdleTarget Shaving_View::idleTarget() const {
+    if (step_ == Step::BandagesOff) return idle::tap(bandages_);
+    if (step_ == Step::Looks) {
+        const eng::Node* look = itemInView(lookList_, chosenLook_ > 0 ? looks_[chosenLook_ - 1] : nullptr);
+        return look ? idle::tap(look) : IdleTarget{};
+    }
+    for (int k = 1; k <= kTools; ++k) {
+        const Tool& tool = toolOf(k);
+        if (tool.step != step_ || icons_[k - 1]->opacity() != kEnabled) continue;
+        const int page = k <= kToolsPerPage ? 1 : 2;
+        if (page != page_) return idle::tap(page == 2 ? nextPage_ : previousPage_);
+        const eng::Sprite* icon = icons_[k - 1];
+        switch (tool.kind) {
+            case ToolKind::Erase:
+                for (const eng::Sprite* c : checkpoints_)
+                    if (c->opacity() == kEnabled) return idle::drag(icon, c->position(), tool.offset);
+                return {};
+            case ToolKind::Hairs:
+                return idle::drag(icon, hairs_, tool.offset);
+            case ToolKind::Bandages:
+                return idle::drag(icon, cuts_, kDragLift);
+            case ToolKind::Shower:
+                return idle::drag(icon, layerPictures_[3], tool.offset);
+            case ToolKind::Towel:
+                return idle::drag(icon, drops_, kDragLift);
+        }
+    }
+    return {};
 }
 
 // ---- Touches ------------------------------------------------------------------------------------

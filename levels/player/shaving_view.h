@@ -26,7 +26,7 @@ class Shaving_View : public SceneFrame {
     bool init();
     // Redraws the erasable layer for the current step.
     void resetTexture();
-    // Gives the running scene back its banner squeeze after a redraw.
+    // Leaves the scene where the screen fitting put it after a redraw (a banner squeezes nothing).
     void scale_Change();
 
     // What the tests and the dump look at.
@@ -41,6 +41,7 @@ class Shaving_View : public SceneFrame {
     void dumpExtra(nlohmann::json& j) const override;
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& touch) override;
     void touchMoved(const eng::Touch& touch) override;
     void touchEnded(const eng::Touch& touch) override;

@@ -50,6 +50,14 @@ bool Coffe_View::init() {
     return finishFrame(kStartLock);
 }
 
+// A topping first, then the next button brings the cup's designs. The toppings' list starts with
+// its first item counted as chosen, so a topping on the drink is any other item chosen.
+IdleTarget Coffe_View::idleTarget() const {
+    const bool toppingOn = listIndex_ == kToppings && chosen_ != 1;
+    if (step() == Step::CupDesign && toppingOn && next_->isVisible()) return idle::tap(next_);
+    return MakingScene::idleTarget();
+}
+
 void Coffe_View::touchBegan(const eng::Touch& t) {
     if (next_->isVisible() &&
         next_->boundingBox().containsPoint(sidePanel_->convertToNodeSpace(t.location))) {
@@ -61,9 +69,10 @@ void Coffe_View::touchBegan(const eng::Touch& t) {
 
 void Coffe_View::pressNext() {
     helper_class::Tap_sound();
-    sidePanel_->runAction(act::sequence(act::easeBackInOut(act::moveTo(kPanelMove, kPanelOut)),
-                                        act::delay(kPanelPause),
-                                        act::easeBackInOut(act::moveTo(kPanelMove, kPanelBack))));
+    sidePanel_->runAction(
+        act::sequence(act::easeBackInOut(act::moveTo(kPanelMove, visibleMap(kPanelOut.x, kPanelOut.y))),
+                      act::delay(kPanelPause),
+                      act::easeBackInOut(act::moveTo(kPanelMove, visibleMap(kPanelBack.x, kPanelBack.y)))));
     scheduleOnce([this] { Change_Scroll(); }, kListsChange, "Change_Scroll");
     setToucheOff(kNextGate);
     // The new list starts with the first item counted as chosen, as the tray does.

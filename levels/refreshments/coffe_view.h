@@ -17,6 +17,7 @@ class Coffe_View : public MakingScene {
     eng::Sprite* nextButton() const { return next_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void itemChosen(int item) override;
 

@@ -137,6 +137,16 @@ constexpr float kDrinkGate = 2.6f;
 constexpr float kGlassLowers = 2.1f;
 constexpr float kPanelOpens = 2.5f;
 
+// The next touch of each step (a fruit and a straw from the shown list, and the glass to the
+// cricketer's mouth, are chosen as the scene stands).
+using Step = Drink_View::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::FruitToGrinder, idle::drag(kBowlFruit, kGrinderGlow)},
+    {Step::SwitchOn, idle::tap(kButton)},
+    {Step::SwitchOff, idle::tap(kButton)},
+    {Step::JuiceToGlass, idle::drag(kJar, kGlassGlow)},
+};
+
 }  // namespace
 
 WG_REGISTER_SCENE(Drink_View)
@@ -191,6 +201,22 @@ void Drink_View::buildPanel() {
     lists_[Straws] = addPanelList(kListItems, Straws + 1, kListSize);
     lists_[Fruits].view->setPosition(kListShown);
     slidePanel(kPanelInDelay, kPanelShown, kPanelIn);
+}
+
+IdleTarget Drink_View::idleTarget() const {
+    switch (step_) {
+        case Step::ChooseFruit:
+        case Step::ChooseStraw: {
+            const PanelList& list = lists_[current_];
+            const eng::Node* item = itemInView(list.view, chosen_ > 0 ? list.items[chosen_ - 1] : nullptr);
+            return item ? idle::tap(item) : IdleTarget{};
+        }
+        // Held by its foot, the glass brings its probe to the mouth.
+        case Step::Drink:
+            return idle::drag(kGlass, kMouths[character_ - 1].glow, kProbeFromFinger);
+        default:
+            return idleTargetFor(kIdleSteps, step_);
+    }
 }
 
 void Drink_View::dumpExtra(nlohmann::json& out) const {

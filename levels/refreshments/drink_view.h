@@ -43,6 +43,7 @@ class Drink_View : public RefreshmentScene {
     const PanelList& list(List which) const { return lists_[which]; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

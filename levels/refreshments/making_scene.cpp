@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
+#include "common/refusal.h"
 #include "engine/core/actions.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -143,6 +144,19 @@ constexpr const char* kCupBackPicture = "TC_Use_2_%d_Back.png";
 constexpr const char* kCupFrontPicture = "TC_Use_2_%d_Front.png";
 constexpr float kPanelOpens = 1.0f;
 
+// The next touch of each step: each pourer over the machine, the glass under it, the switch twice,
+// the glass over the cup; then a design from the shown list.
+using Step = MakingScene::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::Water, idle::drag(kPourers[0].piece, kPourGlow)},
+    {Step::Milk, idle::drag(kPourers[1].piece, kPourGlow)},
+    {Step::Powder, idle::drag(kPourers[2].piece, kPourGlow)},
+    {Step::GlassToMachine, idle::drag(kGlass, kMachineGlow)},
+    {Step::StartMachine, idle::tap(kSwitch)},
+    {Step::StopMachine, idle::tap(kSwitch)},
+    {Step::GlassToCup, idle::drag(kGlass, kCupGlow)},
+};
+
 std::vector<std::string> frames(const char* pattern, int count) {
     std::vector<std::string> out;
     for (int n = 1; n <= count; ++n) out.push_back(numbered(pattern, n));
@@ -201,6 +215,14 @@ void MakingScene::buildTray(const MakingLook& look) {
     runStream(cupStream_, frames(look.cupFrames, kCupFrames), kCupFrame);
 }
 
+IdleTarget MakingScene::idleTarget() const {
+    if (step_ != Step::CupDesign) return idleTargetFor(kIdleSteps, step_);
+    if (lists_.empty()) return {};
+    const PanelList& list = lists_[listIndex_];
+    const eng::Node* item = itemInView(list.view, chosen_ > 0 ? list.items[chosen_ - 1] : nullptr);
+    return item ? idle::tap(item) : IdleTarget{};
+}
+
 void MakingScene::dumpExtra(nlohmann::json& out) const {
     RefreshmentScene::dumpExtra(out);
     out["step"] = static_cast<int>(step_);
@@ -232,6 +254,8 @@ void MakingScene::touchBegan(const eng::Touch& t) {
             pickUpGlass(Drag::GlassToMachine, kMachineGlow);
         else if (step_ == Step::GlassToCup)
             pickUpGlass(Drag::GlassToCup, kCupGlow);
+    } else if (on(switch_)) {
+        refuseTouch(switch_);  // the machine is not ready, or already done
     }
 }
 
@@ -260,7 +284,15 @@ void MakingScene::touchEnded(const eng::Touch& t) {
         drag_ = Drag::None;
     }
     if (!isTap(t) || step_ != Step::CupDesign || lists_.empty()) return;
-    if (int item = tappedItem(t, lists_[listIndex_], chosen_)) itemChosen(item);
+    const PanelList& list = lists_[listIndex_];
+    const int item = itemAt(t, list);
+    if (item == 0) return;
+    if (item == chosen_) {
+        refuseTouch(list.items[item - 1]);  // already in the cup
+        return;
+    }
+    helper_class::Scale_in_out_once(list.items[item - 1]);
+    itemChosen(item);
 }
 
 // ---- Step actions ----
@@ -318,6 +350,7 @@ void MakingScene::glassToMachine() {
 
 void MakingScene::startMachine() {
     helper_class::Tap_sound();
+    helper_class::Scale_in_out_once(switch_);
     hint_->hide_hint();
     hint_->blink_hint(kFilling, switch_->positionX(), switch_->positionY());
     machineStream_->setVisible(true);
@@ -335,6 +368,7 @@ void MakingScene::startMachine() {
 
 void MakingScene::stopMachine() {
     helper_class::Tap_sound();
+    helper_class::Scale_in_out_once(switch_);
     hint_->hide_hint();
     switch_->setPictureName("TC_Machine_On.png");
     step_ = Step::GlassToCup;

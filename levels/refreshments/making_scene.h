@@ -57,6 +57,7 @@ class MakingScene : public RefreshmentScene {
   protected:
     // Everything but the panel lists; the scene adds those, then calls finishFrame.
     bool initMaking(const MakingLook& look);
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

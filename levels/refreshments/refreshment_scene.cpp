@@ -19,7 +19,8 @@ namespace act = eng::act;
 using eng::Vec2;
 
 constexpr const char* kPanelPicture = "Food_Panel.png";
-constexpr int kPanelZ = 2;
+// Named apart from the frame's settings-panel z, which a member's unqualified name would find first.
+constexpr int kSidePanelZ = 2;
 constexpr eng::Size kListView{150, 510};
 constexpr float kItemX = 60;
 constexpr float kItemGap = 40;
@@ -33,13 +34,14 @@ constexpr float kCopyFlight = 0.5f;
 void RefreshmentScene::addSidePanel() {
     auto panel = eng::Sprite::create(kPanelPicture);
     panel->setName("side_panel");
-    panel->setPosition(kPanelHidden);
+    panel->setPosition(visibleMap(kPanelHidden.x, kPanelHidden.y));
     panel->setScale(layout().widthFactor(), layout().heightFactor());
-    sidePanel_ = addChild(std::move(panel), kPanelZ);
+    sidePanel_ = addChild(std::move(panel), kSidePanelZ);
 }
 
 void RefreshmentScene::slidePanel(float wait, Vec2 to, float seconds) {
-    sidePanel_->runAction(act::sequence(act::delay(wait), act::easeBackInOut(act::moveTo(seconds, to))));
+    sidePanel_->runAction(
+        act::sequence(act::delay(wait), act::easeBackInOut(act::moveTo(seconds, visibleMap(to.x, to.y)))));
 }
 
 PanelList RefreshmentScene::addPanelList(const char* pattern, int k, int count) {

@@ -45,15 +45,18 @@ class RefreshmentScene : public SceneFrame {
     void dumpExtra(nlohmann::json& out) const override;
 
   protected:
-    // The side panel on the scene layer (z 2), off screen at the left.
+    // The side panel on the scene layer (z 2, under the settings panel), off screen at the left.
     void addSidePanel();
-    // Slides the side panel to `to` after `wait`, eased back in and out.
+    // Slides the side panel to `to` (design point, mapped to the visible area) after `wait`, eased
+    // back in and out.
     void slidePanel(float wait, eng::Vec2 to, float seconds);
     // Items "pattern" with (k, n), n = 1..count, in a list parked at the panel's left.
     PanelList addPanelList(const char* pattern, int k, int count);
     // The item of `list` a tap ending at `t` picks, skipping `chosen`; 0 when the tap lies outside
     // the list's view or on no item.
     int tappedItem(const eng::Touch& t, const PanelList& list, int chosen) const;
+    // The item of `list` under a tap ending at `t`, chosen or not; 0 for none.
+    int itemAt(const eng::Touch& t, const PanelList& list) const { return tappedItem(t, list, 0); }
     // True when the followed touch ends close enough to where it began to count as a tap.
     bool isTap(const eng::Touch& t) const;
     // A growing copy of `picture` with sparkles flies from the end of touch `t` to `to` (play layer).

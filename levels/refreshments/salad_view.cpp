@@ -134,6 +134,13 @@ void Salad_View::dumpExtra(nlohmann::json& out) const {
     out["character"] = character_;
 }
 
+// A pick from the shown list, and in the first two steps, once it has its part, the next button.
+IdleTarget Salad_View::idleTarget() const {
+    if (step() != Step::Toppings && decoration_->isDone(decoration_->currentCategory()))
+        return idle::tap(nextButton_);
+    return pickInList(*decoration_);
+}
+
 // ---- Touches ----
 
 bool Salad_View::hitsNextButton(const eng::Touch& t) const {

@@ -37,6 +37,7 @@ class Salad_View : public SceneFrame {
     eng::Sprite* topping(int n) const { return toppings_[n]; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;
 

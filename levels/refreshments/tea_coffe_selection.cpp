@@ -22,6 +22,9 @@ constexpr Piece kCoffee{.name = "coffee_choice", .picture = "TC_Selection_2.png"
 constexpr float kStartLock = 1.0f;
 constexpr float kLeaveAfter = 0.5f;
 
+// Either drink goes on; the idle hand offers the tea, the first of the two.
+constexpr IdleTarget kIdleTarget = idle::tap(kTea);
+
 }  // namespace
 
 WG_REGISTER_SCENE(Tea_Coffe_Selection)
@@ -34,6 +37,10 @@ bool Tea_Coffe_Selection::init() {
     tea_ = addPiece(playLayer_, kTea);
     coffee_ = addPiece(playLayer_, kCoffee);
     return finishFrame(kStartLock);
+}
+
+IdleTarget Tea_Coffe_Selection::idleTarget() const {
+    return kIdleTarget;
 }
 
 void Tea_Coffe_Selection::touchBegan(const eng::Touch& t) {

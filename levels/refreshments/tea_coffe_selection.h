@@ -17,6 +17,7 @@ class Tea_Coffe_Selection : public SceneFrame {
     bool init();
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
 
   private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/scene_registry.h"
+#include "app/screen_fit.h"
 #include "common/helper_class.h"
 #include "common/object_table.h"
 #include "common/parking.h"
@@ -44,7 +45,6 @@ constexpr float kStartLock = 1.25f;
 constexpr float kBrushWait = 0.75f;
 constexpr Vec2 kBrushIn{568, 986};
 constexpr float kToolSlide = 0.5f;
-constexpr float kToolOut = 640;  // a screen's width out to the side
 constexpr float kWiperWait = 0.5f;
 constexpr Vec2 kWiperIn{62, 965};
 constexpr float kDustDoneGate = 1.0f;
@@ -65,6 +65,26 @@ constexpr float kBinSpin = -720;
 constexpr float kBehindFrontAfter = 0.35f;
 constexpr float kBinGate = 0.8f;
 constexpr float kPanelDelay = 1.5f;
+
+// The next touch of each phase: the brush over a dust patch, the wiper over a puddle, a piece of
+// rubbish into the bin.
+constexpr const char* kPieceName = "rubbish_%d";
+constexpr const char* kDustName = "dust_%d";
+constexpr const char* kWaterName = "water_%d";
+using Phase = Claening_View::Phase;
+constexpr IdleStep<Phase> kIdleSteps[] = {
+    {Phase::Dust, idle::drag(kBrush, kDustName)},
+    {Phase::Water, idle::drag(kWiper, kWaterName)},
+    {Phase::Rubbish, idle::drag(kPieceName, kBinBack)},
+};
+
+// Where a tool that is done goes: just past the visible edge on that side (play-layer points), so
+// it leaves the screen whatever its width and wherever the tool was let go.
+float pastVisibleEdge(const eng::Node* tool, int side) {
+    const float left = -gameLayerOffset().x;
+    const float half = tool->boundingBox().size.width / 2;
+    return side > 0 ? left + layout().ViewResolutionSize.width + half : left - half;
+}
 
 }  // namespace
 
@@ -90,18 +110,22 @@ bool Claening_View::init() {
 
 void Claening_View::buildGround() {
     for (int i = 0; i < kPieces; ++i) {
-        const std::string piece = "rubbish_" + std::to_string(i + 1);
+        const std::string piece = numbered(kPieceName, i + 1);
         const std::string picture = numbered(kPiecePicture, i + 1);
         pieces_[i] =
             addPiece(playLayer_, {.name = piece.c_str(), .picture = picture.c_str(), .place = kPieceAt[i]});
         if (i >= kPatches) continue;
-        const std::string dust = "dust_" + std::to_string(i + 1), water = "water_" + std::to_string(i + 1);
+        const std::string dust = numbered(kDustName, i + 1), water = numbered(kWaterName, i + 1);
         const std::string dustPicture = numbered(kDustPicture, i + 1),
                           waterPicture = numbered(kWaterPicture, i + 1);
         dust_.add(playLayer_, {.name = dust.c_str(), .picture = dustPicture.c_str(), .place = kDustAt[i]});
         water_.add(playLayer_,
                    {.name = water.c_str(), .picture = waterPicture.c_str(), .place = kWaterAt[i]});
     }
+}
+
+IdleTarget Claening_View::idleTarget() const {
+    return idleTargetFor(kIdleSteps, phase_);
 }
 
 void Claening_View::dumpExtra(nlohmann::json& out) const {
@@ -175,7 +199,7 @@ void Claening_View::rubWater() {
 void Claening_View::dustCleared() {
     brush_->stopAllActions();
     brush_->runAction(
-        act::easeBackInOut(act::moveTo(kToolSlide, {brush_->positionX() + kToolOut, brush_->positionY()})));
+        act::easeBackInOut(act::moveTo(kToolSlide, {pastVisibleEdge(brush_, +1), brush_->positionY()})));
     wiper_->stopAllActions();
     wiper_->runAction(
         act::sequence(act::delay(kWiperWait), act::easeBackInOut(act::moveTo(kToolSlide, kWiperIn))));
@@ -188,7 +212,7 @@ void Claening_View::dustCleared() {
 void Claening_View::waterCleared() {
     wiper_->stopAllActions();
     wiper_->runAction(
-        act::easeBackInOut(act::moveTo(kToolSlide, {wiper_->positionX() - kToolOut, wiper_->positionY()})));
+        act::easeBackInOut(act::moveTo(kToolSlide, {pastVisibleEdge(wiper_, -1), wiper_->positionY()})));
     setToucheOff(kWaterDoneGate);
     for (eng::Sprite* piece : pieces_) helper_class::Scale_in_out(piece);
     drag_ = kDragNone;

@@ -36,6 +36,7 @@ class Claening_View : public SceneFrame {
     int binned() const { return binned_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

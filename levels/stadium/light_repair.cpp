@@ -68,6 +68,16 @@ constexpr float kLastFitGate = 0.75f;
 
 constexpr float kPanelDelay = 0.5f;
 
+// The next touch of each step: the switch; a new lamp from the box onto a cracked lamp; the switch.
+constexpr const char* kCrackedName = "cracked_%d";
+constexpr const char* kNewLampName = "new_lamp_%d";
+using Step = Light_Repair::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::SwitchOn, idle::tap(kSwitch)},
+    {Step::ReplaceLamps, idle::drag(kNewLampName, kCrackedName)},
+    {Step::SwitchOnAgain, idle::tap(kSwitch)},
+};
+
 }  // namespace
 
 WG_REGISTER_SCENE(Light_Repair)
@@ -90,8 +100,8 @@ bool Light_Repair::init() {
 void Light_Repair::buildLampsAndBox() {
     box_ = addPiece(playLayer_, kBox);
     for (int k = 0; k < kLamps; ++k) {
-        const std::string n = std::to_string(k + 1);
-        const std::string crackedName = "cracked_" + n, freshName = "new_lamp_" + n;
+        const std::string crackedName = numbered(kCrackedName, k + 1),
+                          freshName = numbered(kNewLampName, k + 1);
         cracked_[k] = addPiece(playLayer_, {.name = crackedName.c_str(),
                                             .picture = kCrackedPicture,
                                             .place = kCracked[k],
@@ -99,6 +109,10 @@ void Light_Repair::buildLampsAndBox() {
         fresh_[k] =
             addPiece(box_, {.name = freshName.c_str(), .picture = kNewLampPicture, .place = kFresh[k]});
     }
+}
+
+IdleTarget Light_Repair::idleTarget() const {
+    return idleTargetFor(kIdleSteps, step_);
 }
 
 void Light_Repair::dumpExtra(nlohmann::json& out) const {

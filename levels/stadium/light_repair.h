@@ -32,6 +32,7 @@ class Light_Repair : public SceneFrame {
     int repairedCount() const { return repaired_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

@@ -116,6 +116,11 @@ bool Stadium_Decorate::init() {
     return finishFrame(0);  // touches are taken at once
 }
 
+// The shown list's items, then the button of the next ground decoration still missing.
+IdleTarget Stadium_Decorate::idleTarget() const {
+    return nextDecoration(*decoration_);
+}
+
 void Stadium_Decorate::touchBegan(const eng::Touch& t) {
     decoration_->beginTouch(t.location);
 }

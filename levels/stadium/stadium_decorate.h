@@ -29,6 +29,7 @@ class Stadium_Decorate : public SceneFrame {
     eng::Sprite* pitch() const { return pitch_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;
 

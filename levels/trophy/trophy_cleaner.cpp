@@ -72,7 +72,7 @@ const ToolRow kToolRows[Trophy_Cleaner::kTools] = {
 constexpr const char* kButtonPattern = "TC_Btn_%d.png";
 constexpr const char* kEmptySlot = "TC_BTN_Blank.png";
 constexpr Vec2 kButtonPlaces[Trophy_Cleaner::kTools] = {{75, 855}, {75, 700}, {75, 545}, {75, 390}};
-constexpr int kButtonZ = 2;  // above the play layer
+constexpr int kButtonZ = 0;  // under the play layer: a tool picked up is drawn above its button
 constexpr int kLit = 255;
 constexpr int kDimmed = 150;
 
@@ -147,6 +147,13 @@ void Trophy_Cleaner::onExit() {
 // Only the boiling this scene started: its id is kept from the moment it starts.
 void Trophy_Cleaner::stopBoiling() {
     dirt_[kSteamer - 1].stopSound();
+}
+
+// The lit tool from its button over its own dirt, its probe on the first layer still there.
+IdleTarget Trophy_Cleaner::idleTarget() const {
+    for (int i = 1; i <= kTools; ++i)
+        if (isActive(i)) return idle::drag(toolButton(i), kToolRows[i - 1].dirt, probeOffset(i));
+    return {};
 }
 
 bool Trophy_Cleaner::isActive(int tool) const {

@@ -35,6 +35,7 @@ class Trophy_Cleaner : public SceneFrame {
     void onExit() override;
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

@@ -141,6 +141,12 @@ void Trophy_Decorate::dumpExtra(nlohmann::json& out) const {
     out["top"] = top_;
 }
 
+// Each kind in turn from the strip and the buttons, then the next button to the completion screen.
+IdleTarget Trophy_Decorate::idleTarget() const {
+    if (next_->isVisible()) return idle::tap(next_);
+    return nextDecoration(*decoration_);
+}
+
 // ---- Touches ----
 
 void Trophy_Decorate::touchBegan(const eng::Touch& t) {

@@ -43,7 +43,7 @@ constexpr Vec2 kCarbonPlaces[4] = {{567, 333}, {570, 360}, {63, 324}, {65, 351}}
 constexpr int kCarbonPicked = 5;  // z of a carried piece, over the bowl front
 constexpr int kCarbonDropped = 1;
 constexpr Placed kTray{.picture = "Ball_1_Tray_Main.png", .place = {177, 331}};
-constexpr Placed kPlateBackOne{.picture = "Ball_1_Plate_back.png", .place = {499, 329}};
+constexpr Placed kPlateBackOne{.name = "plate_back", .picture = "Ball_1_Plate_back.png", .place = {499, 329}};
 constexpr Placed kPlateFrontOne{.picture = "Ball_1_Plate_Front.png", .place = {499, 329}, .z = 2};
 constexpr Vec2 kPlateBallsOne[8] = {{410, 354}, {460, 367}, {514, 370}, {567, 366},
                                     {597, 344}, {548, 329}, {499, 325}, {448, 327}};
@@ -125,6 +125,21 @@ constexpr float kDipTime = 0.5f;
 constexpr float kDipGate = 0.65f;
 constexpr float kPartTwoEnd = 1.0f;
 
+// The next touch of each step of parts one and two. What is carried to the bowl, the tray or the
+// can must meet the hint hand that moves there once it is picked up: halfway along its way.
+using Step = Ball_Maker::Step;
+constexpr Vec2 kBowlDrop = (kBowlHand.from + kBowlHand.to) / 2;
+constexpr Vec2 kTrayDrop = (kTrayHand.from + kTrayHand.to) / 2;
+constexpr Vec2 kCanDrop = (kCanHand.from + kCanHand.to) / 2;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::StoveOff, idle::tap("knob")},
+    {Step::Carbon, idle::drag("carbon_%d", kBowlDrop)},
+    {Step::GreenBowl, idle::drag("green_bowl", kTrayDrop)},
+    {Step::Press, idle::tap("press")},
+    {Step::PressedBalls, idle::drag("pressed_%d", kPlateBackOne)},
+    {Step::Dipping, idle::drag("plate_%d", kCanDrop)},
+};
+
 }  // namespace
 
 // ---- shared ----
@@ -190,6 +205,11 @@ void Ball_Maker::stopLoop() {
 void Ball_Maker::onExit() {
     stopLoop();
     SceneFrame::onExit();
+}
+
+IdleTarget Ball_Maker::idleTarget() const {
+    if (step_ >= Step::BoilStoveOff) return laterIdleTarget();
+    return idleTargetFor(kIdleSteps, step_);
 }
 
 void Ball_Maker::dumpExtra(nlohmann::json& j) const {

@@ -60,6 +60,7 @@ class Ball_Maker : public SceneFrame {
     void Move_Ball_Ani();
 
   protected:
+    IdleTarget idleTarget() const override;
     void onExit() override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
@@ -108,6 +109,8 @@ class Ball_Maker : public SceneFrame {
     void partFourMoved(eng::Vec2 p);
     void partFourEnded();
 
+    // The next touch in parts three and four.
+    IdleTarget laterIdleTarget() const;
     // A new play layer for a part, with its hint layer; they become the frame's play and hint layer.
     eng::Node* addPartLayer(int tag);
     // The lowest part whose play layer is in the scene (1..4), 0 if none.

@@ -97,6 +97,16 @@ constexpr float kIntoMachine = 1.0f;
 constexpr float kOutWait = 1.5f, kOutTime = 1.25f, kOutTurn = -720;
 constexpr float kPanelOpens = 3.5f;
 
+// The next touch of each step of parts three and four (each cut piece goes to its own place on the
+// cover); the second hint hand at the slot is where the stick is dropped.
+using Step = Ball_Maker::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::BoilStoveOff, idle::tap("knob")},
+    {Step::Pencil, idle::tap("pencil")},
+    {Step::Knife, idle::tap("knife")},
+    {Step::Stick, idle::drag("stick", kSlotHint)},
+};
+
 std::vector<std::string> strokeFrames(const char* pattern) {
     std::vector<std::string> frames;
     for (int n = 1; n <= kStrokeFrames; ++n) frames.push_back(numbered(pattern, n));
@@ -134,6 +144,13 @@ void Ball_Maker::prepareLaterParts() {
                      kStick.picture,
                      kMachineFront.picture,
                      kFinishedBall});
+}
+
+IdleTarget Ball_Maker::laterIdleTarget() const {
+    if (step_ != Step::CutPieces) return idleTargetFor(kIdleSteps, step_);
+    for (int i = 0; i < 4; ++i)
+        if (!isDone(three_.cutPieces[i])) return idle::drag(three_.cutPieces[i], kCoverTargets[i]);
+    return {};
 }
 
 // ---- part three: boiling, tracing, cutting, fitting ----

@@ -93,6 +93,15 @@ constexpr float kAfterLastLog = 1.5f;  // the gate and the hand-over
 constexpr float kHandOverFade = 0.5f;
 constexpr const char* kNextScene = "Bat_Maker_Two";
 
+// The next touch of each step: the saw to each tree, then each log onto the truck.
+using Step = Bat_Maker_One::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::CutTreeOne, idle::drag(kSaw, kTreeOneGlow)},
+    {Step::CutTreeTwo, idle::drag(kSaw, kTreeTwoGlow)},
+    {Step::LoadLogOne, idle::drag(kLogOne, kTruckGlow)},
+    {Step::LoadLogTwo, idle::drag(kLogTwo, kTruckGlow)},
+};
+
 }  // namespace
 
 WG_REGISTER_SCENE(Bat_Maker_One)
@@ -125,6 +134,10 @@ void Bat_Maker_One::buildSawAndTruck() {
     frontWheel_ = addPiece(truck_, kFrontWheel);
     for (eng::Sprite* wheel : {rearWheel_, frontWheel_})
         wheel->runAction(act::repeatForever(act::rotateBy(kWheelTurn, 360)));
+}
+
+IdleTarget Bat_Maker_One::idleTarget() const {
+    return idleTargetFor(kIdleSteps, step_);
 }
 
 void Bat_Maker_One::dumpExtra(nlohmann::json& out) const {

@@ -93,6 +93,11 @@ bool Bat_Maker_Three::init() {
     return finishFrame(kStartLock);
 }
 
+// Either kind first: the shown list's paint, then the other button and its list.
+IdleTarget Bat_Maker_Three::idleTarget() const {
+    return nextDecoration(*decoration_);
+}
+
 bool Bat_Maker_Three::startLockRunning() const {
     return background_ && background_->numberOfRunningActions() > 0;
 }

@@ -24,6 +24,7 @@ class Bat_Maker_Three : public SceneFrame {
     eng::Sprite* itemPanel() const { return itemPanel_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

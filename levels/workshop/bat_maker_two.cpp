@@ -163,6 +163,23 @@ constexpr const char* kNextScene = "Bat_Maker_Three";
 
 constexpr float kToolToStart = 0.25f;
 
+// The next touch of each step: a wood piece from the stock onto the bench, then the step's tool from
+// the panel onto the wood, and last the joining tool onto the joint.
+using Step = Bat_Maker_Two::Step;
+constexpr IdleStep<Step> kIdleSteps[] = {
+    {Step::WoodForBlade, idle::drag(kWoodStock, kWoodBenchGlow)},
+    {Step::BladeOutline, idle::drag("tool_item_1", kToolGlow)},
+    {Step::BladeCut, idle::drag("tool_item_2", kToolGlow)},
+    {Step::BladeGlue, idle::drag("tool_item_3", kToolGlow)},
+    {Step::BladeWipe, idle::drag("tool_item_4", kToolGlow)},
+    {Step::WoodForHandle, idle::drag(kWoodStock, kWoodBenchGlow)},
+    {Step::HandleOutline, idle::drag("tool_item_1", kToolGlow)},
+    {Step::HandleCut, idle::drag("tool_item_2", kToolGlow)},
+    {Step::HandleGlue, idle::drag("tool_item_3", kToolGlow)},
+    {Step::HandleWipe, idle::drag("tool_item_4", kToolGlow)},
+    {Step::Join, idle::drag("tool_item_5", kJoinGlow)},
+};
+
 // Shows the stroke sprite, plays its frames once, then parks it.
 eng::ActionPtr strokeAnimation(const Stroke& s, eng::Sprite* sprite) {
     std::vector<std::string> frames;
@@ -261,6 +278,10 @@ void Bat_Maker_Two::buildFinishedParts() {
     eng::Node* play = playLayer_;
     finishedHandle_ = addPiece(play, kFinishedHandle);
     finishedBlade_ = addPiece(play, kFinishedBlade);
+}
+
+IdleTarget Bat_Maker_Two::idleTarget() const {
+    return idleTargetFor(kIdleSteps, step_);
 }
 
 void Bat_Maker_Two::dumpExtra(nlohmann::json& out) const {

@@ -45,6 +45,7 @@ class Bat_Maker_Two : public SceneFrame {
     Drag dragMode() const { return drag_; }
 
   protected:
+    IdleTarget idleTarget() const override;
     void touchBegan(const eng::Touch& t) override;
     void touchMoved(const eng::Touch& t) override;
     void touchEnded(const eng::Touch& t) override;

@@ -14,6 +14,7 @@
 #include "host/rate_popup.h"
 #include "shell/main_scrren.h"
 #include "shell/scene_frame.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -28,6 +29,8 @@ class SavedAtOnce : public GameFixture {
 
 TEST_F(SavedAtOnce, FirstLaunchWritesItsKeys) {
     ASSERT_TRUE(launch());
+    // All of them together: a commit of each key would be seventeen for one launch.
+    EXPECT_EQ(store().commits(), 1u);
     EXPECT_TRUE(onDiskBool("isGameLaunchFirstTime"));
     EXPECT_TRUE(onDiskBool("isMusicOn"));
     EXPECT_TRUE(onDiskBool("isSoundOn"));
@@ -78,12 +81,13 @@ TEST_P(SavedReview, TheReviewStateIsOnDiskAtOnce) {
     ASSERT_TRUE(startScene("LevelScreen"));
     advance(1.1);
     CommanBridge::getInstance()->showReviewPopUp();
-    auto* popup = static_cast<RatePopup*>(scene()->childByName("RatePopup"));
+    RatePopup* popup = RatePopup::current();
     ASSERT_NE(popup, nullptr);
     const int stars = GetParam();
     tapNode(popup->panel()->childByTag(100 + stars));
     ASSERT_EQ(onDiskInt("isReviewCancle"), 0);
     tapNode(popup->panel()->childByTag(stars == 5 ? 202 : 201));  // rate, or write to us
+    dialog_steps::passGate(*this);
     EXPECT_EQ(onDiskInt("isReviewCancle"), 1);
 }
 

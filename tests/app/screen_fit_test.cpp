@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
+#include "engine/platform/application.h"
+
 namespace {
 
 struct FitCase {
@@ -41,7 +46,62 @@ TEST_P(ScreenFitTable, VisibleAreaAndOffsets) {
     EXPECT_FLOAT_EQ(fit.meanFactor(), 1.0f);
 }
 
+// The engine refuses windows past its largest: every screen the game ships on fits, with half as
+// much again to spare.
+TEST_P(ScreenFitTable, FitsTheEnginesLargestWindowWithRoomToSpare) {
+    const FitCase& c = GetParam();
+    EXPECT_LE(std::max(c.w, c.h) * 1.5f, static_cast<float>(eng::kLargestWindowSide));
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenFitTable, ::testing::ValuesIn(kFitCases));
+
+// A banner's band at the bottom: the design space is fitted into the rest of the window, which may
+// turn a tall screen into a wide one; the window itself stays what the banner is measured against.
+struct BannerCase {
+    float w, h, banner;
+    float visibleW, visibleH;
+    float offsetX, offsetY;
+    float longOffset;
+    bool tall;
+};
+
+constexpr BannerCase kBannerCases[] = {
+    {640, 1136, 100, 701.78f, 1136, 30.89f, 0, 0, false},    // the design ratio: now wider
+    {1080, 2400, 100, 640, 1362.96f, 0, 113.48f, 35, true},  // a long phone stays tall and long
+    {768, 1024, 100, 944.21f, 1136, 152.10f, 0, 0, false},   // a tablet: still wider
+    {1080, 1920, 56.8f, 658.48f, 1136, 9.24f, 0, 0, false},  // 16:9 with an AdMob banner: wide
+    {1080, 2160, 0, 640, 1280, 0, 72, 35, true},             // no banner: the whole window
+};
+
+class ScreenFitBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(ScreenFitBanner, TheDesignSpaceFitsIntoTheRestOfTheWindow) {
+    const BannerCase& c = GetParam();
+    const ScreenFit fit = computeScreenFit(c.w, c.h, c.banner);
+    EXPECT_FLOAT_EQ(fit.bannerHeight, c.banner);
+    EXPECT_EQ(fit.tall, c.tall);
+    EXPECT_NEAR(fit.ViewResolutionSize.width, c.visibleW, 0.01f);
+    EXPECT_NEAR(fit.ViewResolutionSize.height, c.visibleH, 0.01f);
+    EXPECT_NEAR(fit.GameLayerPositionX, c.offsetX, 0.01f);
+    EXPECT_NEAR(fit.GameLayerPositionY, c.offsetY, 0.01f);
+    EXPECT_FLOAT_EQ(fit.LongdeviceScaleYDiff, c.longOffset);
+    EXPECT_FLOAT_EQ(fit.CurscreenSize.width, c.w);
+    EXPECT_FLOAT_EQ(fit.CurscreenSize.height, c.h);
+    // The visible area has the proportions of what the banner leaves.
+    EXPECT_NEAR(fit.ViewResolutionSize.width / fit.ViewResolutionSize.height, c.w / (c.h - c.banner), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenFitBanner, ::testing::ValuesIn(kBannerCases));
+
+TEST(ScreenFit, ABandThatLeavesNothingOrIsNotANumberIsNoBand) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float band : {-20.0f, 1136.0f, 1135.5f, 5000.0f, nan}) {
+        const ScreenFit fit = computeScreenFit(640, 1136, band);
+        EXPECT_FLOAT_EQ(fit.bannerHeight, 0) << band;
+        EXPECT_FLOAT_EQ(fit.ViewResolutionSize.height, 1136) << band;
+        EXPECT_TRUE(fit.tall) << band;
+    }
+}
 
 TEST(ScreenFit, UnusableWindowSizeFallsBackToTheDesignSize) {
     for (auto [w, h] : {std::pair{0.0f, 0.0f}, {-5.0f, 100.0f}, {640.0f, 0.0f}}) {

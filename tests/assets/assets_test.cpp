@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,58 @@ TEST(Manifest, ReportsBadRowsWithTheirLine) {
     }
 }
 
+// A child picks by what a thumbnail looks like: each one has the colour of the item it puts in the
+// scene (handles and tops are of one colour whatever the trophy's).
+TEST(Manifest, EveryThumbnailHasItsItemsColour) {
+    struct Pair {
+        std::string thumbnail, item;  // patterns of one %d, the item's number
+    };
+    std::vector<Pair> pairs = {
+        {"FV_Panel_1_%d.png", "FV_Bowl_F_%d.png"},
+        {"FV_Panel_2_%d.png", "FV_Use_Strow_%d.png"},
+        {"Salad_Panel_1_%d.png", "Salad_Use_1_%d.png"},
+        {"Salad_Panel_2_%d.png", "Salad_Use_2_%d.png"},
+        {"Salad_Panel_4_%d.png", "Salad_Use_4_%d.png"},
+        {"TC_Panel_1_%d.png", "TC_Use_1_%d.png"},
+        {"TC_Panel_2_%d.png", "TC_Use_2_%d_Front.png"},
+        {"SV_panel_1_%d.png", "SV_Use_1_%d.png"},
+        {"BM_3_Panel_obj_1_%d.png", "BM_3_Use_1_%d.png"},
+        {"BM_3_Panel_obj_2_%d.png", "BM_3_Use_2_%d.png"},
+        {"TD_item_thumb_1_%d.png", "TM_item_use_1_%d.png"},
+        {"TD_item_thumb_2_%d.png", "TM_item_use_2_1_%d.png"},
+        {"TD_item_thumb_3_%d.png", "TM_item_use_3_1_%d.png"},
+        {"TD_item_thumb_4_%d.png", "TM_item_use_4_%d.png"},
+    };
+    for (int c = 1; c <= 7; ++c) {
+        const std::string k = std::to_string(c);
+        pairs.push_back({"GV_item_thumb_" + k + "_%d.png", "GV_item_use_" + k + "_%d.png"});
+    }
+    for (int c = 1; c <= 10; ++c) {
+        const std::string k = std::to_string(c);
+        pairs.push_back({"DV_item_thumb_" + k + "_%d.png", "DV_item_use_" + k + "_%d.png"});
+    }
+    std::map<std::string, const artgen::Entry*> byName;
+    for (auto& e : manifest().entries) byName[e.name] = &e;
+    auto fill = [](const artgen::Entry& e) { return e.row->opt("fill", e.ordinal); };
+    std::vector<std::string> bad;
+    for (const Pair& pair : pairs) {
+        int n = 1;
+        for (;; ++n) {
+            auto thumbnail = byName.find(artgen::formatName(pair.thumbnail, {n}));
+            if (thumbnail == byName.end()) break;
+            const std::string itemName = artgen::formatName(pair.item, {n});
+            auto item = byName.find(itemName);
+            if (item == byName.end())
+                bad.push_back(thumbnail->first + ": no item " + itemName);
+            else if (fill(*thumbnail->second) != fill(*item->second))
+                bad.push_back(thumbnail->first + " is " + fill(*thumbnail->second) + ", " + itemName +
+                              " is " + fill(*item->second));
+        }
+        if (n == 1) bad.push_back("no thumbnail " + pair.thumbnail);
+    }
+    EXPECT_TRUE(bad.empty()) << joinLines(bad);
+}
+
 // What a child touches or drops onto must fit a finger: rows marked touch=1 (for a full-size
 // picture, the item it shows).
 TEST(Manifest, TouchTargetsAreFingerSized) {
@@ -166,6 +220,20 @@ TEST(Pack, EveryPictureIsAPngOfItsManifestSize) {
     }
     EXPECT_GT(pictures, 0);
     EXPECT_TRUE(bad.empty()) << "in " << packDir() << ":\n" << joinLines(bad);
+}
+
+// The engine refuses pictures past its cap, which is set from the pack with room to grow: a
+// picture that takes more than half of it is a sign to raise the cap before a file is refused.
+TEST(Manifest, EveryPictureLeavesTheEngineRoomToSpare) {
+    std::vector<std::string> bad;
+    for (auto& e : manifest().entries) {
+        if (e.row->kind != "pic") continue;
+        const auto w = static_cast<std::uint64_t>(e.row->width),
+                   h = static_cast<std::uint64_t>(e.row->height);
+        if (2 * std::max(w, h) > eng::pack::kLargestSide || 2 * w * h > eng::pack::kMostPixels)
+            bad.push_back(e.file + ": " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    EXPECT_TRUE(bad.empty()) << "more than half the engine's largest picture:\n" << joinLines(bad);
 }
 
 // A full-size picture that shows one item is transparent away from that item, so the engine keeps
@@ -291,37 +359,29 @@ TEST(Manifest, PlacedPicturesLieInsideTheScreen) {
     EXPECT_FALSE(artgen::places(*broken.entries[1].row, 0, at));
 }
 
-// A word may go with a touchable picture only in the strip below its drawing: never across the
-// middle, where the thing itself is. The generator records where it wrote each caption.
-TEST(Pack, CaptionsStayOffTheMiddleOfTouchablePictures) {
+// The children who play cannot read: a picture carries words only where its row asks for a title
+// (the game's name, the cup's ribbon), never a thumbnail's or a tool's word. The generator records
+// where it wrote words on each picture.
+TEST(Pack, WordsAreWrittenOnlyAsTitles) {
     std::ifstream in(packDir() / ".artgen_captions");
-    ASSERT_TRUE(in) << "no caption record in " << packDir();
+    ASSERT_TRUE(in) << "no record of words in " << packDir();
     std::map<std::string, const artgen::Entry*> byFile;
     for (auto& e : manifest().entries) byFile[e.file] = &e;
     std::vector<std::string> bad;
-    int captions = 0;
+    int worded = 0;
     std::string line;
     while (std::getline(in, line)) {
         size_t tab = line.find('\t');
         auto it = byFile.find(line.substr(0, tab));
         if (tab == std::string::npos || it == byFile.end()) {
-            bad.push_back("unknown caption record '" + line + "'");
+            bad.push_back("unknown record '" + line + "'");
             continue;
         }
+        ++worded;
         const artgen::Entry& e = *it->second;
-        artgen::Box c;
-        std::istringstream(line.substr(tab + 1)) >> c.x >> c.y >> c.w >> c.h;
-        ++captions;
-        artgen::Box thing{0, 0, double(e.row->width), double(e.row->height)};
-        if (e.row->shape == "full") artgen::itemBox(*e.row, e.ordinal, thing);
-        const double mx = thing.x + thing.w / 2, my = thing.y + thing.h / 2;
-        if (c.x <= mx && mx <= c.x + c.w && c.y <= my && my <= c.y + c.h)
-            bad.push_back(e.file + ": its caption crosses its middle");
-        if (c.y < thing.y + thing.h * 0.6) bad.push_back(e.file + ": its caption is not in the lower part");
-        if (e.row->shape == "stick")
-            bad.push_back(e.file + ": a tool in hand (the game may turn or flip it) carries a word");
+        if (e.row->opt("title", e.ordinal).empty()) bad.push_back(e.file + " carries words but has no title");
     }
-    EXPECT_GT(captions, 0);
+    EXPECT_GT(worded, 0) << "the game's name is written on its title pictures";
     EXPECT_TRUE(bad.empty()) << joinLines(bad);
 }
 

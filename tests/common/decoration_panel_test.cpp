@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/screen_fit.h"
 #include "common/decoration_panel.h"
 #include "common/helper_class.h"
 #include "engine/core/stage.h"
@@ -14,6 +15,7 @@
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
+#include "host/host_interface.h"
 #include "tests/support/decoration_test_scene.h"
 #include "tests/support/game_fixture.h"
 
@@ -320,6 +322,21 @@ TEST_F(DecorationPanelTest, ThePhotoHoldsOnlyTheSubjectOnATransparentPicture) {
     EXPECT_GT(saved->alphaAt(321, 466), 0);  // the paint on the bat
     EXPECT_EQ(saved->alphaAt(321, 846), 0);  // where the grip would be
     EXPECT_EQ(saved->alphaAt(20, 20), 0);
+}
+
+// A photo taken under a banner leaves the scene where the screen fitting put it.
+TEST_F(DecorationPanelTest, ThePhotoLeavesTheScenePlacedAboveABanner) {
+    start();
+    AppActivity::resetviewscale(100);  // window pixels
+    frames(1);
+    ASSERT_NEAR(layout().bannerHeight, 100, 0.01f);
+    const eng::Vec2 placed = scene()->position();
+    const float scale = scene()->scaleX();
+    deco().take_photo("Decoration_Photo.png", {},
+                      [&](eng::RenderTarget& photo) { photo.visit(*deco().targetOf(0)); });
+    EXPECT_EQ(scene()->position(), placed);
+    EXPECT_FLOAT_EQ(scene()->scaleX(), scale);
+    EXPECT_FLOAT_EQ(scene()->scaleY(), scale);
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 
 #include "app/globals.h"
 #include "app/scene_registry.h"
+#include "app/screen_fit.h"
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
+#include "host/ad_network.h"
+#include "host/stand_in_ads.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
 
@@ -197,10 +201,35 @@ TEST_F(Panel, SoundButtonSwitchedOnStartsMusicThatNeverStarted) {
     EXPECT_EQ(audioCalls("playBackgroundMusic"), 1) << "music already playing is not started again";
 }
 
+// Sharing leaves the game: the camera asks for a grown-up first. A child's taps, a back key and the
+// gate's cross leave the level as it was, the panel showing and the camera free.
+TEST_F(Panel, TheCameraWaitsForAGrownUp) {
+    start();
+    openPanel();
+    tapNode(button(4));
+    EXPECT_EQ(effectCount("tap button.mp3"), 3);  // the settings button twice, the camera
+    ParentalGate* gate = ParentalGate::current();
+    ASSERT_NE(gate, nullptr);
+    tapNode(gate->holdButton());
+    dialog_steps::holdGate(*this, 2.0);
+    back();  // the gate's, not the level's
+    EXPECT_EQ(ParentalGate::current(), nullptr);
+    advance(1.0);
+    EXPECT_EQ(sceneClass(), "Panel_Test_Scene");
+    EXPECT_EQ(hostCalls("showLoadingBar") + hostCalls("sharePhoto"), 0);
+    EXPECT_FALSE(globals().isShareRunning);
+    EXPECT_TRUE(panel()->isVisible());
+    tapNode(button(4));
+    tapNode(ParentalGate::current()->closeButton());
+    EXPECT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_EQ(hostCalls("showLoadingBar") + hostCalls("sharePhoto"), 0);
+}
+
 TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     start();
     openPanel();
-    tapNode(button(4));  // the capture and its callback both run within the tap's frames
+    tapNode(button(4));
+    dialog_steps::passGate(*this);  // the capture and its callback both run within its frames
     EXPECT_EQ(hostCalls("showLoadingBar"), 1);
     EXPECT_TRUE(globals().isShareRunning);
     ASSERT_EQ(hostCalls("sharePhoto"), 1);
@@ -208,75 +237,106 @@ TEST_F(Panel, CameraCapturesWithoutThePanelAndSharesOnce) {
     EXPECT_EQ(std::filesystem::path(path).filename(), "Saved_Image.png");
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(panel()->isVisible());
-    advance(0.35);
+    HostDialog* shown = HostDialog::up(HostDialog::Kind::PictureSaved);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->picture(), nullptr);
+    EXPECT_EQ(shown->picture()->pictureName(), path);
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
+    advance(0.3);
     tapNode(button(4));  // the host has not reported the share done yet
-    advance(0.05);
-    EXPECT_EQ(hostCalls("showLoadingBar"), 1);
+    EXPECT_EQ(ParentalGate::current(), nullptr);
     advance(0.7);
     EXPECT_FALSE(globals().isShareRunning);
     tapNode(button(4));
-    advance(0.05);
+    dialog_steps::passGate(*this);
+    EXPECT_EQ(hostCalls("showLoadingBar"), 2);
     EXPECT_EQ(hostCalls("sharePhoto"), 2);
 }
 
-TEST_F(Panel, CapturedPictureShowsNeitherThePanelNorTheBannerSqueeze) {
+TEST_F(Panel, CapturedPictureIsTheScreenWithoutThePanel) {
     start();
-    store().setFloat("AdScaleRatio", 0.9f);
-    scene()->setScaleY(0.9f);
     openPanel();
     tapNode(button(4));
+    dialog_steps::passGate(*this);
     ASSERT_EQ(hostCalls("sharePhoto"), 1);
     const std::string saved = host().calls().back().args[0];
+    dialog_steps::tickHostDialog(*this, HostDialog::Kind::PictureSaved);
+    advance(0.5);
 
-    // The same frame drawn by hand: without the panel, unsqueezed; and as the player sees it.
+    // The same frame drawn by hand: without the panel, and as the player sees it.
     const std::string clean = dataDir() + "/clean.png", seen = dataDir() + "/seen.png";
     panel()->setVisible(false);
-    scene()->setScaleY(1);
     ASSERT_TRUE(runner().shot(clean));
     panel()->setVisible(true);
-    ASSERT_TRUE(runner().shot(dataDir() + "/with_panel.png"));
-    scene()->setScaleY(0.9f);
     ASSERT_TRUE(runner().shot(seen));
     EXPECT_EQ(differingPixels(saved, clean), 0);
-    EXPECT_GT(differingPixels(saved, dataDir() + "/with_panel.png"), 100);
     EXPECT_GT(differingPixels(saved, seen), 100);
 }
 
 // Nothing was shared, so no share-done will come: the camera and the panel come back at once.
 TEST_F(Panel, FailedCaptureBringsThePanelBackAndFreesTheCamera) {
     start();
-    store().setFloat("AdScaleRatio", 0.9f);
-    scene()->setScaleY(0.9f);
     openPanel();
     const std::string folder = eng::Stage::shared().writablePath();
-    eng::Stage::shared().setWritablePath(dataDir() + "/no such folder/");
     tapNode(button(4));
-    advance(0.05);
+    eng::Stage::shared().setWritablePath(dataDir() + "/no such folder/");
+    dialog_steps::passGate(*this);
     eng::Stage::shared().setWritablePath(folder);
     EXPECT_EQ(hostCalls("showLoadingBar"), 1);
     EXPECT_EQ(hostCalls("sharePhoto"), 0);
     EXPECT_FALSE(globals().isShareRunning);
     EXPECT_TRUE(panel()->isVisible());
-    EXPECT_FLOAT_EQ(scene()->scaleY(), 0.9f);
     advance(0.35);
     tapNode(button(4));  // a second try works
+    dialog_steps::passGate(*this);
     EXPECT_EQ(hostCalls("sharePhoto"), 1);
 }
 
-TEST_F(Panel, SharingRestoresAStoredBannerSqueeze) {
-    start();
-    store().setFloat("AdScaleRatio", 0.9f);
-    scene()->setScaleY(0.9f);
-    openPanel();
-    tapNode(button(4));
-    EXPECT_FLOAT_EQ(scene()->scaleY(), 0.9f);  // squeezed again once the share sheet is asked for
-    advance(1.4);
-    // Without a stored squeeze the scene stays as the capture left it: unsqueezed.
-    store().setFloat("AdScaleRatio", 1.0f);
-    scene()->setScaleY(0.9f);
-    tapNode(button(4));
-    EXPECT_EQ(hostCalls("sharePhoto"), 2);
-    EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f);
+// With the stand-in banner up, a level started after it came and one on screen when it came: the
+// camera leaves both where the screen fitting put them, above the banner, at every window size.
+TEST_F(Panel, CapturingLeavesTheScenePlacedAboveTheBanner) {
+    struct Window {
+        float width, height;
+    };
+    for (const Window window : {Window{640, 1136}, Window{1080, 2400}, Window{768, 1024}}) {
+        for (const bool startedBeforeTheBanner : {false, true}) {
+            const std::string where = std::to_string(int(window.width)) + "x" +
+                                      std::to_string(int(window.height)) +
+                                      (startedBeforeTheBanner ? ", on screen when the banner came" : "");
+            options().windowSize = {window.width, window.height};
+            options().extra["ads"] = "APPLOVIN=banner:100";
+            if (startedBeforeTheBanner) {
+                start();
+                AdNetwork::getInstance()->loadServices();
+            } else {
+                ASSERT_TRUE(launch());
+                advance(3.2);  // the splash starts the services
+                ASSERT_TRUE(runner().start("Panel_Test_Scene"));
+                advance(1.1);
+            }
+            advance(0.6);
+            ASSERT_NEAR(layout().bannerHeight, 100, 0.01f) << where;
+            const eng::Rect gear = button(1)->worldBoundingBox();
+            const eng::Vec2 play = sceneLayer<SceneFrame>()->playLayer()->convertToWorldSpace({0, 0});
+            const eng::Node* banner = StandInAds::current().banner("APPLOVIN");
+            ASSERT_NE(banner, nullptr) << where;
+            EXPECT_GE(play.y, banner->worldBoundingBox().maxY() - 0.01f)
+                << where << ": the game's bottom edge";
+            openPanel();
+            tapNode(button(4));
+            dialog_steps::passGate(*this);
+            ASSERT_EQ(hostCalls("sharePhoto"), 1) << where;
+            for (const double later : {0.0, 1.4}) {
+                advance(later);
+                EXPECT_EQ(button(1)->worldBoundingBox().origin, gear.origin)
+                    << where << ", " << later << " s on";
+                EXPECT_EQ(sceneLayer<SceneFrame>()->playLayer()->convertToWorldSpace({0, 0}), play)
+                    << where << ", " << later << " s on";
+                EXPECT_FLOAT_EQ(scene()->scaleX(), scene()->scaleY()) << where << ": never squeezed";
+            }
+            EXPECT_FALSE(globals().isShareRunning) << where;
+        }
+    }
 }
 
 TEST_F(Panel, CompletionOpeningOfAnOpenPanelOnlyStartsTheLevelPulse) {

@@ -18,6 +18,7 @@
 #include "engine/fx/particle_emitter.h"
 #include "engine/fx/plist.h"
 #include "engine/gfx/picture.h"
+#include "engine/gfx/picture_pack.h"
 #include "engine/gfx/png_file.h"
 #include "engine/platform/script.h"
 #include "engine/store/store.h"
@@ -57,11 +58,15 @@ inline void writeFile(const fs::path& file, std::string_view bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The PNG reader, and the trimming of what it decodes.
+// The PNG reader: the header read from the head of a file (believed only as far as the file's
+// length backs it), the packing, the pixels and the trimming of what it decodes.
 inline int png(const uint8_t* data, size_t size) {
     std::string why;
-    if (cairo_surface_t* s = eng::decodePng(bytesOf(data, size), &why))
-        eng::Picture::fromSurface(s, "fuzz.png");
+    int w = 0, h = 0;
+    const std::string_view bytes = bytesOf(data, size);
+    if (eng::readPngSize(bytes.substr(0, 69), size, &w, &h, &why) && (w <= 0 || h <= 0)) abort();
+    eng::pack::readInfo(data, size);
+    if (cairo_surface_t* s = eng::decodePng(bytes, &why)) eng::Picture::fromSurface(s, "fuzz.png");
     return 0;
 }
 

@@ -75,6 +75,11 @@ TEST(AdRunOptions, TheGamesOptionsAreReadFromTheCommandLine) {
     EXPECT_EQ(cl.run.extra["ad-ca"], "/tmp/ca.pem");
     const char* missing[] = {"--ads"};
     EXPECT_FALSE(eng::parseCommandLine(1, const_cast<char**>(missing), cl, &error));
+    // A stand-in configuration that does not read is refused with the rest of the command line,
+    // not warned of once the game runs.
+    const char* bogus[] = {"--headless", "--script", "x.wgs", "--ads", "bogus"};
+    EXPECT_FALSE(eng::parseCommandLine(5, const_cast<char**>(bogus), cl, &error));
+    EXPECT_NE(error.find("--ads bogus: unknown network 'bogus'"), std::string::npos) << error;
     EXPECT_NE(eng::usageText().find("--ad-server URL"), std::string::npos);
 }
 

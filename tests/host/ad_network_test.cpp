@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "engine/core/stage.h"
 #include "engine/store/store.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
+#include "host/rate_popup.h"
 #include "host/stand_in_ads.h"
 #include "tests/support/game_fixture.h"
 
@@ -43,6 +45,24 @@ class Ads : public GameFixture {
                 s.setString(name + "_" + std::to_string(i + 1), names[i]);
         });
     }
+    // A level started (past the way into the first level, where no interstitial comes) and an
+    // interval gone by since the services started: the next request may show an interstitial.
+    void playPastTheInterval() {
+        ads()->initServices();
+        ASSERT_TRUE(runner().start("Light_Repair"));
+        advance(ads()->AD_SHOW_COUNTER() + 0.1);
+    }
+    // From the splash to the level list, idling on the home screen first; then into level 1.
+    void playLevelOneAfter(double idleOnHome) {
+        ASSERT_TRUE(launch());
+        advance(3.2 + 2.6 + idleOnHome);
+        tapNode(findPicture("MS_Play.png"));
+        advance(0.6 + 3.1 + 1.0);
+        ASSERT_EQ(sceneClass(), "LevelScreen");
+        tapAt({150, 783});  // level 1
+        advance(0.6);
+        ASSERT_EQ(sceneClass(), "Ball_Maker");
+    }
     std::vector<std::string> hostCallNames() {
         std::vector<std::string> names;
         for (const auto& c : host().calls()) names.push_back(c.call);
@@ -50,7 +70,7 @@ class Ads : public GameFixture {
     }
 };
 
-TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
+TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenShowsNone) {
     options().extra["ads"] = "UNITY=full:3";
     launchToLevelList();
     auto saved = savedStore();
@@ -67,21 +87,64 @@ TEST_F(Ads, FirstLaunchStoresTheDefaultsAndTheFirstLoadingScreenMayShowOne) {
     EXPECT_EQ(ads()->requests()[2].what, "showBannerAds");
     EXPECT_EQ(ads()->requests()[2].result, "nothing");
     EXPECT_EQ(ads()->requests()[2].network, "ADMOB");
-    // The first loading screen showed Unity's interstitial.
+    // The first loading screen is on the way into the first level: Unity is not even asked.
     EXPECT_EQ(lastRequest().what, "showFullAd");
-    EXPECT_EQ(lastRequest().network, "UNITY");
-    EXPECT_EQ(lastRequest().result, "shown");
-    advance(3);
-    const nlohmann::json shown = dump()["ads"]["shown"];
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0]["what"], "interstitial");
-    EXPECT_EQ(shown[1]["what"], "interstitial closed");  // after its 3 s
+    EXPECT_EQ(lastRequest().network, "");
+    EXPECT_EQ(lastRequest().result, "before play");
+    EXPECT_TRUE(dump()["ads"]["shown"].empty());
+}
+
+// The first interstitial of a launch comes one interval after the services started at the earliest,
+// and never before a level was played, however long the child stayed on the home screen.
+TEST_F(Ads, TheFirstInterstitialWaitsForALevelAndAWholeIntervalAfterTheStart) {
+    struct Case {
+        double idleOnHome, inLevel;
+        const char* onTheWayIn;   // the first loading screen's request
+        const char* onTheWayOut;  // the one after level 1
+    };
+    for (const Case& c : {Case{0, 1, "before play", "too soon"}, Case{0, 20, "before play", "shown"},
+                          Case{40, 1, "before play", "shown"}}) {
+        options().extra["ads"] = "UNITY=full:3";
+        playLevelOneAfter(c.idleOnHome);
+        const std::vector<AdNetwork::Request> before = ads()->requests();
+        ASSERT_EQ(before.back().what, "showFullAd");
+        EXPECT_EQ(before.back().result, c.onTheWayIn) << c.idleOnHome << " s on the home screen";
+        advance(c.inLevel);
+        back();
+        advance(2.6);
+        EXPECT_EQ(lastRequest().what, "showFullAd");
+        EXPECT_EQ(lastRequest().result, c.onTheWayOut) << c.inLevel << " s in level 1";
+        EXPECT_EQ(standIns().interstitialUp(), std::string(c.onTheWayOut) == "shown" ? "UNITY" : "");
+    }
+}
+
+// Every network hears that the audience is children before the services start: the host's two
+// through the host (the recording host keeps the call), the linked two directly; the dump says so.
+TEST_F(Ads, EveryNetworkIsToldTheAudienceIsChildrenBeforeTheServicesStart) {
+    options().extra["ads"] = "all";
+    ASSERT_TRUE(launch());
+    advance(3.2);  // the splash starts the services
+    const nlohmann::json d = dump();
+    const nlohmann::json& calls = d["host"];
+    auto firstOf = [&](const std::string& method) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i]["call"] == method) return static_cast<long>(i);
+        return -1L;
+    };
+    const long told = firstOf("setChildDirected");
+    ASSERT_GE(told, 0);
+    EXPECT_EQ(calls[size_t(told)]["args"], nlohmann::json::array({true}));
+    EXPECT_LT(told, firstOf("appLovinBannerLoad"));
+    EXPECT_EQ(d["ads"]["childDirected"], true);
+    for (const char* network : {"ADMOB", "UNITY", "APPLOVIN", "STARTAPP"}) {
+        EXPECT_EQ(d["ads"]["told"][network]["childDirected"], true) << network;
+        EXPECT_EQ(standIns().childDirected(network), true) << network;
+    }
 }
 
 TEST_F(Ads, TheIntervalCountsFromTheEndOfTheLastInterstitial) {
     startWith("UNITY=full:4");
-    ads()->initServices();
-    advance(1);  // Unity gets ready
+    playPastTheInterval();
     ads()->showFullAd();
     ASSERT_EQ(lastRequest().result, "shown");
     advance(4.1);  // it closes by itself after 4 s: the 25 s count from here
@@ -96,9 +159,8 @@ TEST_F(Ads, TheIntervalCountsFromTheEndOfTheLastInterstitial) {
 
 TEST_F(Ads, EachSequenceFallsThroughInItsOrder) {
     startWith("STARTAPP=full:2;ADMOB=banner:56.8,full:2");
-    ads()->initServices();
     ads()->loadServices();
-    advance(2);
+    playPastTheInterval();
     // Banner: AppLovin and StartApp fail, AdMob's unit arrives and shows; the host banners go.
     EXPECT_EQ(standIns().bannersUp(), (Names{"ADMOB"}));
     EXPECT_TRUE(ads()->adMobBannerShown());
@@ -112,20 +174,22 @@ TEST_F(Ads, EachSequenceFallsThroughInItsOrder) {
     EXPECT_EQ(asked, (std::vector<std::string>{"showApplovinFullAd", "showStartAppFullAd"}));
 }
 
-TEST_F(Ads, AnAdMobBannerSqueezesTheSceneOnceAndKeepsTheSpaceFromHostBanners) {
+TEST_F(Ads, AnAdMobBannerTakesItsBandOnceAndKeepsItFromHostBanners) {
     presetSequence("bannerAdSequence", {"ADMOB"});
     startWith("ADMOB=banner:56.8;APPLOVIN=banner:100");
     ads()->loadServices();
     advance(0.6);  // AdMob's unit arrives
     ASSERT_TRUE(ads()->adMobBannerShown());
-    advance(1.0);  // the 1 s squeeze
-    EXPECT_FLOAT_EQ(scene()->scaleX(), 1.0f);
-    EXPECT_NEAR(scene()->scaleY(), 0.95f, 1e-5);
+    // A twentieth of the window: the game is fitted into the rest, never squeezed.
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
+    EXPECT_NEAR(dump()["layout"]["bannerHeight"].get<float>(), 56.8f, 1e-3);
+    EXPECT_FLOAT_EQ(scene()->scaleX(), scene()->scaleY());
+    EXPECT_NEAR(eng::Stage::shared().worldToPixel({0, 0}).y, 1136 - 56.8f, 1e-3);
     EXPECT_NEAR(savedStore()->floatFor("AdScaleRatio"), 0.95f, 1e-6);
     const float stored = store().floatFor("AdScaleRatio");
     ads()->setViewScaleRatio(stored, 1);
     EXPECT_EQ(lastRequest().result, "same");
-    EXPECT_EQ(scene()->numberOfRunningActions(), 0);
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
 
     // A host banner reported while the AdMob banner is up is removed again; its space is not taken.
     eng::Host::shared().call("appLovinBannerLoad");
@@ -137,6 +201,7 @@ TEST_F(Ads, AnAdMobBannerSqueezesTheSceneOnceAndKeepsTheSpaceFromHostBanners) {
     advance(0.05);
     EXPECT_EQ(lastRequest().result, "kept");
     EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), stored);
+    EXPECT_NEAR(layout().bannerHeight, 56.8f, 1e-3);
 }
 
 TEST_F(Ads, OnlyABannerSpaceRatioInZeroToOneIsAppliedAndStored) {
@@ -154,6 +219,7 @@ TEST_F(Ads, OnlyABannerSpaceRatioInZeroToOneIsAppliedAndStored) {
         EXPECT_EQ(lastRequest().result, "refused") << ratio;
     }
     advance(1.1);
+    EXPECT_FLOAT_EQ(layout().bannerHeight, 0);
     EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f);
     EXPECT_FLOAT_EQ(savedStore()->floatFor("AdScaleRatio"), 1.0f);
     // The edge itself is a banner of no height: allowed, and the same as the launch's 1.
@@ -194,11 +260,13 @@ TEST_F(Ads, AStoredSequenceIsUsedAndAnUnknownNameStopsIt) {
     presetSequence("intertialAdSequence", {"APPLOVIN", "Bogus", "STARTAPP"});
     presetStore([](eng::Store& s) { s.setInt("AD_SHOW_COUNTER", 40); });
     startWith("all");
+    playPastTheInterval();
     ads()->showFullAd();
     EXPECT_EQ(ads()->AD_SHOW_COUNTER(), 40);
     EXPECT_EQ(lastRequest().network, "APPLOVIN");  // filled
     presetSequence("intertialAdSequence", {"Bogus", "STARTAPP"});
     startWith("all");
+    playPastTheInterval();
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().network, "Bogus");
     EXPECT_EQ(lastRequest().result, "stopped");
@@ -220,12 +288,13 @@ TEST_F(Ads, TheRateUsPopupTakesEveryTenthRequestThatPassesTheInterval) {
         });
         options().online = true;
         startWith("APPLOVIN=full:1");
+        playPastTheInterval();
         std::vector<int> popups;
         for (int n = 1; n <= 15; ++n) {
             ads()->showFullAd();
             ads()->showFullAd();  // at once again: too soon, and it does not count
             EXPECT_EQ(lastRequest().result, "too soon");
-            if (findNamed("RatePopup")) {
+            if (RatePopup::current()) {
                 popups.push_back(n);
                 CommanBridge::getInstance()->Remove_ReviewPopUP();
             }
@@ -239,10 +308,13 @@ TEST_F(Ads, AClockThatGoesBackDoesNotStopInterstitials) {
     startWith("APPLOVIN=full:1");
     double clock = 100000;
     ads()->setClock([&] { return clock; });
+    ASSERT_TRUE(runner().start("Light_Repair"));
+    ads()->initServices();
+    clock += ads()->AD_SHOW_COUNTER();
     ads()->showFullAd();
     ASSERT_EQ(lastRequest().result, "shown");
     advance(1.1);
-    clock = 100010;
+    clock += 10;
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().result, "too soon");
     clock = 50;  // set back by a day
@@ -250,24 +322,69 @@ TEST_F(Ads, AClockThatGoesBackDoesNotStopInterstitials) {
     EXPECT_EQ(lastRequest().result, "shown");
 }
 
-TEST_F(Ads, AnInterstitialTakesEveryTouchAndMutesTheGameUntilItsCloseButton) {
+// The loading screen after a level asks for one: the game stands still and silent under it, and no
+// touch gets through, until its close button; then the game goes on where it stood.
+TEST_F(Ads, AnInterstitialTakesEveryTouchAndHoldsTheGameUntilItsCloseButton) {
     options().extra["ads"] = "UNITY=full:0";
-    launchToLevelList();  // the loading screen's request showed it; the level list came under it
+    playLevelOneAfter(0);
+    advance(25);
+    back();
+    advance(2.6);  // the loading screen's request showed it
     ASSERT_EQ(standIns().interstitialUp(), "UNITY");
-    EXPECT_EQ(sceneClass(), "LevelScreen");
+    advance(1.0);  // past the loading screen's 3 s: it stands still
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
-    tapAt({150, 783});  // level 1, open
+    tapAt({150, 783});
     advance(1);
-    EXPECT_EQ(sceneClass(), "LevelScreen");
+    EXPECT_EQ(sceneClass(), "Loading_Screen");
     ASSERT_NE(standIns().closeButton(), nullptr);
     tapWorld(standIns().closeButton()->worldBoundingBox().center());
     EXPECT_EQ(standIns().interstitialUp(), "");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+    advance(0.6);  // the rest of the loading screen's 3 s
+    EXPECT_EQ(sceneClass(), "LevelScreen");
     // The interval counts from the close.
     ads()->showFullAd();
     EXPECT_EQ(lastRequest().result, "too soon");
+}
+
+// Over the level list, the back key closes the interstitial and reaches nothing behind it; whatever
+// asks for sound meanwhile (the host, a return to the foreground) leaves the game silent.
+TEST_F(Ads, AnInterstitialTakesTheBackKeyAndKeepsTheGameMutedAndStill) {
+    startWith("UNITY=full:0");
+    playPastTheInterval();
+    ASSERT_TRUE(runner().start("LevelScreen"));
+    advance(1.1);
+    ads()->showFullAd();
+    ASSERT_EQ(standIns().interstitialUp(), "UNITY");
+    const eng::Node* home = findPicture("setting_Home.png");
+    ASSERT_NE(home, nullptr);
+    const float pulse = home->scale();
+    AppActivity::volumeOn();
+    runner().background();
+    runner().foreground();
+    advance(0.5);
+    EXPECT_FLOAT_EQ(home->scale(), pulse) << "the home button's pulse stands still";
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
+
+    back();
+    advance(0.6);
+    EXPECT_EQ(standIns().interstitialUp(), "");
+    EXPECT_EQ(sceneClass(), "LevelScreen") << "the back key closed the advertisement only";
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.1f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.5f);
+    EXPECT_NE(home->scale(), pulse) << "the pulse goes on";
+    const nlohmann::json shown = dump()["ads"]["shown"];
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back()["what"], "interstitial closed");
+
+    back();  // the next one is the game's again
+    advance(0.1);
+    EXPECT_EQ(sceneClass(), "Main_Scrren");
+    EXPECT_EQ(hostCalls("showExitPop"), 0);
 }
 
 TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
@@ -278,13 +395,30 @@ TEST_F(Ads, AMutedGameStaysMutedWhenAnInterstitialCloses) {
     });
     startWith("ADMOB=full:1");
     ads()->loadServices();
-    advance(0.6);
+    playPastTheInterval();
     ads()->showFullAd();
     ASSERT_EQ(standIns().interstitialUp(), "ADMOB");
     advance(1.1);
     EXPECT_EQ(standIns().interstitialUp(), "");
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
+}
+
+// The stand-ins are for testers: a run that names none (the window's too) shows a player nothing.
+TEST(StandInSpec, NothingShowsUnlessATesterAsks) {
+    for (const char* network : {"ADMOB", "UNITY", "APPLOVIN", "STARTAPP"}) {
+        const StandInNetwork none = StandInAdsConfig::forRun({}).network(network);
+        EXPECT_FLOAT_EQ(none.bannerHeight, 0) << network;
+        EXPECT_FALSE(none.interstitial) << network;
+        EXPECT_FALSE(StandInAdsConfig::forRun({{"ads", "UNITY=full:nope"}}).network(network).interstitial)
+            << "a bad spec shows nothing: " << network;
+        const StandInNetwork all = StandInAdsConfig::forRun({{"ads", "all"}}).network(network);
+        EXPECT_GT(all.bannerHeight, 0) << network;
+        EXPECT_TRUE(all.interstitial) << network;
+    }
+    const StandInAdsConfig one = StandInAdsConfig::forRun({{"ads", "STARTAPP=banner:90"}});
+    EXPECT_FLOAT_EQ(one.network("STARTAPP").bannerHeight, 90);
+    EXPECT_FLOAT_EQ(one.network("APPLOVIN").bannerHeight, 0);
 }
 
 TEST(StandInSpec, ReadsEachNetworksFill) {

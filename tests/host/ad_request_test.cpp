@@ -219,10 +219,11 @@ TEST_F(AdRequest, OneFormPostALaunchAndTheNextLaunchWithoutNetworkUsesTheAnswer)
     EXPECT_EQ(received.back()["type"], "application/x-www-form-urlencoded");
     EXPECT_EQ(received.back()["body"], "platform=android&package_name=com.zelmoria.cricket.crestvale.cupwyn");
 
-    // The answer is in force at once: 60 s from the launch's first allowance, then only AdMob.
+    // The answer is in force at once: 60 s from the start of the services, then only AdMob.
+    ASSERT_TRUE(runner().start("Light_Repair"));  // a level played: past the way into the first one
     AdNetwork::getInstance()->showFullAd();
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().result, "too soon");
-    advance(35);
+    advance(60);
     AdNetwork::getInstance()->showFullAd();
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().network, "ADMOB");
     EXPECT_EQ(AdNetwork::getInstance()->requests().back().result, "shown");
@@ -235,6 +236,10 @@ TEST_F(AdRequest, OneFormPostALaunchAndTheNextLaunchWithoutNetworkUsesTheAnswer)
     EXPECT_EQ(ads->configuration(), AdNetwork::Configuration::NotSent);
     EXPECT_EQ(ads->AD_SHOW_COUNTER(), 60);
     EXPECT_EQ(ads->bannerAdSequence(), (Names{"STARTAPP", "ADMOB"}));
+    ASSERT_TRUE(runner().start("Light_Repair"));
+    ads->showFullAd();
+    EXPECT_EQ(ads->requests().back().result, "too soon");
+    advance(60);
     ads->showFullAd();
     EXPECT_EQ(ads->requests().back().network, "ADMOB");
     EXPECT_EQ(ads->requests().back().result, "shown");
@@ -321,17 +326,20 @@ TEST_F(AdRequest, AFifoAsTheAuthoritiesFileFailsTheRequestAtOnce) {
     EXPECT_NE(named, warnings.end()) << "no warning names the FIFO";
 }
 
-// The answer replaces the banner sequence by a shorter one while the banner walk is past its end.
-TEST_F(AdRequest, AnAnswerArrivingInTheMiddleOfABannerAttemptIsUsedSafely) {
+// The answer replaces the banner sequence (APPLOVIN, STARTAPP, ADMOB) by a shorter one (STARTAPP,
+// ADMOB) while AppLovin, first of the old, is loading: when it fails, the walk starts the new
+// sequence from its start, and StartApp, which fills, shows; its place in the old one (the second)
+// would have skipped StartApp and left the launch without a banner.
+TEST_F(AdRequest, AnAnswerArrivingInTheMiddleOfABannerWalkRestartsItInTheNewSequence) {
     options().extra["ad-server"] = gServer.base("slow");  // the good answer, 4 s late
     options().extra["ad-ca"] = gServer.trusted();
+    options().extra["ads"] = "STARTAPP=banner:100";
     ASSERT_TRUE(startScene("Main_Scrren"));
     AdNetwork* ads = AdNetwork::getInstance();
     ads->initServices();
     ads->loadServices();
-    advance(1.1);  // AppLovin and StartApp failed: AdMob's unit is being cached, index 3 of 3
     ASSERT_EQ(ads->configuration(), AdNetwork::Configuration::Pending);
-    EXPECT_EQ(ads->requests()[2].network, "ADMOB");
+    EXPECT_EQ(ads->requests()[2].network, "APPLOVIN");
     EXPECT_EQ(ads->requests()[2].result, "waiting");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // Frames only when something was handed over, so the banner attempt stays where it is.
@@ -344,10 +352,13 @@ TEST_F(AdRequest, AnAnswerArrivingInTheMiddleOfABannerAttemptIsUsedSafely) {
         }
     }
     ASSERT_EQ(ads->configuration(), AdNetwork::Configuration::Applied);
-    ASSERT_EQ(ads->bannerAdSequence().size(), 2u);
-    advance(0.5);  // AdMob fails: the next index is past the new, shorter sequence
-    EXPECT_EQ(ads->requests()[2].result, "nothing");
-    EXPECT_TRUE(StandInAds::current().bannersUp().empty());
+    ASSERT_EQ(ads->bannerAdSequence(), (Names{"STARTAPP", "ADMOB"}));
+    ASSERT_TRUE(StandInAds::current().bannersUp().empty()) << "AppLovin is still loading";
+    advance(1.2);  // AppLovin fails; StartApp loads and shows
+    EXPECT_EQ(StandInAds::current().bannersUp(), (Names{"STARTAPP"}));
+    EXPECT_EQ(ads->requests()[2].network, "STARTAPP");
+    EXPECT_EQ(hostCalls("appLovinBannerLoad"), 1);
+    EXPECT_EQ(hostCalls("startAppBannerLoad"), 1);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include "host/comman_bridge.h"
 #include "host/rate_popup.h"
 #include "shell/level_screen.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
+
+using dialog_steps::passGate;
 
 namespace {
 
@@ -22,7 +25,7 @@ class Popup : public GameFixture {
         ASSERT_TRUE(startScene("LevelScreen"));
         advance(1.1);
     }
-    RatePopup* popup() { return static_cast<RatePopup*>(scene()->childByName("RatePopup")); }
+    RatePopup* popup() { return RatePopup::current(); }
     eng::Node* star(int k) { return popup()->panel()->childByTag(100 + k); }
     eng::Node* contact() { return popup()->panel()->childByTag(201); }
     eng::Node* rate() { return popup()->panel()->childByTag(202); }
@@ -97,6 +100,7 @@ TEST_F(Popup, ContactOpensTheMailAndIsNeverOfferedAgain) {
     offer();
     tapNode(star(3));
     tapNode(contact());
+    passGate(*this);
     EXPECT_EQ(popup(), nullptr);
     ASSERT_GE(hostCalls("openURL"), 1);
     EXPECT_EQ(host().calls().back().args[0].get<std::string>().rfind("mailto:support@", 0), 0u);
@@ -117,6 +121,7 @@ TEST_F(Popup, ContactFallsBackToTheStorePageWhenMailCannotOpen) {
     offer();
     tapNode(star(1));
     tapNode(contact());
+    passGate(*this);
     ASSERT_EQ(tried.size(), 2u);
     EXPECT_EQ(tried[1], CommanBridge::getInstance()->storePageURL());
     EXPECT_EQ(popup(), nullptr);
@@ -128,6 +133,7 @@ TEST_F(Popup, RateThatCannotOpenLeavesThePopupAndTheState) {
     offer();
     tapNode(star(4));
     tapNode(rate());
+    passGate(*this);
     EXPECT_NE(popup(), nullptr);
     EXPECT_EQ(store().intFor("isReviewCancle"), 0);
     EXPECT_TRUE(globals().isReviewRunning);
@@ -137,9 +143,49 @@ TEST_F(Popup, RateOpensTheStorePage) {
     offer();
     tapNode(star(5));
     tapNode(rate());
+    passGate(*this);
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(host().calls().back().args[0], CommanBridge::getInstance()->storePageURL());
     EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+}
+
+// The store page and the mail leave the game: a child's taps stop at the grown-ups' gate, whose back
+// key leaves the popup as it was; a grown-up's hold goes through.
+TEST_F(Popup, TheStoreAndTheMailWaitForAGrownUp) {
+    struct Case {
+        int stars;
+        int button;  // tag
+        const char* link;
+    };
+    for (const Case c :
+         {Case{5, RatePopup::kRateTag, "https://"}, Case{2, RatePopup::kContactTag, "mailto:"}}) {
+        SCOPED_TRACE(c.stars);
+        ASSERT_TRUE(startScene("LevelScreen"));
+        advance(1.1);
+        offer();
+        tapNode(star(c.stars));
+        eng::Node* button = popup()->panel()->childByTag(c.button);
+        tapNode(button);
+        ASSERT_NE(ParentalGate::current(), nullptr);
+        tapNode(ParentalGate::current()->holdButton());
+        tapNode(button);  // under the gate
+        advance(5);
+        EXPECT_EQ(hostCalls("openURL"), 0);
+        back();
+        EXPECT_EQ(ParentalGate::current(), nullptr);
+        back();  // the popup keeps its back key to itself
+        EXPECT_NE(popup(), nullptr);
+        EXPECT_EQ(store().intFor("isReviewCancle"), 0);
+        EXPECT_EQ(sceneClass(), "LevelScreen");
+
+        tapNode(button);
+        passGate(*this);
+        ASSERT_EQ(hostCalls("openURL"), 1);
+        EXPECT_EQ(host().calls().back().args[0].get<std::string>().rfind(c.link, 0), 0u);
+        EXPECT_EQ(popup(), nullptr);
+        EXPECT_EQ(store().intFor("isReviewCancle"), 1);
+        store().setInt("isReviewCancle", 0);
+    }
 }
 
 TEST_F(Popup, CloseKeepsTheOfferOpenAndGivesTouchesBackAfterPointThreeSeconds) {
@@ -175,7 +221,7 @@ namespace {
 TEST_F(Popup, OnlyTheBackdropIsDimmed) {
     offer();
     std::vector<eng::DrawItem> items;
-    eng::collectDrawList(*scene(), eng::Affine{}, items);
+    eng::collectDrawList(eng::Stage::shared().overlay(), eng::Affine{}, items);
     auto drawnOpacity = [&](const eng::Node* node) {
         for (const eng::DrawItem& item : items)
             if (item.node == node) return item.opacity;
@@ -188,19 +234,32 @@ TEST_F(Popup, OnlyTheBackdropIsDimmed) {
     EXPECT_FLOAT_EQ(drawnOpacity(closeButton()), 1.0f);
 }
 
-// The mediation may offer the popup on the loading screen, which replaces itself with the level
-// list half a second later: the popup goes with it and the level list still answers.
-TEST_F(Popup, APopupThatDiesWithItsSceneGivesTouchesBack) {
+// The mediation offers the popup on the loading screen, which gives way to the level list half a
+// second later: the popup stays up above the level list, which waits, until a button closes it.
+TEST_F(Popup, OfferedOnTheLoadingScreenItStaysAboveTheLevelListUntilAButtonClosesIt) {
     ASSERT_TRUE(runner().start("Loading_Screen"));
     advance(2.5);
     offer();
+    RatePopup* offered = popup();
     advance(0.6);
     ASSERT_EQ(sceneClass(), "LevelScreen");
-    EXPECT_FALSE(globals().isReviewRunning);
-    advance(1.1);
-    tapNode(sceneLayer<LevelScreen>()->nextArrow());
+    advance(30);
+    EXPECT_EQ(popup(), offered) << "still the same popup, half a minute on";
+    EXPECT_TRUE(globals().isReviewRunning);
+    auto* list = sceneLayer<LevelScreen>();
+    tapNode(list->nextArrow());
+    back();
     advance(0.3);
-    EXPECT_EQ(sceneLayer<LevelScreen>()->currentPage(), 2);
+    EXPECT_EQ(list->currentPage(), 1) << "the level list waits under the popup";
+    EXPECT_EQ(sceneClass(), "LevelScreen");
+    tapNode(star(2));
+    EXPECT_EQ(popup()->chosenStars(), 2);
+    tapNode(closeButton());
+    EXPECT_EQ(popup(), nullptr);
+    advance(0.35);
+    tapNode(list->nextArrow());
+    advance(0.3);
+    EXPECT_EQ(list->currentPage(), 2);
     back();
     EXPECT_EQ(sceneClass(), "Main_Scrren");
 }
@@ -256,6 +315,7 @@ TEST_F(Popup, CentredOnTheVisibleAreaAndDimsAllOfIt) {
         tapNode(star(5));
         EXPECT_EQ(popup()->chosenStars(), 5);
         tapNode(rate());
+        passGate(*this);
         EXPECT_EQ(popup(), nullptr);
         store().setInt("isReviewCancle", 0);
     }

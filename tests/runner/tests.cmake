@@ -1,5 +1,6 @@
 # Runner scripts as CTest tests: every *.wgs below tests/ (tests/runner, tests/levels/<group>, ...;
-# the demo on its own below) runs headless with its own fresh data folder, in the build folder.
+# the demo on its own below) runs headless with its own fresh data folder, in the build folder; one
+# with a driver beside it (x.wgs and x.cmake) runs through that driver.
 # A script named *.fails-N.wgs must end with exit status N and print the pattern its first
 # "# expect: " comment gives. The scripted plays of tests/play draw every frame, each checked against
 # the same frame drawn whole.
@@ -16,7 +17,13 @@ if(TARGET whirligo)
     string(REGEX REPLACE "\\.fails-[0-9]\\.wgs$|\\.wgs$" "" rel "${rel}")
     string(REPLACE "/" "_" name "${rel}")
     get_filename_component(full ${script} NAME)
-    if(full MATCHES "\\.fails-([0-9])\\.wgs$")
+    string(REGEX REPLACE "\\.wgs$" ".cmake" driver "${script}")
+    if(EXISTS ${driver})
+      # A script with a driver of its own name beside it: the driver runs it and checks what it left.
+      add_test(NAME runner_${name}
+        COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DSCRIPT=${script}
+          -DDATA=${WG_RUNNER_DATA}/${name} -DWORK=${CMAKE_BINARY_DIR}/runner-work/${name} -P ${driver})
+    elseif(full MATCHES "\\.fails-([0-9])\\.wgs$")
       set(code ${CMAKE_MATCH_1})
       file(STRINGS ${script} first LIMIT_COUNT 1 REGEX "^# expect: ")
       string(REGEX REPLACE "^# expect: " "" pattern "${first}")
@@ -66,6 +73,18 @@ if(TARGET whirligo)
     COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPREPARE=${WG_RUNNER_DIR}/every_level_open.wgs
       -DDATA=${WG_RUNNER_DATA}/monkey_every_scene -DEVENTS=300 -P ${WG_RUNNER_DIR}/monkey_every_scene.cmake)
   set_tests_properties(runner_monkey_every_scene PROPERTIES FIXTURES_REQUIRED runner_data
+    ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
+
+  # A child's taps never reach a link or a share (fewer events in the slower sanitized build).
+  set(gate_events 100000)
+  if(WG_SANITIZE)
+    set(gate_events 10000)
+  endif()
+  add_test(NAME runner_monkey_at_the_gate
+    COMMAND ${CMAKE_COMMAND} -DWHIRLIGO=$<TARGET_FILE:whirligo> -DPOPUP=${WG_RUNNER_DIR}/rate_popup_up.wgs
+      -DDATA=${WG_RUNNER_DATA}/monkey_gate -DWORK=${CMAKE_BINARY_DIR}/runner-work/monkey_gate
+      -DEVENTS=${gate_events} -P ${WG_RUNNER_DIR}/monkey_gate.cmake)
+  set_tests_properties(runner_monkey_at_the_gate PROPERTIES FIXTURES_REQUIRED runner_data TIMEOUT 900
     ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 
   # A few rounds of the kill -9 harness, a full disk and a read-only folder (scripts/kill9.sh runs more).

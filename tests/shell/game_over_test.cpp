@@ -9,6 +9,7 @@
 #include "engine/gfx/sprite.h"
 #include "shell/game_over_scean.h"
 #include "shell/level_screen.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/support/game_fixture.h"
 
 namespace fs = std::filesystem;
@@ -102,12 +103,44 @@ TEST_F(GameOver, BackKeyKeepsProgressAndShowsTheLevelList) {
     EXPECT_EQ(store().intFor("Which_Phase_Done_12"), 1);
 }
 
-TEST_F(GameOver, MoreAppsChecksTheConnection) {
+// The maker's other apps leave the game: behind the grown-ups' gate, then as the screen always did
+// (the connection first).
+TEST_F(GameOver, MoreAppsWaitsForAGrownUpThenChecksTheConnection) {
+    for (bool online : {false, true}) {
+        SCOPED_TRACE(online);
+        options().online = online;
+        show();
+        advance(1.0);
+        tapNode(screen()->moreButton());
+        EXPECT_EQ(effectCount("tap button.mp3"), 1);
+        ASSERT_NE(ParentalGate::current(), nullptr);
+        EXPECT_EQ(hostCalls("isConnected"), 0);
+        dialog_steps::passGate(*this);
+        EXPECT_EQ(hostCalls("showNetworkErrorMessage"), online ? 0 : 1);
+        EXPECT_EQ(hostCalls("openURL"), online ? 1 : 0);
+        EXPECT_EQ(HostDialog::up(HostDialog::Kind::NoConnection) != nullptr, !online);
+        EXPECT_EQ(sceneClass(), "Game_Over_Scean");
+    }
+}
+
+// Closed, the gate leaves the screen as it was; while it is up the screen hears nothing.
+TEST_F(GameOver, TheGatesCrossLeavesEverythingAsItWas) {
+    allOpen();
+    options().online = true;
     show();
     advance(1.0);
     tapNode(screen()->moreButton());
-    EXPECT_EQ(hostCalls("showNetworkErrorMessage"), 1);
+    ASSERT_NE(ParentalGate::current(), nullptr);
+    tapNode(screen()->homeButton());  // under the gate
+    advance(1.0);
     EXPECT_EQ(sceneClass(), "Game_Over_Scean");
+    EXPECT_EQ(store().intFor("Which_Phase_Done_12"), 1);
+    tapNode(ParentalGate::current()->closeButton());
+    EXPECT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_EQ(hostCalls("isConnected") + hostCalls("openURL"), 0);
+    tapNode(screen()->homeButton());
+    advance(0.6);
+    EXPECT_EQ(sceneClass(), "Main_Scrren");
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ TEST_F(Home, BackKeyAsksTheHostForItsExitDialogUnlessThePopupIsUp) {
     back();
     EXPECT_EQ(hostCalls("showExitPop"), 1);
     EXPECT_EQ(sceneClass(), "Main_Scrren");
+    back();  // the host's dialog takes this one and closes
+    ASSERT_EQ(dump()["dialogs"]["up"], nlohmann::json::array());
     globals().isReviewRunning = true;
     back();
     EXPECT_EQ(hostCalls("showExitPop"), 1);

@@ -7,10 +7,13 @@
 #include "app/levels.h"
 #include "app/saved_keys.h"
 #include "app/screen_fit.h"
+#include "common/refusal.h"
 #include "engine/core/stage.h"
 #include "engine/gfx/sprite.h"
+#include "host/host_interface.h"
 #include "shell/level_screen.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/touch_answer.h"
 
 namespace {
 
@@ -120,11 +123,47 @@ TEST_F(Levels, StartLockAndClosedLevels) {
     EXPECT_EQ(list()->currentPage(), 2);
     advance(0.7);
     const double t0 = now();
-    tapNode(list()->levelButton(6));  // closed: nothing, without a sound
+    tapNode(list()->levelButton(6));  // closed: it does not open
     advance(1.5);
     EXPECT_EQ(sceneClass(), "LevelScreen");
     EXPECT_EQ(effectCount("tap button.mp3", t0), 0);
     EXPECT_EQ(globals().which_phase, 1);
+}
+
+// What cannot be opened answers the touch: it shakes and a soft sound plays; what opens is pressed.
+TEST_F(Levels, AClosedLevelOrADimmedArrowRefusesTheTouchAnOpenLevelIsPressed) {
+    openLevels(1);
+    show();
+    advance(1.1);
+    struct Case {
+        const char* name;
+        eng::Sprite* (*node)(LevelScreen&);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a closed level", [](LevelScreen& l) { return l.levelButton(2); }, true},
+        {"the dimmed arrow back", [](LevelScreen& l) { return l.previousArrow(); }, true},
+        {"the open level", [](LevelScreen& l) { return l.levelButton(1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Sprite* node = c.node(*list());
+        const int refusals = effectCount(kRefusalSound), taps = effectCount("tap button.mp3");
+        AnswerWatch watch(node);
+        tapNode(node);
+        const TouchAnswer seen = watch.over(runner(), c.refused ? 0.5 : kPressWithin);
+        if (c.refused) {
+            EXPECT_EQ(effectCount(kRefusalSound), refusals + 1);
+            EXPECT_EQ(effectCount("tap button.mp3"), taps);
+            EXPECT_GT(seen.widestTurn, kShakenDegrees);
+            EXPECT_NEAR(seen.restingTurn, 0, 0.01);
+            EXPECT_EQ(sceneClass(), "LevelScreen");
+            EXPECT_EQ(list()->currentPage(), 1);
+        } else {
+            EXPECT_EQ(effectCount(kRefusalSound), refusals);
+            EXPECT_LT(seen.smallestScale, kPressedScale);
+        }
+    }
 }
 
 TEST_F(Levels, ALevelOffThePageIsMissed) {
@@ -173,6 +212,26 @@ TEST_F(Levels, EveryLevelStartsFromItsButton) {
 
 // Turning with the next arrow until it dims shows every level's button at some page, and the arrow
 // dims on the page of the last level: neither a level out of reach nor an empty page after it.
+// A banner that comes while the list is up on a tablet widens the visible area; the pages still
+// turn by the width they were laid out with, so each page's buttons stand where page 1's stood.
+TEST_F(Levels, PagesTurnByTheirOwnWidthWhenABannerComesMeanwhile) {
+    show({768, 1024});
+    advance(1.1);
+    const eng::Rect first = list()->levelButton(1)->worldBoundingBox();
+    AppActivity::resetviewscale(100);
+    frames(1);
+    ASSERT_NEAR(layout().bannerHeight, 100, 0.01f);
+    const eng::Rect shown = list()->levelButton(1)->worldBoundingBox();
+    for (int page = 2; page <= LevelScreen::kPages; ++page) {
+        turn(list()->nextArrow());
+        const eng::Rect box =
+            list()->levelButton((page - 1) * LevelScreen::kButtonsPerPage + 1)->worldBoundingBox();
+        EXPECT_NEAR(box.minX(), shown.minX(), 0.01f) << "page " << page;
+        EXPECT_NEAR(box.minY(), shown.minY(), 0.01f) << "page " << page;
+    }
+    EXPECT_EQ(first.size, shown.size) << "shown whole, at full size";
+}
+
 TEST_F(Levels, NextArrowReachesEveryLevelAndStopsOnTheLastOne) {
     show();
     advance(1.1);

@@ -2,7 +2,8 @@
 # The game itself in the real window under Xvfb: after the splash, a click on the home screen's
 # play button (design point (303, 531)) must reach the button: its sound plays and the game heads
 # for the loading screen. Quits through SIGTERM (SDL turns it into a window close), which writes
-# the dump. A stand-in banner must have shown. Skipped while the home screen is not built or Xvfb/xdotool/jq are missing.
+# the dump. With the stand-in networks asked to fill (`--ads all`), a stand-in banner must have shown.
+# Skipped while the home screen is not built or Xvfb/xdotool/jq are missing.
 # Usage: game_window_test.sh WHIRLIGO WORKDIR
 set -u
 prog=$1
@@ -20,8 +21,9 @@ start_xvfb "game window test" "$work"
 
 # The 640 x 1136 device fits the 1280-row screen unscaled: window pixel = (x, 1136 - y).
 # The advertising configuration goes to a local port where nothing listens: no outside network.
+# The banner comes to the home screen and fits it above itself; the click still lands on the button.
 "$prog" --window 640x1136 --data "$work/data" --dump-on-exit "$work/dump.json" \
-  --ad-server https://127.0.0.1:9 >"$work/out.log" 2>&1 &
+  --ad-server https://127.0.0.1:9 --ads all >"$work/out.log" 2>&1 &
 app=$!
 wid=$(find_window)
 if [ -z "$wid" ]; then echo "FAIL: no window appeared"; cat "$work/out.log"; exit 1; fi
@@ -45,9 +47,12 @@ fi
 if jq -e '.scene == "Main_Scrren"' "$work/dump.json" >/dev/null; then
   echo "FAIL: still on the home screen"; exit 1
 fi
-# In the window every stand-in network fills: AppLovin's banner (first in the default sequence) shows
-# and squeezes the scene.
+# Every stand-in network fills: AppLovin's banner (first in the default sequence) shows and the game
+# is fitted above it.
 if ! jq -e '[.ads.shown[] | select(.what == "banner")] | length > 0' "$work/dump.json" >/dev/null; then
   echo "FAIL: no banner showed:"; jq -c '.ads' "$work/dump.json"; exit 1
+fi
+if ! jq -e '(.layout.bannerHeight - 100 | fabs) < 0.01' "$work/dump.json" >/dev/null; then
+  echo "FAIL: the game did not leave the banner its band:"; jq -c '.layout' "$work/dump.json"; exit 1
 fi
 echo "game window test passed: $(jq -c '{scene, time}' "$work/dump.json")"

@@ -3,7 +3,8 @@
 # level list and a drag in level 1, with F12 marking moments. The replay of the whole recording must
 # end on the window's scene, saved keys and sound log at the same frame, and each F12 dump must come
 # back the same at its frame. A second recording is cut short by SIGKILL and must replay up to its
-# last event, and one made from a prepared data folder replays from the saved state it tells.
+# last event, and one made from a prepared data folder replays from the saved state it tells. Links
+# in the data folder under the marks' names are not written through.
 # Skipped while Xvfb/xdotool/jq are missing.
 # Usage: record_window_test.sh WHIRLIGO WORKDIR
 set -u
@@ -127,4 +128,24 @@ if [ "$(state "$work/prepared-window.json")" != "$(state "$work/prepared-replay.
   echo "FAIL: the prepared replay ends elsewhere:"; state "$work/prepared-window.json"; state "$work/prepared-replay.json"; exit 1
 fi
 same_marks prepared
+
+# Links placed in the data folder under every name a mark could take lead nowhere: F12 writes
+# nothing through them and says why.
+mkdir -p "$work/linked-data" "$work/linked-outside"
+for n in $(seq 0 1500); do
+  name=$(printf 'frame-%06d' "$n")
+  ln -s "$work/linked-outside/$name.json" "$work/linked-data/$name.json"
+  ln -s "$work/linked-outside/$name.png" "$work/linked-data/$name.png"
+done
+record linked
+sleep 2
+xdotool key --window "$wid" F12
+sleep 1
+kill -TERM "$app"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app"; app=
+[ -z "$(ls -A "$work/linked-outside")" ] ||
+  { echo "FAIL: F12 wrote through a link:"; ls "$work/linked-outside"; exit 1; }
+grep -q 'F12: .*leads through a symbolic link' "$work/linked.log" ||
+  { echo "FAIL: F12 does not say why it wrote nothing:"; cat "$work/linked.log"; exit 1; }
 echo "record window test passed"

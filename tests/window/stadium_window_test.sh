@@ -41,4 +41,9 @@ if ! jq -e '.scene == "Claening_View" and ([.tree | .. | objects | select(.class
   "$work/level4/dump.json" >/dev/null; then
   echo "FAIL: level 4 did not answer the brush:"; jq -c '{scene, time, effects: [.audio.effects[].file]}' "$work/level4/dump.json"; exit 1
 fi
+# A player (no --ads) meets no stand-in advertisement on the way, though the mediation asked.
+if ! jq -e '(.ads.shown | length == 0) and ([.ads.requests[].request] | index("showBannerAds") != null)' \
+  "$work/level3/dump.json" >/dev/null; then
+  echo "FAIL: a stand-in advertisement showed to a player:"; jq -c '.ads' "$work/level3/dump.json"; exit 1
+fi
 echo "stadium window test passed: $(jq -c '{scene, time}' "$work/level3/dump.json") $(jq -c '{scene, time}' "$work/level4/dump.json")"

@@ -3,7 +3,9 @@ add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE engine)
 add_test(NAME window_click_and_back
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:window_probe> ${CMAKE_BINARY_DIR}/window-test)
-set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
+# The probe draws no pictures, but a program on the engine runs only with a pack beside it.
+set_tests_properties(window_click_and_back PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE
+  ENVIRONMENT "WG_ASSETS=${CMAKE_BINARY_DIR}/assets")
 
 # One window test of the game: its script drives the real game binary under Xvfb, one at a time.
 function(wg_game_window_test name script dir timeout)
@@ -21,4 +23,5 @@ if(TARGET whirligo)
   wg_game_window_test(window_stadium_levels stadium_window_test.sh stadium-window-test 150)
   wg_game_window_test(window_dress_up_level dress_window_test.sh dress-window-test 120)
   wg_game_window_test(window_record_and_replay record_window_test.sh record-window-test 150)
+  wg_game_window_test(window_leaving_dialog dialog_window_test.sh dialog-window-test 120)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb, clicks into it and presses Esc with xdotool, and checks in the
-# dump written on exit that the touch arrived at the right design point and the back key quit.
+# dump written on exit that the touch arrived at the right design point and the back key quit, and
+# in the closing lines that the still window put almost none of its frames on the screen.
 # Usage: window_test.sh PROGRAM WORKDIR
 set -u
 prog=$1
@@ -34,4 +35,11 @@ fi
 if ! jq -e '(.probe.touches | map(.phase) | index("ended")) != null and .probe.keys == [6]' "$work/dump.json" >/dev/null; then
   echo "FAIL: no touch end or no back key:"; jq -c .probe "$work/dump.json"; exit 1
 fi
-echo "window test passed: $(jq -c .probe "$work/dump.json")"
+# The probe's screen never changes: the first frame is shown, and again only if the window is
+# uncovered; every frame is still stepped.
+stepped=$(sed -n 's/^whirligo: \([0-9]*\) frames in .*/\1/p' "$work/out.log")
+presented=$(sed -n 's/^whirligo: \([0-9]*\) frames presented.*/\1/p' "$work/out.log")
+if [ -z "$stepped" ] || [ -z "$presented" ] || [ "$stepped" -lt 30 ] || [ "$presented" -gt 3 ]; then
+  echo "FAIL: a still window presented ${presented:-?} of ${stepped:-?} frames"; exit 1
+fi
+echo "window test passed: $(jq -c .probe "$work/dump.json"); $presented of $stepped frames presented"

@@ -68,6 +68,34 @@ TEST_F(InputTest, DisabledListenerRemovedNodeAndGlobalSwitch) {
     EXPECT_EQ(r.log.size(), 2u);
 }
 
+// A dialog in the overlay that takes the back key: the scene below hears it again once the
+// dialog's listener is disabled or the dialog is gone.
+TEST_F(InputTest, AKeySwallowerInFrontKeepsTheKeyFromListenersBehindIt) {
+    std::vector<std::string> heard;
+    auto listen = [&](Node* n, const std::string& name, bool swallows) {
+        auto k = KeyListener::create();
+        k->onKeyReleased = [&heard, name](int) { heard.push_back(name); };
+        k->swallowKeys = swallows;
+        return n->addKeyListener(std::move(k));
+    };
+    listen(add(), "scene", false);
+    Node* dialog = Stage::shared().overlay().addChild(Node::create());
+    listen(dialog, "dialog watcher", false);
+    KeyListener* taker = listen(dialog->addChild(Node::create()), "dialog", true);
+    auto& d = Stage::shared().dispatcher();
+    d.dispatchKey(kKeyBack, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"dialog"})) << "behind it, its own parent's listener too";
+    heard.clear();
+    taker->setEnabled(false);
+    d.dispatchKey(kKeyBack, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"dialog watcher", "scene"}));
+    heard.clear();
+    taker->setEnabled(true);
+    dialog->removeFromParent();
+    d.dispatchKey(kKeyBack, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"scene"}));
+}
+
 TEST_F(InputTest, ClaimingListenerTakesTheTouchFromWatchers) {
     Recorder r;
     Node* layer = add();

@@ -171,10 +171,148 @@ TEST_F(StageTest, TasksOfARunNeverRunAfterTheStageIsReset) {
     EXPECT_EQ(late, 0);
 }
 
+// In real time a scene change holds for the pictures on their way, never for a file being written,
+// and for the pictures only so long: work that never ends cannot stop the game.
+TEST_F(StageTest, InRealTimeAReplacementHoldsForPicturesOnly) {
+    Stage& stage = Stage::shared();
+    Workers& workers = stage.workers();
+    stage.setRealTime(true);
+    workers.hold(true);
+    const int longest = static_cast<int>(Stage::kLongestHold / Stage::kFrameInterval + 0.5);
+    struct Case {
+        const char* what;
+        Workers::Purpose purpose;
+        int heldFrames;
+    };
+    const Case cases[] = {
+        {"a photo being written", Workers::Purpose::Background, 0},
+        {"pictures that never come", Workers::Purpose::ForDrawing, longest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workers.post([] {}, {}, c.purpose);
+        auto next = Scene::create();
+        Scene* incoming = next.get();
+        stage.replaceScene(std::move(next));
+        int frames = 0;
+        while (stage.runningScene() != incoming && frames < 10 * longest) {
+            stage.step();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.heldFrames);
+        EXPECT_FALSE(stage.isHoldingReplacement());
+        workers.waitIdle();
+    }
+
+    // Pictures that come end the hold on the next frame. Meanwhile the old scene, shown, has its
+    // pictures: a front-end may draw it.
+    Workers::JobPtr pixels = workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    EXPECT_TRUE(stage.picturesComing()) << "the scene shown may be waiting for them";
+    auto next = Scene::create();
+    Scene* incoming = next.get();
+    stage.replaceScene(std::move(next));
+    frames(3);
+    EXPECT_TRUE(stage.isHoldingReplacement());
+    EXPECT_FALSE(stage.picturesComing());
+    EXPECT_NE(stage.runningScene(), incoming);
+    pixels->wait();
+    frames(1);
+    EXPECT_EQ(stage.runningScene(), incoming);
+    EXPECT_FALSE(stage.picturesComing());
+    workers.post([] {});
+    EXPECT_FALSE(stage.picturesComing()) << "a file being written is drawn by nobody";
+    workers.hold(false);
+}
+
 TEST_F(StageTest, ClockCountsFramesOfOneSixtieth) {
     advance(2);
     EXPECT_EQ(Stage::shared().frame(), 120u);
     EXPECT_NEAR(Stage::shared().time(), 2.0, 1e-9);
+}
+
+// A banner's band: the design is fitted into the rest of the window, whose bottom-left is the world
+// origin; the band lies below it, where the overlay can still draw.
+TEST_F(StageTest, InsetsFitTheDesignIntoTheRestOfTheWindow) {
+    struct Case {
+        const char* name;
+        Size frame;
+        ResolutionPolicy policy;
+        float bottom, top;
+        Size visible;
+    };
+    const Case cases[] = {
+        {"tall, banner below", {1080, 2400}, ResolutionPolicy::FixedWidth, 120, 0, {640, 1351.11f}},
+        {"wide, banner below", {768, 1024}, ResolutionPolicy::FixedHeight, 100, 0, {944.21f, 1136}},
+        {"tall, band above", {640, 1136}, ResolutionPolicy::FixedWidth, 0, 50, {640, 1086}},
+        {"the whole window is not taken", {640, 1136}, ResolutionPolicy::FixedWidth, 1136, 0, {640, 1136}},
+    };
+    Stage& s = Stage::shared();
+    for (const Case& c : cases) {
+        s.setFrameSize(c.frame);
+        s.setDesignResolution({640, 1136}, c.policy);
+        s.setFrameInsets(c.bottom, c.top);
+        EXPECT_NEAR(s.visibleSize().width, c.visible.width, 0.01f) << c.name;
+        EXPECT_NEAR(s.visibleSize().height, c.visible.height, 0.01f) << c.name;
+        const bool taken = c.bottom + c.top < c.frame.height;
+        // The visible area's corners land on the rest of the window's.
+        const Vec2 low = s.worldToPixel({0, 0}), high = s.worldToPixel({c.visible.width, c.visible.height});
+        EXPECT_NEAR(low.x, 0, 0.01f) << c.name;
+        EXPECT_NEAR(low.y, c.frame.height - (taken ? c.bottom : 0), 0.01f) << c.name;
+        EXPECT_NEAR(high.x, c.frame.width, 0.01f) << c.name;
+        EXPECT_NEAR(high.y, taken ? c.top : 0, 0.01f) << c.name;
+        const Vec2 back = s.pixelToWorld(low);
+        EXPECT_NEAR(back.x, 0, 0.01f) << c.name;
+        EXPECT_NEAR(back.y, 0, 0.01f) << c.name;
+        // The window's bottom row is below the world origin by the band.
+        EXPECT_NEAR(s.pixelToWorld({0, c.frame.height}).y, taken ? -c.bottom / s.scaleY() : 0, 0.01f)
+            << c.name;
+    }
+    s.setFrameInsets(0, 0);
+    EXPECT_NEAR(s.visibleSize().height, 1136, 0.01f);
+    EXPECT_NEAR(s.worldToPixel({0, 0}).y, 1136, 0.01f);
+}
+
+// Something covers the whole game: the scenes stand still and hear nothing; the overlay goes on.
+TEST_F(StageTest, HeldScenesStandStillAndHearNothingWhileTheOverlayGoesOn) {
+    Node* below = add({0, 0}, {640, 1136});
+    int sceneTicks = 0, overlayTicks = 0, sceneTouches = 0, sceneKeys = 0, overlayKeys = 0;
+    below->schedule([&](float) { ++sceneTicks; }, 0, kRepeatForever, 0, "tick");
+    below->runAction(act::moveTo(1, {100, 0}));
+    auto touches = TouchListener::create();
+    touches->onTouchesBegan = [&](auto&) { ++sceneTouches; };
+    below->addTouchListener(std::move(touches));
+    auto keys = KeyListener::create();
+    keys->onKeyReleased = [&](int) { ++sceneKeys; };
+    below->addKeyListener(std::move(keys));
+    Node* cover = Stage::shared().overlay().addChild(Node::create());
+    cover->schedule([&](float) { ++overlayTicks; }, 0, kRepeatForever, 0, "tick");
+    auto coverKeys = KeyListener::create();
+    coverKeys->onKeyReleased = [&](int) { ++overlayKeys; };
+    cover->addKeyListener(std::move(coverKeys));
+
+    frames(30);
+    const Vec2 halfWay = below->position();
+    EXPECT_NEAR(halfWay.x, 50, 0.01f);
+    Stage::shared().holdScenes(true);
+    frames(30);
+    auto& d = Stage::shared().dispatcher();
+    d.dispatchTouches(TouchPhase::Began, {{1, {10, 10}}});
+    d.dispatchTouches(TouchPhase::Ended, {{1, {10, 10}}});
+    d.dispatchKey(kKeyBack, false);
+    EXPECT_EQ(sceneTicks, 30);
+    EXPECT_EQ(below->position(), halfWay);
+    EXPECT_EQ(sceneTouches, 0);
+    EXPECT_EQ(sceneKeys, 0);
+    EXPECT_EQ(overlayKeys, 1);
+    EXPECT_EQ(overlayTicks, 60);
+    EXPECT_NEAR(Stage::shared().time(), 1.0, 1e-9) << "the clock goes on";
+
+    Stage::shared().holdScenes(false);
+    frames(30);
+    EXPECT_EQ(sceneTicks, 60);
+    EXPECT_NEAR(below->position().x, 100, 0.01f) << "the move takes up where it stood";
+    d.dispatchKey(kKeyBack, false);
+    EXPECT_EQ(sceneKeys, 1);
 }
 
 }  // namespace

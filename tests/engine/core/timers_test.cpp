@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/engine/core/core_fixture.h"
 
 namespace eng {
@@ -103,6 +108,79 @@ TEST_F(TimersTest, UpdateEveryFrameAndRescheduleFromInside) {
     advance(1);
     EXPECT_EQ(updates, 60);
     EXPECT_EQ(chained, 3);
+}
+
+// Frames as a phone gives them, fed straight to one node's timers; each call notes the frame it
+// came in.
+struct UnevenFrames {
+    Node* node;
+    uint64_t frame = Stage::shared().frame();
+    double start = 0, end = 0;  // of the frame being stepped
+    void step(double dt) {
+        start = end;
+        end += dt;
+        node->stepTimers(dt, ++frame);
+    }
+};
+
+TEST_F(TimersTest, RepeatsKeepTheirPlannedTimesUnderUnevenFrames) {
+    constexpr double kFrame = 1.0 / 60;
+    struct Case {
+        const char* frames;
+        std::function<double(int)> length;  // of frame i
+    };
+    std::mt19937 jitter(7);
+    const Case cases[] = {
+        {"steady", [](int) { return kFrame; }},
+        {"jittered between a quarter and nearly three frames",
+         [&](int) { return kFrame * std::uniform_real_distribution<double>(0.25, 2.75)(jitter); }},
+        {"a stall of several intervals now and then", [](int i) { return i % 40 == 39 ? 0.35 : kFrame; }},
+        {"one frame longer than all of them", [](int i) { return i == 0 ? 2.5 : kFrame; }},
+    };
+    constexpr double kDelay = 0.05, kInterval = 0.1;
+    constexpr int kRuns = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        Node* n = add();
+        UnevenFrames clock{n};
+        struct Call {
+            double frameStart, frameEnd;
+        };
+        std::vector<Call> calls;
+        n->schedule(
+            [&](float) {
+                calls.push_back({clock.start, clock.end});
+            },
+            static_cast<float>(kInterval), kRuns, static_cast<float>(kDelay), "pour");
+        for (int i = 0; clock.end < 3; ++i) clock.step(c.length(i));
+        ASSERT_EQ(calls.size(), static_cast<size_t>(kRuns));
+        for (int k = 0; k < kRuns; ++k) {
+            // In the first frame that reaches the planned time, however late the frames before.
+            const double planned = kDelay + kInterval * k;
+            EXPECT_LE(planned, calls[k].frameEnd + 1e-6) << "run " << k;
+            EXPECT_GT(planned, calls[k].frameStart + 1e-6) << "run " << k;
+        }
+        n->removeFromParent();
+    }
+}
+
+TEST_F(TimersTest, CallsDueInOneLongFrameGoOutInThePlannedOrder) {
+    Node* n = add();
+    UnevenFrames clock{n};
+    std::vector<std::string> calls;
+    auto note = [&](std::string what) { return [&calls, what](float) { calls.push_back(what); }; };
+    n->schedule(note("A"), 0.1f, 6, 0.1f, "a");    // 0.1, 0.2, ... 0.6
+    n->schedule(note("B"), 0.25f, 3, 0.07f, "b");  // 0.07, 0.32, 0.57
+    n->scheduleOnce([&] { calls.push_back("C"); }, 0.33f, "c");
+    // A call that cancels another timer's later runs: they are not delivered from the same frame.
+    n->scheduleOnce(
+        [&] {
+            calls.push_back("D");
+            n->unschedule("b");
+        },
+        0.45f, "d");
+    clock.step(0.7);
+    EXPECT_EQ(calls, (std::vector<std::string>{"B", "A", "A", "A", "B", "C", "A", "D", "A", "A"}));
 }
 
 }  // namespace

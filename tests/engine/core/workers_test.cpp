@@ -1,8 +1,13 @@
 #include "engine/core/workers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -85,6 +90,64 @@ TEST(WorkersTest, StoppingWithJobsInFlightFinishesThemAndJoins) {
     EXPECT_EQ(ran.load(), 65);
     EXPECT_EQ(tasks.pending(), 0u) << "jobs without a result hand nothing over";
 }
+
+TEST(WorkersTest, BusyCountsWhatFramesWaitForApartFromTheRest) {
+    TaskQueue tasks;
+    Workers workers(tasks);
+    workers.hold(true);
+    Workers::JobPtr pixels = workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    workers.post([] {}, {}, Workers::Purpose::ForDrawing);
+    workers.post([] {});
+    EXPECT_EQ(workers.busy(), 3u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 2u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::Background), 1u);
+    pixels->wait();  // run here, by whoever needed it
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 1u);
+    workers.hold(false);
+    workers.waitIdle();
+    EXPECT_EQ(workers.busy(), 0u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::ForDrawing), 0u);
+    EXPECT_EQ(workers.busy(Workers::Purpose::Background), 0u);
+}
+
+#if defined(__linux__)
+// On two cores (a pinned program, a phone's little cores) three workers took the main thread's core.
+TEST(WorkersTest, OneThreadPerProcessorThisThreadMayUseLessTheMainThreadsAndAtLeastOne) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    for (size_t allowed = 1; allowed <= std::min<size_t>(cpus.size(), 4); ++allowed) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(Workers::threadCount(), std::max(1, static_cast<int>(allowed) - 1))
+            << allowed << " processors";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+TEST(WorkersTest, WorkersRunAtALowerPriorityThanTheThreadThatPosts) {
+    errno = 0;
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    if (mine >= 19) GTEST_SKIP() << "this thread already runs at the lowest priority";
+    TaskQueue tasks;
+    Workers workers(tasks);
+    std::atomic<int> theirs{-100};
+    std::atomic<bool> elsewhere{false};
+    const auto main = std::this_thread::get_id();
+    workers.post([&] {
+        elsewhere = std::this_thread::get_id() != main;
+        theirs = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    workers.waitIdle();
+    ASSERT_TRUE(elsewhere.load());
+    EXPECT_GT(theirs.load(), mine);
+}
+#endif
 
 }  // namespace
 }  // namespace eng

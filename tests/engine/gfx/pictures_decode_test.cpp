@@ -257,7 +257,7 @@ TEST_F(PicturesDecodeTest, InRealTimeASceneChangeWaitsForItsPictures) {
     Scene* incoming = stuck.get();
     stage.replaceScene(std::move(stuck));
     int frames = 0;
-    while (stage.runningScene() != incoming && frames < 100) {
+    while (stage.runningScene() != incoming && frames < 1000) {
         stage.step();
         ++frames;
     }

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/gfx/pictures.h"
+#include "engine/gfx/png_file.h"
 #include "engine/gfx/sprite.h"
 #include "tests/engine/gfx/gfx_fixture.h"
 
@@ -107,25 +110,120 @@ TEST_F(PicturesTest, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
     struct Case {
         std::uint32_t w, h;
         const char* warning;
+        float side;  // of the placeholder
     };
     const Case cases[] = {
-        {9000, 10, "too large (9000x10 pixels)"},
-        {10, 4000000000u, "too large (10x4000000000 pixels)"},
-        {5000, 5000, "too large (5000x5000 pixels)"},
-        {0xffffffffu, 0xffffffffu, "too large"},
-        {0, 0, "unreadable"},
-        {64, 64, "unreadable"},  // a believable size, but no pixels follow
+        {9000, 10, "too large (9000x10 pixels)", 64},
+        {10, 4000000000u, "too large (10x4000000000 pixels)", 64},
+        {5000, 5000, "too large (5000x5000 pixels)", 64},
+        {8192, 2048, "too large (8192x2048 pixels)", 64},  // past anything the pack needs
+        {0xffffffffu, 0xffffffffu, "too large", 64},
+        {0, 0, "unreadable", 64},
+        // 33 bytes cannot inflate to 16 MB of pixels: nothing of that size is made for them.
+        {2048, 2048, "damaged (its header claims 2048x2048 pixels, more than its 33 bytes can hold)", 64},
+        {64, 64, "unreadable", 64},  // a believable size, but no pixels follow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
         std::ofstream(dir / "huge.png", std::ios::binary) << pngHeader(c.w, c.h);
-        Pictures::clear();
+        Pictures::forget("huge.png");
         log::resetOnce();
         warnings.clear();
-        PicturePtr p = Pictures::get("huge.png");
-        EXPECT_TRUE(p->isPlaceholder());
+        auto s = Sprite::create("huge.png");
+        EXPECT_EQ(s->contentSize(), Size(c.side, c.side));
+        EXPECT_TRUE(s->picture()->isPlaceholder());
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+}
+
+// What a header may claim of a file of so many bytes: deflate makes at most 1032 bytes of one,
+// and the pixel stream's size follows the colour type, the bit depth and the interlacing.
+TEST(PngHeaderTest, AHeaderIsBelievedOnlyAsFarAsTheFileCanHoldIt) {
+    struct Case {
+        unsigned char depth, colourType, interlace;
+        std::uint64_t fileBytes;
+        const char* why;  // nothing: believed
+    };
+    // 2048 x 2048: one bit of grey needs 526 336 bytes inflated, 16-bit RGBA 33 556 480 (and 1 792
+    // more filter bytes interlaced).
+    const Case cases[] = {
+        {1, 0, 0, 600, nullptr},           {1, 0, 0, 57, "damaged"},          {16, 6, 0, 32516, nullptr},
+        {16, 6, 0, 32515, "damaged"},      {16, 6, 1, 32516, "damaged"},      {16, 6, 1, 32518, nullptr},
+        {8, 3, 0, 4100, nullptr},          {4, 2, 0, 1u << 20, "unreadable"},  // no such bit depth for RGB
+        {8, 5, 0, 1u << 20, "unreadable"},                                     // no such colour type
+        {8, 6, 2, 1u << 20, "unreadable"},                                     // no such interlacing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.depth) << "-bit type " << int(c.colourType) << " interlace " << int(c.interlace)
+                     << " in " << c.fileBytes << " bytes");
+        std::string head = pngHeader(2048, 2048);
+        head[24] = static_cast<char>(c.depth);
+        head[25] = static_cast<char>(c.colourType);
+        head[28] = static_cast<char>(c.interlace);
+        int w = 0, h = 0;
+        std::string why;
+        EXPECT_EQ(readPngSize(head, c.fileBytes, &w, &h, &why), c.why == nullptr) << why;
+        if (c.why) {
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        } else {
+            EXPECT_EQ(w, 2048);
+        }
+    }
+}
+
+// A picture that squeezes well is no lie: all of it transparent, its file is a few kilobytes.
+TEST_F(PicturesTest, AFileThatCompressesWellIsNotTakenForALie) {
+    const std::string path = writePicture("clear.png", 2048, 2048, [](int, int) { return Pixel{}; });
+    ASSERT_LT(std::filesystem::file_size(path), 64u << 10);
+    PicturePtr p = Pictures::get("clear.png");
+    EXPECT_FALSE(p->isPlaceholder());
+    EXPECT_EQ(p->width(), 2048);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A picture that could not be read is not read again (once per scene, once per eviction): its
+// placeholder stays until the file is written anew.
+TEST_F(PicturesTest, APictureThatFailedIsRememberedAsFailed) {
+    writePicture("good.png", 30, 20, [](int, int) { return Pixel{0, 255, 0, 255}; });
+    std::ifstream in(dir / "good.png", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x5a;
+    struct Case {
+        const char* name;
+        std::string bytes;  // nothing: no file
+        Size size;
+    };
+    const Case cases[] = {
+        {"missing.png", "", {64, 64}},
+        {"garbage.png", "not a picture", {64, 64}},
+        {"lying.png", pngHeader(2048, 2048), {64, 64}},
+        {"flipped.png", flipped, {30, 20}},  // known only once a worker decoded it
+    };
+    const std::size_t before = Pictures::budget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty()) std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        warnings.clear();
+        PicturePtr first = Pictures::get(c.name);
+        EXPECT_TRUE(first->isPlaceholder());
+        Stage::shared().step();
+        // The good picture in its place is not seen: neither emptying the cache nor its budget
+        // makes the cache read the file again.
+        std::ofstream(dir / c.name, std::ios::binary) << good;
+        Pictures::clear();
+        Pictures::setBudget(0);
+        PicturePtr again = Pictures::get(c.name);
+        EXPECT_EQ(again.get(), first.get()) << "the same placeholder";
+        EXPECT_EQ(Sprite::create(c.name)->contentSize(), c.size);
+        EXPECT_EQ(Pictures::cachedBytes(), 0u) << "out of the budget's count";
+        EXPECT_EQ(warnings.size(), 1u);
+        Pictures::setBudget(before);
+        // Rewritten, and said so: read again.
+        Pictures::forget(c.name);
+        EXPECT_FALSE(Pictures::get(c.name)->isPlaceholder());
     }
 }
 

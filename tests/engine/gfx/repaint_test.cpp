@@ -163,6 +163,7 @@ TEST_P(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
              t.bar->setType(ProgressTimer::Type::Radial);
              t.bar->setRotation(-10);
          }},
+        {"bar turned on its side", [](RepaintTest& t) { t.bar->setRotation(80); }},
         {"list scrolled",
          [](RepaintTest& t) {
              t.list->setContentOffset({-7.5f, -4});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,26 @@ TEST(CommandLineTest, Defaults) {
 
     ASSERT_TRUE(parse({}, cl));
     EXPECT_FALSE(cl.run.headless);
+
+    // Photos in the data folder are read back by path: a relative folder is made absolute once.
+    ASSERT_TRUE(parse({"--headless", "--script", "a.wgs", "--data", "runs/../play/data"}, cl));
+    EXPECT_EQ(cl.run.dataDir, (std::filesystem::current_path() / "play/data").string());
+}
+
+// A declared option may check its value as the command line is read.
+TEST(CommandLineTest, ADeclaredOptionRefusesAValueItsCheckRefuses) {
+    declareRunOption(
+        {"probe-colour", "COLOUR", "a colour for the tests", [](const std::string& v, std::string* why) {
+             if (v == "red" || v == "blue") return true;
+             *why = "no such colour";
+             return false;
+         }});
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(parse({"--probe-colour", "red"}, cl, &error)) << error;
+    EXPECT_EQ(cl.run.extra["probe-colour"], "red");
+    EXPECT_FALSE(parse({"--probe-colour", "mauve"}, cl, &error));
+    EXPECT_EQ(error, "--probe-colour mauve: no such colour");
 }
 
 TEST(CommandLineTest, BadCommandLinesSayWhy) {
@@ -65,6 +86,8 @@ TEST(CommandLineTest, BadCommandLinesSayWhy) {
         {"--window", "640"},
         {"--window", "0x100"},
         {"--window", "ax100"},
+        {"--window", "16384x16384"},  // a gigabyte a frame
+        {"--window", "640x4097"},
         {"--window"},
         {"--seed", "-1"},
         {"--seed", "x"},

@@ -4,13 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/audio/audio.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_registry.h"
 #include "engine/core/stage.h"
@@ -239,6 +242,9 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
          "found '123456789012345678901234567890123456789012345678901234567890...'"},
         {"wait 1\n# c\ntap 10\n", 2, "line 3: missing number"},
         {"wait soon", 2, "line 1: expected a number"},
+        {"wait 0x10", 2, "expected a number (seconds), found '0x10'"},  // decimal only
+        {"tap 0x1p4 2", 2, "found '0x1p4'"},
+        {"wait 1.5e1\nwait 2.", 0, ""},
         {"drag 1 2 3 4 fast", 2, "expected a number"},
         {"wait 1e300", 2, "wait needs a time from 0"},
         {"wait -1", 2, "wait needs a time from 0"},
@@ -264,7 +270,8 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
         {"up 1 1", 2, "up without a touch down"},
         {"start NoSuchScene", 2, "no scene class 'NoSuchScene'"},
         {"start HeadlessProbe\nexpect scene ProbeLayer", 0, ""},
-        {"launch 0 1136 1", 2, "window width must be a whole number from 1 to 16384, not '0'"},
+        {"launch 0 1136 1", 2, "window width must be a whole number from 1 to 4096, not '0'"},
+        {"launch 640 16384 1", 2, "window height must be a whole number from 1 to 4096, not '16384'"},
         {"launch 640 1136.5 1", 2, "window height must be a whole number"},
         {"launch 640 1136 -3", 2, "seed must be a whole number"},
         {"launch 640 1136 18446744073709551616", 2, "seed must be a whole number"},
@@ -278,6 +285,34 @@ TEST_F(HeadlessTest, ScriptResultsAndMessages) {
         EXPECT_EQ(run(c.script, &msg), c.code) << c.script << "\n" << msg;
         EXPECT_NE(msg.find(c.message), std::string::npos) << c.script << "\n" << msg;
     }
+}
+
+// Seconds become whole frames by rounding: 4.1 x 60 falls just short of 246 in floating point, and
+// a script's `wait 1.15` must run the 69 frames that its recording took.
+TEST_F(HeadlessTest, WaitsAndDragsRunTheirSecondsInRoundedFrames) {
+    struct Case {
+        const char* script;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"wait 1.15", 69},
+        {"wait 4.1", 246},
+        {"wait 0.5", 30},
+        {"wait 0.0083", 0},
+        {"wait 0.0084", 1},
+        {"wait 0", 0},
+        {"drag 1 2 3 4 1.15", 1 + 69 + 1},  // down, one move a frame, up
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = h->framesRun(), stageBefore = Stage::shared().frame();
+        std::string msg;
+        ASSERT_EQ(run(c.script, &msg), 0) << c.script << ": " << msg;
+        EXPECT_EQ(h->framesRun() - before, c.frames) << c.script;
+        EXPECT_EQ(Stage::shared().frame() - stageBefore, c.frames) << c.script;
+    }
+    const uint64_t before = h->framesRun();
+    h->wait(4.1);
+    EXPECT_EQ(h->framesRun() - before, 246u);
 }
 
 TEST_F(HeadlessTest, ABadLineStopsTheScriptBeforeAnythingRuns) {
@@ -371,6 +406,56 @@ TEST_F(HeadlessDataTest, DumpsKeepSavedStringsThatAreNotUtf8) {
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(d.is_discarded());
     EXPECT_EQ(d["store"]["name"], "ab\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// A link placed in the folder, to a file, to a folder or to nothing yet, leads nowhere: shots and
+// dumps are not written through it, and expect file does not find what it points to. The same
+// where the kernel has no openat2 and the folder is walked one name at a time.
+TEST_F(HeadlessDataTest, LinksInTheFoldersLeadNowhere) {
+    const fs::path outside = dir.string() + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "target.json") << "keep";
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::create_symlink(outside / "target.json", dir / "linkfile.json");
+    fs::create_symlink("../" + outside.filename().string() + "/target.json", dir / "relative.json");
+    fs::create_directory_symlink(outside, dir / "linkdir");
+    fs::create_symlink(outside / "new.json", dir / "dangling.json");
+    fs::create_directories(dir / "inside");
+    struct Case {
+        std::string line;
+        int code;
+    };
+    const Case cases[] = {
+        {"dump linkfile.json", 2},         {"shot linkfile.json", 2},
+        {"dump relative.json", 2},         {"dump linkdir/x.json", 2},
+        {"shot linkdir/x.png", 2},         {"dump dangling.json", 2},
+        {"shot dangling.json", 2},         {"expect file linkdir/secret.txt", 1},
+        {"expect file linkfile.json", 1},  {"expect file dangling.json", 1},
+        {"dump inside/./ok.json", 0},      {"shot inside/ok.png", 0},
+        {"expect file inside/ok.json", 0}, {"expect file ./inside", 0},
+    };
+    for (bool openat2 : {true, false}) {
+        useOpenat2(openat2);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line + (openat2 ? "" : " (walked)"));
+            std::string msg;
+            EXPECT_EQ(run(c.line, &msg), c.code) << msg;
+            if (c.code) {
+                EXPECT_NE(msg.find("(leads through a symbolic link)"), std::string::npos) << msg;
+            }
+        }
+        fs::remove_all(dir / "inside");
+        fs::create_directories(dir / "inside");
+    }
+    useOpenat2(true);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(outside)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"secret.txt", "target.json"}));
+    EXPECT_EQ((std::stringstream() << std::ifstream(outside / "target.json").rdbuf()).str(), "keep");
+    EXPECT_TRUE(fs::is_symlink(dir / "linkfile.json")) << "nor replaced";
+    fs::remove_all(outside);
 }
 
 TEST_F(HeadlessTest, TheMonkeyReplaysTheSameRunFromTheSameSeed) {

@@ -87,6 +87,14 @@ class StoreTest : public ::testing::Test {
         put16(off + 5, next);
         writeFile(file, b);
     }
+    // Copies what the store committed to its write-ahead journal into the file, as its closing
+    // would: bytes of the file are then the saved state.
+    static void copyJournalIntoFile(const fs::path& file) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     // Bytes read back through a connection of their own, not through the store under test.
     static std::map<std::string, std::string> rowsInFile(const fs::path& file) {
         std::map<std::string, std::string> rows;
@@ -201,6 +209,29 @@ TEST_F(StoreTest, ProcessKilledRightAfterFlushKeepsTheValue) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+// Saves go to a journal beside the file while the game runs; closing puts them into the file, so
+// that the file alone (copied, backed up, read from a folder that cannot be written) holds them.
+TEST_F(StoreTest, ClosingLeavesEverySaveInTheFileAlone) {
+    {
+        auto store = Store::open(dir_);
+        for (int i = 1; i <= 12; ++i) {
+            store->setInt("Which_Phase_Done_" + std::to_string(i), i);
+            ASSERT_TRUE(store->flush());
+        }
+        store->setString("isGameLaunchFirstTime", "no");
+        ASSERT_TRUE(store->flush());
+    }
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(Store::kDefaultFileName) + journal))) << journal;
+    const fs::path alone = dir_ / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(file(), alone / Store::kDefaultFileName);
+    auto store = Store::open(alone);
+    EXPECT_EQ(store->intFor("Which_Phase_Done_12"), 12);
+    EXPECT_EQ(store->stringFor("isGameLaunchFirstTime"), "no");
+    EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
     struct Case {
         const char* what;
@@ -286,6 +317,7 @@ TEST_F(StoreTest, DamageFoundByASaveMovesTheFileAsideAndKeepsEveryValueInAFreshO
     ASSERT_TRUE(store->flush());
     // The table's page is broken under the running game; the change counter tells the open
     // connection to read the file again.
+    copyJournalIntoFile(file());
     std::string bytes = readFile(file());
     const size_t table = static_cast<size_t>(rootPage(file(), "entries") - 1) * 4096;
     bytes[table] = '\x42';

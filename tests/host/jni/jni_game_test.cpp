@@ -3,15 +3,18 @@
 // panel reach the Java activity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "common/setting_panel.h"
 #include "engine/core/stage.h"
 #include "engine/ui/menu.h"
 #include "host/ad_network.h"
 #include "host/comman_bridge.h"
 #include "host/jni_host.h"
+#include "tests/host/dialog_steps.h"
 #include "tests/host/jni/java_host.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_scenes.h"
@@ -88,22 +91,24 @@ TEST_F(JniGame, BannerCallbacksFromTheHostsThreadMoveTheMediationOn) {
     callFromHostThread("resetviewscale", 113.6f);  // a tenth of the window's 1136 pixels
     frames(1);
     EXPECT_NEAR(store().floatFor("AdScaleRatio"), 0.9f, 1e-6);
-    advance(1.05);
-    EXPECT_NEAR(scene()->scaleY(), 0.9f, 1e-4);
+    EXPECT_NEAR(layout().bannerHeight, 113.6f, 1e-3) << "the game is fitted above the banner";
 
     callFromHostThread("resetviewscale1");
     frames(1);
     EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), 1.0f);
-    advance(1.05);
-    EXPECT_NEAR(scene()->scaleY(), 1.0f, 1e-4);
+    EXPECT_FLOAT_EQ(layout().bannerHeight, 0) << "the whole window again";
 }
 
 // The close counts from when the main thread takes it, not from when the host reported it.
 TEST_F(JniGame, AnInterstitialsCloseFromTheHostsThreadRestartsTheInterval) {
     ASSERT_TRUE(startScene("Main_Scrren"));
     AdNetwork* ads = AdNetwork::getInstance();
-    double clock = 100;
+    double clock = 75;
     ads->setClock([&clock] { return clock; });
+    ads->initServices();                          // the first interstitial waits a whole interval
+    ASSERT_TRUE(runner().start("Light_Repair"));  // and a level
+    newCalls();
+    clock = 100;
     recorder_->answer("appLovinFills", true);
     ads->showFullAd();
     EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
@@ -118,6 +123,36 @@ TEST_F(JniGame, AnInterstitialsCloseFromTheHostsThreadRestartsTheInterval) {
     clock = 150;
     ads->showFullAd();
     EXPECT_EQ(newCalls(), (Strings{"showInterstitial APPLOVIN"}));
+}
+
+// The game is made for children: the activity hears so when the splash starts the services, before
+// the first banner is asked for; the linked services are told the same.
+TEST_F(JniGame, TheActivityHearsTheAudienceIsChildrenBeforeAnyAdvertisement) {
+    struct Case {
+        bool childDirected;
+        const char* told;
+    };
+    struct Restore {
+        AdNetwork::Settings saved = AdNetwork::settings();
+        ~Restore() { AdNetwork::settings() = saved; }
+    } restore;
+    for (const Case& c : {Case{true, "setChildDirected true"}, Case{false, "setChildDirected false"}}) {
+        AdNetwork::settings().childDirected = c.childDirected;
+        seen_ = recorder_->calls().size();
+        ASSERT_TRUE(launch());
+        advance(3.2);  // the splash starts the services
+        const Strings calls = newCalls();
+        const auto told = std::find(calls.begin(), calls.end(), c.told);
+        ASSERT_NE(told, calls.end()) << c.told;
+        const auto banner = std::find(calls.begin(), calls.end(), "loadBanner APPLOVIN");
+        ASSERT_NE(banner, calls.end());
+        EXPECT_LT(told, banner) << "the audience is told first";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), c.told), 1);
+        const nlohmann::json ads = dump()["ads"];
+        EXPECT_EQ(ads["childDirected"], c.childDirected);
+        EXPECT_EQ(ads["told"]["ADMOB"]["childDirected"], c.childDirected);
+        EXPECT_EQ(ads["told"]["UNITY"]["childDirected"], c.childDirected);
+    }
 }
 
 TEST_F(JniGame, TheHostsNetworksGetTheirKeysFromTheGame) {
@@ -146,6 +181,8 @@ TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
     advance(0.85);
     newCalls();
     tapNode(panel->button(4));
+    EXPECT_TRUE(newCalls().empty()) << "sharing waits for a grown-up";
+    dialog_steps::passGate(*this);
     const std::string path = folder + "Saved_Image.png";
     EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -159,6 +196,7 @@ TEST_F(JniGame, BackKeyAndCameraReachTheActivityAndItsShareDoneFreesTheCamera) {
     EXPECT_TRUE(newCalls().empty()) << "no second share before the host is done";
     callFromHostThread("saveShareCallback");
     tapNode(panel->button(4));
+    dialog_steps::passGate(*this);
     EXPECT_EQ(newCalls(), (Strings{"showBusyIndicator", "sharePicture " + path}));
 }
 

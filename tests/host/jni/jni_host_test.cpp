@@ -48,8 +48,10 @@ class JniHostTest : public JvmTest {
     }
     // Arguments the signature asks for.
     static json argsFor(const HostMethod& m) {
-        return std::string(m.signature) == "(Ljava/lang/String;)V" ? json::array({"/data/Saved_Image.png"})
-                                                                   : json::array();
+        const std::string signature = m.signature;
+        if (signature == "(Ljava/lang/String;)V") return json::array({"/data/Saved_Image.png"});
+        if (signature == "(Z)V") return json::array({true});
+        return json::array();
     }
 
     std::unique_ptr<JniBridge> bridge_;
@@ -72,6 +74,8 @@ TEST_F(JniHostTest, EveryHostMethodReachesTheActivityWithItsArguments) {
          "sharePicture /data/user/0/files/Saved_Image.png"},
         {"showNetworkErrorMessage", json::array(), "showNetworkError"},
         {"isConnected", json::array(), "isConnected"},
+        {"setChildDirected", json::array({true}), "setChildDirected true"},
+        {"setChildDirected", json::array({false}), "setChildDirected false"},
         {"appLovinBannerLoad", json::array(), "loadBanner APPLOVIN"},
         {"appLovinBannerUnLoad", json::array(), "removeBanner APPLOVIN"},
         {"startAppBannerLoad", json::array(), "loadBanner STARTAPP"},
@@ -146,8 +150,11 @@ TEST_F(JniHostTest, TheSharePathCrossesAsTheSameCharacters) {
     const size_t before = recorder_->calls().size();
     host_->call("sharePhoto", json::array({42}));
     host_->call("sharePhoto", json::array());
+    host_->call("setChildDirected", json::array({"yes"}));
+    host_->call("setChildDirected", json::array({1}));
     EXPECT_EQ(recorder_->calls().size(), before);
     EXPECT_EQ(warningsWith("sharePhoto"), 2);
+    EXPECT_EQ(warningsWith("argument 1 of setChildDirected is not a boolean"), 2);
 }
 
 TEST_F(JniHostTest, AHostClassWithoutSomeMethodsSkipsThemAndWarnsOncePerName) {
@@ -170,7 +177,7 @@ TEST_F(JniHostTest, AHostClassWithoutSomeMethodsSkipsThemAndWarnsOncePerName) {
     EXPECT_EQ(partialActivityCalls(),
               (Strings{"showExitPop", "sharePhoto /data/Saved_Image.png", "showApplovinFullAd", "showExitPop",
                        "sharePhoto /data/Saved_Image.png", "showApplovinFullAd"}));
-    EXPECT_EQ(warningsWith("has no static method"), 8) << "the eight missing names, once each";
+    EXPECT_EQ(warningsWith("has no static method"), 9) << "the nine missing names, once each";
     EXPECT_EQ(warningsWith("has no static method isConnected ()Z"), 1);
     EXPECT_EQ(callFromHostThread("partialVolumeOff"), "") << "the native it declares is the game's";
 

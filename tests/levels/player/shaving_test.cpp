@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/screen_fit.h"
 #include "common/done_mark.h"
 #include "common/helper_class.h"
 #include "common/parking.h"
 #include "common/setting_panel.h"
+#include "engine/core/stage.h"
 #include "engine/fx/particle_system.h"
 #include "engine/gfx/render_target.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
+#include "host/host_interface.h"
 #include "levels/player/shaving_selection.h"
 #include "levels/player/shaving_tables.h"
 #include "levels/player/shaving_view.h"
@@ -914,25 +917,40 @@ INSTANTIATE_TEST_SUITE_P(Windows, ShavingOnScreen,
                          ::testing::Values(eng::Size{640, 1136}, eng::Size{1080, 2340},
                                            eng::Size{1536, 2048}));
 
-// ---- The banner squeeze -------------------------------------------------------------------------
+// ---- Under a banner -----------------------------------------------------------------------------
 
-// A redraw of the erasable layer unsqueezes the scene and gives it the stored banner squeeze back
-// when there is one; a ratio of 0 would make the scene vanish and is left alone.
-class ShavingSqueeze : public ShavingTest, public ::testing::WithParamInterface<std::pair<float, float>> {};
+// A redraw of the erasable layer leaves the scene where the screen fitting put it above a banner:
+// one that came before the scene was built, or while it was on screen (at a long phone's size,
+// where the scene on screen is shown a little smaller to fit).
+class ShavingUnderABanner : public ShavingTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ShavingSqueeze, ARedrawRestoresTheStoredBannerSqueeze) {
-    const auto [stored, expected] = GetParam();
-    startShaving(1);
-    EXPECT_FLOAT_EQ(scene()->scaleY(), 1.0f) << "a new scene starts unsqueezed";
-    store().setFloat("AdScaleRatio", stored);
-    store().flush();
+TEST_P(ShavingUnderABanner, ARedrawLeavesTheScenePlaced) {
+    const bool cameDuringTheLevel = GetParam();
+    options().windowSize = {1080, 2340};
+    auto bannerComes = [this] {
+        AppActivity::resetviewscale(120);  // window pixels
+        frames(1);
+        ASSERT_NEAR(layout().bannerHeight, 120, 0.01f);
+    };
+    if (cameDuringTheLevel) {
+        startShaving(1);
+        bannerComes();
+    } else {
+        ASSERT_TRUE(startScene("Shaving_Selection"));
+        bannerComes();
+        play().chooseCricketer(1);
+    }
+    const Vec2 gameEdge = view()->playLayer()->convertToWorldSpace({0, 0});
+    const float scale = scene()->scaleX();
+    EXPECT_FLOAT_EQ(scene()->scaleY(), scale);
+    EXPECT_LE(eng::Stage::shared().worldToPixel(gameEdge).y, 2340 - 120 + 0.01f)
+        << "the game's bottom edge is above the banner";
     play().rubCheckpoints(1);
     ASSERT_EQ(step(), Step::Foam);
-    EXPECT_FLOAT_EQ(scene()->scaleY(), expected);
-    EXPECT_FLOAT_EQ(scene()->scaleX(), 1.0f);
-    EXPECT_EQ(view()->playLayer()->position(), (Vec2{0, 0})) << "the play layer is back in its place";
+    EXPECT_EQ(view()->playLayer()->convertToWorldSpace({0, 0}), gameEdge);
+    EXPECT_FLOAT_EQ(scene()->scaleX(), scale);
+    EXPECT_FLOAT_EQ(scene()->scaleY(), scale);
+    EXPECT_FLOAT_EQ(store().floatFor("AdScaleRatio"), 1 - 120 / 2340.0f) << "kept for whoever reads it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, ShavingSqueeze,
-                         ::testing::Values(std::pair{0.9f, 0.9f}, std::pair{1.0f, 1.0f},
-                                           std::pair{0.0f, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(Banners, ShavingUnderABanner, ::testing::Bool());

@@ -400,4 +400,32 @@ TEST_F(MakingTest, CoffeeToppingsComeFirstAndTheNextButtonSwapsThemForTheCupsOnc
     EXPECT_EQ(store().intFor("Which_Phase_Done_9"), 1);
 }
 
+// Taking the water jug opens the machine's lid; it stays open through the milk and shuts only once
+// the powder is in, in both drinks.
+TEST_F(MakingTest, TheLidStaysOpenUntilThePowderIsIn) {
+    constexpr Vec2 kLidOpen{310, 729}, kLidShut{241, 729};
+    struct Pour {
+        Vec2 from;
+        Step next;
+        Vec2 lid;
+    };
+    const Pour pours[] = {{kWaterJug, Step::Milk, kLidOpen},
+                          {kMilk, Step::Powder, kLidOpen},
+                          {kPowder, Step::GlassToMachine, kLidShut}};
+    for (const char* drink : {"Tea_View", "Coffe_View"}) {
+        SCOPED_TRACE(drink);
+        start(drink);
+        play().makeTo(Step::Water);
+        EXPECT_EQ(named("machine_lid")->position(), kLidShut);
+        for (const Pour& p : pours) {
+            SCOPED_TRACE(static_cast<int>(p.next));
+            play().carry(p.from, kPourGlow);
+            ASSERT_EQ(layer_->step(), p.next);
+            advance(3.6);  // the pour is over and the next object in
+            EXPECT_EQ(named("machine_lid")->position(), p.lid);
+            EXPECT_EQ(named("machine_lid")->numberOfRunningActions(), 0);
+        }
+    }
+}
+
 }  // namespace

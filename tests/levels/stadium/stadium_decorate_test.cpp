@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "common/decoration_panel.h"
@@ -9,6 +10,7 @@
 #include "engine/core/input.h"
 #include "engine/core/stage.h"
 #include "engine/fx/particle_system.h"
+#include "engine/gfx/draw_list.h"
 #include "engine/gfx/sprite.h"
 #include "engine/ui/scroll_view.h"
 #include "levels/stadium/stadium_decorate.h"
@@ -191,6 +193,33 @@ TEST_F(StadiumDecorateTest, ButtonOneIsOnTopAndTheCurrentButtonDoesNothing) {
     drag(designCentre(deco().button(3)), designCentre(deco().button(3)) + Vec2{0, -200});
     EXPECT_EQ(deco().column()->contentOffset(), offset);
     EXPECT_EQ(deco().currentCategory(), 0);
+}
+
+// The ground's layers as drawn: decorations 1 to 6 under the pitch, decoration 7 over it, from the
+// start and still once every category has its item.
+TEST_F(StadiumDecorateTest, SixDecorationsDrawUnderThePitchAndTheSeventhOverIt) {
+    start();
+    auto expectLayers = [&] {
+        std::vector<eng::DrawItem> drawn;
+        eng::collectDrawList(*scene(), eng::Affine{}, drawn);
+        auto placeOf = [&](const eng::Node* node) {
+            for (size_t i = 0; i < drawn.size(); ++i)
+                if (drawn[i].node == node) return static_cast<int>(i);
+            return -1;
+        };
+        const int pitch = placeOf(scene_->pitch());
+        ASSERT_GE(pitch, 0) << "the pitch is drawn";
+        for (int c = 0; c < 7; ++c) {
+            const int at = placeOf(deco().targetOf(c));
+            ASSERT_GE(at, 0) << "decoration " << c + 1 << " is drawn";
+            EXPECT_EQ(at < pitch, c < 6)
+                << "decoration " << c + 1 << " at " << at << ", the pitch at " << pitch;
+        }
+    };
+    expectLayers();
+    play().decorateGround();
+    ASSERT_FALSE(HasFatalFailure());
+    expectLayers();
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/globals.h"
+#include "common/helper_class.h"
 #include "engine/core/node.h"
 #include "engine/core/stage.h"
+#include "engine/gfx/sprite.h"
 #include "levels/workshop/bat_maker_two.h"
 #include "tests/levels/workshop/workshop_fixture.h"
 
@@ -241,5 +243,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Stroke{Step::HandleOutline, "handle_pencil", "BM_2_Handle_Pencil_Ani_%d.png", 26, 0.15},
                       Stroke{Step::HandleCut, "handle_cutter", "BM_2_Handle_Cutter_Ani_%d.png", 18, 0.2}),
     [](const auto& info) { return std::string(info.param.sprite); });
+
+// The glow shows where each step's wood or tool goes: it stands at the step's place the moment the
+// object is taken, and the object let down on the glow as drawn does the step's work.
+TEST_F(BatMakerTwoTest, EachGlowStandsAtItsStepsPlaceAndADropOnItWorks) {
+    pastStartLock();
+    eng::Node* glow = layer_->hintLayer()->hintGlow();
+    for (const Move& m : kMoves) {
+        SCOPED_TRACE(static_cast<int>(m.step));
+        ASSERT_EQ(layer_->step(), m.step);
+        down(play().from(m.tool));
+        ASSERT_NE(layer_->dragMode(), Bat_Maker_Two::Drag::None);
+        EXPECT_TRUE(glow->isVisible());
+        EXPECT_EQ(glow->position(), m.glow);
+        const Vec2 drawn = designCentre(glow);
+        EXPECT_NEAR(drawn.x, m.glow.x, 0.5f);
+        EXPECT_NEAR(drawn.y, m.glow.y, 0.5f);
+        move(drawn - kCarry);
+        up(drawn - kCarry);
+        ASSERT_NE(layer_->step(), m.step) << "a drop on the glow as drawn did nothing";
+        advance(m.settle);
+    }
+    EXPECT_EQ(layer_->step(), Step::HandOver);
+}
 
 }  // namespace

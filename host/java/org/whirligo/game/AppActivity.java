@@ -46,6 +46,11 @@ public final class AppActivity {
         return a != null && a.openLink(url);
     }
 
+    public static void setChildDirected(boolean childDirected) {
+        HostActivity a = activity;
+        if (a != null) a.setChildDirected(childDirected);
+    }
+
     public static void appLovinBannerLoad() {
         HostActivity a = activity;
         if (a != null) a.loadBanner(HostActivity.Network.APPLOVIN);

@@ -29,6 +29,12 @@ public interface HostActivity {
     enum Network { APPLOVIN, STARTAPP }
 
     /**
+     * Whether every request of the host's networks is to be marked as meant for children (their
+     * child-directed and family settings). The game says so before it asks for any advertisement.
+     */
+    void setChildDirected(boolean childDirected);
+
+    /**
      * Shows a banner; reports its height through {@link AppActivity#resetviewscale} or its failure
      * through {@link AppActivity#failedToLoadBanner}.
      */

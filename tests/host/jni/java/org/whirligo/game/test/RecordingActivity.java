@@ -89,6 +89,11 @@ public final class RecordingActivity implements HostActivity {
     }
 
     @Override
+    public void setChildDirected(boolean childDirected) {
+        record("setChildDirected", childDirected);
+    }
+
+    @Override
     public void loadBanner(Network network) {
         record("loadBanner", network);
     }
