@@ -48,14 +48,16 @@ cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::
     bool all = !valid_ || scene != lastScene_ || toDevice != lastToDevice_;
     lastToDevice_ = toDevice;
     const blit::Clip whole{0, 0, width, height};
+    surveyOverlay(toDevice, width, height);
     std::vector<blit::Clip> areas = repaint(scene, toDevice, all, whole);
     valid_ = true;
     lastScene_ = scene;
 
     // The fade and the overlay are laid over the scene's own frame, not a copy of it (a frame's
-    // worth of memory less), and what they cover is drawn again in the next frame.
+    // worth of memory less): the overlay where the scene was drawn again, the fade over all of it,
+    // which the next frame draws again.
     const bool coveredBefore = !covered_.empty();
-    covered_ = compose(toDevice, width, height);
+    covered_ = compose(toDevice, areas, whole);
     if (scene_ != lastGiven_ || coveredBefore || !covered_.empty()) areas.assign(1, whole);
     lastGiven_ = scene_;
     if (changed) *changed = std::move(areas);
@@ -122,6 +124,8 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     } else {
         tiles_.clear();
         changed = compareFrames(before_, now_, survey_, toDevice, tiles_);
+        // Where the overlay changed, the scene under it is drawn again before the overlay is.
+        compareFrames(overlayBefore_, overlayNow_, overlaySurvey_, toDevice, tiles_);
         if (!covered_.empty()) tiles_.mark(covered_);
         areas = tiles_.areas();
     }
@@ -144,26 +148,34 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     return areas;
 }
 
-blit::Clip Renderer::compose(const Affine& toDevice, int width, int height) {
+void Renderer::surveyOverlay(const Affine& toDevice, int width, int height) {
     Stage& st = Stage::shared();
+    overlayBefore_.swap(overlayNow_);
+    overlayNow_.clear();
+    if (st.hasOverlayNodes())
+        overlaySurvey_.take(st.overlay(), Affine::identity(), toDevice, width, height, false, overlayNow_);
+}
+
+blit::Clip Renderer::compose(const Affine& toDevice, const std::vector<blit::Clip>& areas,
+                             const blit::Clip& whole) {
     blit::Clip covered;
-    if (st.fadeAmount() > 0) {
+    if (Stage::shared().fadeAmount() > 0) {
         applyFade(scene_, scene_);
-        covered = {0, 0, width, height};
+        covered = whole;
     }
-    if (st.hasOverlayNodes() && overlayDraws(toDevice, width, height)) {
+    if (!overlayNow_.entries.empty()) {
         cairo_t* out = cairo_create(scene_);
-        covered = join(covered, drawTree(out, st.overlay(), Affine::identity(), toDevice));
+        Painter painter(out, toDevice, overlaySurvey_);
+        if (!covered.empty()) {
+            painter.paint(overlayNow_.entries, whole, Painter::Below::kept());
+        } else {
+            for (const blit::Clip& area : areas)
+                painter.paint(overlayNow_.entries, area, Painter::Below::kept());
+        }
         cairo_destroy(out);
         cairo_surface_flush(scene_);
     }
     return covered;
-}
-
-bool Renderer::overlayDraws(const Affine& toDevice, int width, int height) {
-    DrawnFrame drawn;
-    survey_.take(Stage::shared().overlay(), Affine::identity(), toDevice, width, height, false, drawn);
-    return !drawn.entries.empty();
 }
 
 bool Renderer::checkLastFrame(std::string* difference) {

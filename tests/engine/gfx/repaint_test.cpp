@@ -239,6 +239,26 @@ TEST_P(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     EXPECT_EQ(update(), 0);
 }
 
+// The nodes above every scene (a banner, a dialog) are drawn again only where they or the scene
+// under them changed: a still banner costs nothing.
+TEST_P(RepaintTest, TheOverlayIsDrawnAgainOnlyWhereItOrTheSceneUnderItChanged) {
+    build();
+    Sprite* banner = Stage::shared().overlay().addChild(Sprite::create("plank.png"));
+    banner->setPosition(50, 44);
+    update();
+    EXPECT_EQ(update(), 0) << "a still overlay";
+    ball->setRotation(40);  // under the banner
+    EXPECT_GT(update(), 0);
+    banner->setPosition(70, 20);
+    const double moved = update();
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 0.5) << "only where it was and is";
+    banner->removeFromParent();
+    Stage::shared().step();
+    EXPECT_GT(update(), 0) << "the scene where it was";
+    EXPECT_EQ(update(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, RepaintTest, ::testing::Values(1.0f, 2.25f, 115 / 128.0f));
 
 class PictureTilesTest : public testing::GfxTest {};
