@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/stage.h"
 #include "engine/gfx/draw_state.h"
 #include "engine/gfx/scaled_pictures.h"
 
@@ -156,6 +157,10 @@ Rect DrawContext::opaqueCover(const Picture& picture, bool flipX, bool flipY) co
     if (!wholePixelShift(m)) return {};
     return {std::round(m.tx), std::round(m.ty), static_cast<float>(picture.trimWidth()),
             static_cast<float>(picture.trimHeight())};
+}
+
+bool DrawContext::notInYet(const Picture& picture) {
+    return picture.isPending() && Stage::shared().isRealTime();
 }
 
 Rect DrawContext::keptRect(const Picture& picture, bool flipX, bool flipY) {

@@ -76,6 +76,10 @@ class DrawContext {
     // Only the kept texels `part` of the picture (measured from the kept pixels' top-left), drawn as
     // drawPicture would draw the whole, edges into transparency where the part is cut.
     void drawPicturePart(const Picture& picture, const blit::Clip& part);
+    // A picture whose pixels are still on their way, in real time: its node draws nothing this frame
+    // rather than wait for a worker. On simulated time it is waited for, so that what a run draws
+    // never depends on a worker's speed.
+    static bool notInYet(const Picture& picture);
     // The rectangle of node space the picture's kept pixels cover, drawn as drawPicture would.
     static Rect keptRect(const Picture& picture, bool flipX = false, bool flipY = false);
     // Where in device pixels the picture, drawn now as drawPicture would, hides whatever is below

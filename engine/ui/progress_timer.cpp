@@ -141,7 +141,8 @@ void ProgressTimer::drawClipped(DrawContext& ctx, Size s) const {
 }
 
 bool ProgressTimer::drawState(DrawState& state) const {
-    if (!picture_ || percent_ <= 0 || picture_->trimWidth() == 0) return false;
+    if (!picture_ || percent_ <= 0 || DrawContext::notInYet(*picture_) || picture_->trimWidth() == 0)
+        return false;
     state.add(picture_->serial());
     state.add(flipX_);
     state.add(flipY_);
