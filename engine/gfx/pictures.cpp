@@ -35,8 +35,13 @@ struct Cache {
     std::size_t budget = Pictures::kDefaultBudget;
     std::size_t bytes = 0;  // pixels of every cached picture
     std::uint64_t uses = 0;
-    // Photos still being written, by path: a request for one that is not cached waits for its file.
-    std::unordered_map<std::string, Workers::JobPtr> saving;
+    // Photos still being written, by path, with their pixels: a request for one that is not cached
+    // is given them again rather than wait for the file.
+    struct Saving {
+        Workers::JobPtr job;
+        std::shared_ptr<cairo_surface_t> pixels;
+    };
+    std::unordered_map<std::string, Saving> saving;
     // Pictures that could not be read, as their placeholders: never read again until the file is
     // rewritten or the folder changes.
     std::unordered_map<std::string, PicturePtr> failed;
@@ -83,6 +88,9 @@ void rememberFailed(const std::string& name, PicturePtr placeholder) {
     }
     c.failed[name] = std::move(placeholder);
 }
+
+// A photo's pixels as the picture its file reads back as, made by a worker.
+PicturePtr photoOf(std::shared_ptr<cairo_surface_t> pixels, const std::string& path);
 
 PicturePtr placeholderFor(const std::string& name, const std::string& path, const std::string& why) {
     log::warnOnce("picture:" + name,
@@ -227,10 +235,11 @@ PicturePtr Pictures::get(const std::string& name) {
     }();
     (void)releasesLargeBlocks;
     if (auto saving = c.saving.find(name); saving != c.saving.end()) {
-        // A photo let go while its file is written: the file, once whole, is the photo.
-        Workers::JobPtr job = saving->second;
-        job->wait();
-        c.saving.erase(name);
+        // A photo let go while its file is written: the pixels being written are what the file will
+        // hold, made a picture again by a worker, not read back once the file is whole.
+        PicturePtr photo = photoOf(saving->second.pixels, name);
+        put(name, photo);
+        return photo;
     }
     std::size_t counted = 0;
     PicturePtr p = load(name, &counted);
@@ -319,6 +328,31 @@ struct Written {
     std::string why;
 };
 
+PicturePtr photoOf(std::shared_ptr<cairo_surface_t> pixels, const std::string& path) {
+    auto decoded = std::make_shared<Decoded>();
+    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
+    const bool trim = cache().trim;
+    const int w = cairo_image_surface_get_width(pixels.get()),
+              h = cairo_image_surface_get_height(pixels.get());
+    Workers::JobPtr picturing = Stage::shared().workers().post(
+        [decoded, pixels, path, trim] {
+            decoded->picture = Picture::fromSurface(asReadBack(pixels.get()), path, trim);
+        },
+        [shown, path] {
+            if (auto p = shown->lock()) Pictures::settled(path, p);
+        },
+        Workers::Purpose::ForDrawing);
+    auto picture = Picture::pending(
+        path, w, h,
+        [picturing, decoded]() -> std::shared_ptr<Picture> {
+            picturing->wait();
+            return std::move(decoded->picture);
+        },
+        false);
+    *shown = picture;
+    return picture;
+}
+
 }  // namespace
 
 void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& path,
@@ -357,33 +391,14 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
         return;
     }
     cairo_surface_flush(copy.get());
-    const int w = cairo_image_surface_get_width(copy.get()), h = cairo_image_surface_get_height(copy.get());
     Cache& c = cache();
 
     // The picture first, so that whatever shows the photo next shows this one.
-    auto decoded = std::make_shared<Decoded>();
-    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
-    const bool trim = c.trim;
-    Workers::JobPtr picturing =
-        workers.post([decoded, copy, path,
-                      trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
-                     [shown, path] {
-                         if (auto p = shown->lock()) Pictures::settled(path, p);
-                     },
-                     Workers::Purpose::ForDrawing);
-    auto picture = Picture::pending(
-        path, w, h,
-        [picturing, decoded]() -> std::shared_ptr<Picture> {
-            picturing->wait();
-            return std::move(decoded->picture);
-        },
-        false);
-    *shown = picture;
-    put(path, picture);
+    put(path, photoOf(copy, path));
 
     // Then the file, after any earlier save to the same path, so that the last photo taken wins.
     Workers::JobPtr before;
-    if (auto it = c.saving.find(path); it != c.saving.end()) before = it->second;
+    if (auto it = c.saving.find(path); it != c.saving.end()) before = it->second.job;
     auto written = std::make_shared<Written>();
     Workers::JobPtr writing = workers.post(
         [copy, path, written, before] {
@@ -392,12 +407,12 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
         },
         [written, path, done] {
             Cache& cc = cache();
-            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second->finished())
+            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second.job->finished())
                 cc.saving.erase(it);
             if (!written->ok) log::warn("cannot save %s: %s", path.c_str(), written->why.c_str());
             if (done) done(written->ok);
         });
-    c.saving[path] = writing;
+    c.saving[path] = {writing, std::move(copy)};
 }
 
 void Pictures::setBudget(std::size_t bytes) {

@@ -180,7 +180,8 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
     EXPECT_EQ(shown->width(), 16);
     EXPECT_EQ(std::ifstream(dir / "photo.png").get(), 'a') << "the older file still whole";
     Pictures::clear();
-    PicturePtr again = Pictures::get(path);  // not cached any more: waits for the file
+    PicturePtr again = Pictures::get(path);  // not cached any more, and its file not written yet
+    EXPECT_EQ(std::ifstream(dir / "photo.png").get(), 'a') << "not waited for (held, it would run here)";
     EXPECT_EQ(calls, 0) << "the result comes through the task queue";
     workers().hold(false);
     workers().waitIdle();
