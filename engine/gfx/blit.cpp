@@ -424,6 +424,23 @@ long fixed(double v) {
 // The two texel rows a row of pixels falls between, mixed with the lower one's weight `wy` (0..255)
 // for texel columns [from, to] (`mix` is indexed by column); rows or columns outside the picture
 // (null rows) are transparent.
+#if defined(__SSE2__)
+// Four pixels of `p0` and `p1` mixed channel by channel, the second weighing `wLow` (0..256 in each
+// 16-bit lane) in the first two pixels and `wHigh` in the last two.
+inline __m128i mixFour(__m128i p0, __m128i p1, __m128i wLow, __m128i wHigh) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    __m128i lo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), _mm_sub_epi16(full, wLow)),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), wLow)),
+                       8);
+    __m128i hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p0, zero), _mm_sub_epi16(full, wHigh)),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(p1, zero), wHigh)),
+                       8);
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
 void mixRows(const Bilinear& b, const u32* r0, const u32* r1, u32 wy, long from, long to, u32* mix) {
     long first = std::max(from, 0L), last = std::min(to, static_cast<long>(b.w) - 1);
     for (long k = from; k < first; ++k) mix[k] = 0;
@@ -431,18 +448,11 @@ void mixRows(const Bilinear& b, const u32* r0, const u32* r1, u32 wy, long from,
     long k = first;
 #if defined(__SSE2__)
     if (r0 && r1) {
-        const __m128i zero = _mm_setzero_si128(), w1 = _mm_set1_epi16(static_cast<short>(wy)),
-                      w0 = _mm_set1_epi16(static_cast<short>(256 - wy));
+        const __m128i w1 = _mm_set1_epi16(static_cast<short>(wy));
         for (; k + 4 <= last + 1; k += 4) {
             __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k));
             __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k));
-            __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), w0),
-                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), w1)),
-                                        8);
-            __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p0, zero), w0),
-                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(p1, zero), w1)),
-                                        8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + k), _mm_packus_epi16(lo, hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + k), mixFour(p0, p1, w1, w1));
         }
     }
 #endif
@@ -453,7 +463,6 @@ void mixRows(const Bilinear& b, const u32* r0, const u32* r1, u32 wy, long from,
 void lerpColumns(const u32* mix, const Column* cols, size_t n, u32* out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
     for (; i + 4 <= n; i += 4) {
         const Column* c = cols + i;
         // Each column's two texels side by side, then the four left ones and the four right ones.
@@ -462,15 +471,7 @@ void lerpColumns(const u32* mix, const Column* cols, size_t n, u32* out) {
         __m128i left = _mm_unpacklo_epi64(ab, cd), right = _mm_unpackhi_epi64(ab, cd);
         __m128i wlo = _mm_set_epi64x(static_cast<long long>(c[1].w4), static_cast<long long>(c[0].w4));
         __m128i whi = _mm_set_epi64x(static_cast<long long>(c[3].w4), static_cast<long long>(c[2].w4));
-        __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(left, zero), _mm_sub_epi16(full, wlo)),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(right, zero), wlo)),
-            8);
-        __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(left, zero), _mm_sub_epi16(full, whi)),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(right, zero), whi)),
-            8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mixFour(left, right, wlo, whi));
     }
 #endif
     for (; i < n; ++i) {
@@ -487,18 +488,11 @@ void lerpRows(const u32* a, const u32* b, u32 w, size_t n, u32* out) {
     }
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), w1 = _mm_set1_epi16(static_cast<short>(w)),
-                  w0 = _mm_set1_epi16(static_cast<short>(256 - w));
+    const __m128i w1 = _mm_set1_epi16(static_cast<short>(w));
     for (; i + 4 <= n; i += 4) {
         __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), w0),
-                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), w1)),
-                                    8);
-        __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p0, zero), w0),
-                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(p1, zero), w1)),
-                                    8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mixFour(p0, p1, w1, w1));
     }
 #endif
     for (; i < n; ++i) out[i] = lerp(a[i], b[i], w);
