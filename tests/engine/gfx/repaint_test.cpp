@@ -20,25 +20,10 @@
 namespace eng {
 namespace {
 
+using testing::difference;
 using testing::Pixel;
 
 constexpr int kSize = 128;
-
-// The first pixel where two frames differ, or "" when they are the same.
-std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                          y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                          y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            if (ra[x] != rb[x]) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return {};
-}
 
 // A scene of kSize x kSize design points on a square screen of `scale` pixels a point: the design
 // size itself, a tall phone's scale and a tablet's (pictures drawn there at whole pixels of the

@@ -16,23 +16,8 @@
 namespace eng {
 namespace {
 
+using testing::difference;
 using testing::Pixel;
-
-// The first pixel where two surfaces of the same size differ, or "" when they are the same.
-std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                          y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                          y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            if (ra[x] != rb[x]) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return {};
-}
 
 class ScaledPicturesTest : public testing::GfxTest {};
 
