@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Records the scripted plays in tests/play from the levels' play-through tests: each test's input
 # (with the saved state it started from) becomes a runner script, followed by the check that the
-# play reached its end. Usage: scripts/record_plays.sh [BUILD_DIR]   (default: build)
+# play reached its end. Each play is then aimed at pictures (a tap on a button becomes `@Button.png`)
+# so that it replays on every screen of the benchmark's table, and is replayed on each of them with
+# every frame checked against the frame drawn whole.
+# Usage: scripts/record_plays.sh [BUILD_DIR]   (default: build)
 # A new level: add a row below (play name, test program, test, what the play shows, its last check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +22,8 @@ PLAYS=(
   "level_11|test_levels_trophy|TrophyCleanerTest.PlaysFromTheLevelListAndOpensTheLastLevel|level 11 (Trophy_Cleaner) until level 12 opens|expect key Which_Phase_Done_12 1"
   "level_12|test_levels_trophy|TrophyDecorateTest.PlaysFromTheLevelListToTheCompletionScreen|level 12 (Trophy_Decorate) to the completion screen|expect scene Game_Over_Scean"
 )
+# The screens every play must replay on (real_play_bench's table).
+SCREENS=(640x1136 768x1024 1080x2400 1440x3200)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for row in "${PLAYS[@]}"; do
@@ -30,10 +35,18 @@ for row in "${PLAYS[@]}"; do
   if [ -z "$recorded" ]; then echo "record_plays: $test recorded nothing (skipped or failed)" >&2; continue; fi
   {
     echo "# Scripted play of $what."
-    echo "# Recorded by scripts/record_plays.sh from the test $test;"
-    echo "# replayed by real_play_bench, which draws every frame."
+    echo "# Recorded by scripts/record_plays.sh from the test $test, aimed at pictures;"
+    echo "# replayed by real_play_bench on every screen of its table, drawing every frame."
     cat "$recorded"
     echo "$check"
-  } >"tests/play/$name.wgs"
-  echo "record_plays: tests/play/$name.wgs"
+  } >"$out/play.txt"
+  WG_ASSETS="$PWD/$build/assets" "$build/tests/aim_plays" "$out/play.txt" "tests/play/$name.wgs"
+  for screen in "${SCREENS[@]}"; do
+    rm -rf "$out/data"
+    if ! WG_ASSETS="$PWD/$build/assets" "$build/whirligo" --headless --check-frames --window "$screen" --data "$out/data" \
+      --script "tests/play/$name.wgs" >"$out/run.txt" 2>&1; then
+      echo "record_plays: tests/play/$name.wgs does not replay at $screen:" >&2
+      tail -1 "$out/run.txt" >&2
+    fi
+  done
 done

@@ -82,10 +82,6 @@ class Stage {
     bool isInTransition() const { return outgoing_ != nullptr || fadeTotal_ > 0 || holding_; }
     // A replacement waiting for background work (real time only).
     bool isHoldingReplacement() const { return holding_; }
-    // Pictures are on their way that the scene shown may draw: a front-end in real time keeps its
-    // last frame up rather than wait for a worker. Never while a replacement holds: the scene shown
-    // is then the old one, whose pictures are in.
-    bool picturesComing() const { return !holding_ && workers_.busy(Workers::Purpose::ForDrawing) > 0; }
     static constexpr double kLongestHold = 2.0;
     // During the first half of a fade: the scene that is fading out, still running.
     Scene* outgoingScene() const { return outgoing_.get(); }

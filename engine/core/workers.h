@@ -10,8 +10,8 @@
 // - `waitIdle` waits until every job posted so far has run: the stage calls it at the end of every
 //   frame unless it runs in real time, so that nothing a run shows depends on how fast a worker is.
 // - In real time nothing waits for a job but what asks: a job posted `ForDrawing` (a picture's
-//   pixels) is what a scene change holds for and what the window draws no frame without; any other
-//   job (a file written, memory let go) is waited for by nobody.
+//   pixels) is what a scene change holds for, and a picture still on its way is left out of the
+//   frames drawn meanwhile; any other job (a file written, memory let go) is waited for by nobody.
 // - The pool has one thread per processor the program may run on, less the main thread's, and at
 //   least one; they run at a lower priority than the main thread, so that a frame never gives way
 //   to them.

@@ -126,7 +126,7 @@ Vec2 ParticleSystem::Placer::operator()(const Particle& p) const {
 
 bool ParticleSystem::drawState(DrawState& state) const {
     const auto& particles = emitter_.particles();
-    if (particles.empty()) return false;
+    if (particles.empty() || (texture_ && DrawContext::notInYet(*texture_))) return false;
     state.add(additive_);
     state.add(texture_ ? texture_->serial() : 0);
     // The texture's height to width: a particle's box must hold its turned texture.

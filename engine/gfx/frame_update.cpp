@@ -10,6 +10,7 @@
 #include "engine/gfx/frame_comparison.h"
 #include "engine/gfx/painter.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -40,22 +41,49 @@ std::optional<PixelDifference> firstDifference(cairo_surface_t* a, cairo_surface
 cairo_surface_t* Renderer::updateFrame(int width, int height, std::vector<blit::Clip>* changed) {
     width = std::max(1, width);
     height = std::max(1, height);
+    ScaledPictures::beginFrame();
     fitTo(width, height);
     Scene* scene = Stage::shared().sceneToDraw();
     Affine toDevice = worldToSurface(width, height);
     bool all = !valid_ || scene != lastScene_ || toDevice != lastToDevice_;
     lastToDevice_ = toDevice;
     const blit::Clip whole{0, 0, width, height};
+    surveyOverlay(toDevice, width, height);
     std::vector<blit::Clip> areas = repaint(scene, toDevice, all, whole);
     valid_ = true;
     lastScene_ = scene;
 
-    cairo_surface_t* given = compose(toDevice, width, height);
-    // What the last call gave was another picture, or one laid over the scene: all of it is new.
-    if (given != lastGiven_ || given == output_) areas.assign(1, whole);
-    lastGiven_ = given;
+    // The fade and the overlay are laid over the scene's own frame, not a copy of it (a frame's
+    // worth of memory less): the overlay where the scene was drawn again, the fade over all of it,
+    // which the next frame draws again.
+    const bool coveredBefore = !covered_.empty();
+    covered_ = compose(toDevice, areas, whole);
+    if (scene_ != lastGiven_ || coveredBefore || !covered_.empty()) areas.assign(1, whole);
+    lastGiven_ = scene_;
     if (changed) *changed = std::move(areas);
-    return given;
+    prepareIncoming(toDevice, width, height);
+    return scene_;
+}
+
+void Renderer::prepareIncoming(const Affine& toDevice, int width, int height) {
+    Stage& st = Stage::shared();
+    Scene* next = st.runningScene();
+    if (!next || next == st.sceneToDraw() || ScaledPictures::screenScale() == 1) return;
+    if (!dry_) dry_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(dry_);
+    DrawContext ctx(cr, toDevice);
+    // The frame's size, but nothing of it to draw into.
+    const blit::Canvas nowhere{
+        cairo_image_surface_get_data(dry_), cairo_image_surface_get_stride(dry_), width, height, {}};
+    ctx.setDirect(&nowhere);
+    ctx.setPreparing(true);
+    collectDrawList(*next, Affine::identity(), incoming_);
+    for (const DrawItem& item : incoming_) {
+        if (item.opacity <= 0) continue;
+        ctx.setNode(item.world, item.opacity);
+        item.node->drawSelf(ctx);
+    }
+    cairo_destroy(cr);
 }
 
 void Renderer::fitTo(int width, int height) {
@@ -63,9 +91,8 @@ void Renderer::fitTo(int width, int height) {
         cairo_image_surface_get_height(scene_) == height)
         return;
     if (scene_) cairo_surface_destroy(scene_);
-    if (output_) cairo_surface_destroy(output_);
-    output_ = nullptr;
     scene_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    covered_ = {};
     tiles_.resize(width, height);
     valid_ = false;
     lastGiven_ = nullptr;
@@ -97,6 +124,9 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     } else {
         tiles_.clear();
         changed = compareFrames(before_, now_, survey_, toDevice, tiles_);
+        // Where the overlay changed, the scene under it is drawn again before the overlay is.
+        compareFrames(overlayBefore_, overlayNow_, overlaySurvey_, toDevice, tiles_);
+        if (!covered_.empty()) tiles_.mark(covered_);
         areas = tiles_.areas();
     }
     size_t still = still_.follow({.entries = now_.entries,
@@ -105,7 +135,8 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
                                   .survey = survey_,
                                   .worldToDevice = toDevice,
                                   .width = whole.x1,
-                                  .height = whole.y1});
+                                  .height = whole.y1,
+                                  .keep = StillPart::worthKeeping()});
     Painter painter(cr, toDevice, survey_);
     Painter::Below below = still > 0 ? Painter::Below::copyOf(still_.picture()) : Painter::Below::black();
     repainted_ = 0;
@@ -117,25 +148,34 @@ std::vector<blit::Clip> Renderer::repaintScene(cairo_t* cr, Scene& scene, const 
     return areas;
 }
 
-cairo_surface_t* Renderer::compose(const Affine& toDevice, int width, int height) {
+void Renderer::surveyOverlay(const Affine& toDevice, int width, int height) {
     Stage& st = Stage::shared();
-    bool overlay = st.hasOverlayNodes() && overlayDraws(toDevice, width, height);
-    if (st.fadeAmount() <= 0 && !overlay) return scene_;
-    if (!output_) output_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    applyFade(output_, scene_);
-    if (overlay) {
-        cairo_t* out = cairo_create(output_);
-        drawTree(out, st.overlay(), Affine::identity(), toDevice);
-        cairo_destroy(out);
-        cairo_surface_flush(output_);
-    }
-    return output_;
+    overlayBefore_.swap(overlayNow_);
+    overlayNow_.clear();
+    if (st.hasOverlayNodes())
+        overlaySurvey_.take(st.overlay(), Affine::identity(), toDevice, width, height, false, overlayNow_);
 }
 
-bool Renderer::overlayDraws(const Affine& toDevice, int width, int height) {
-    DrawnFrame drawn;
-    survey_.take(Stage::shared().overlay(), Affine::identity(), toDevice, width, height, false, drawn);
-    return !drawn.entries.empty();
+blit::Clip Renderer::compose(const Affine& toDevice, const std::vector<blit::Clip>& areas,
+                             const blit::Clip& whole) {
+    blit::Clip covered;
+    if (Stage::shared().fadeAmount() > 0) {
+        applyFade(scene_, scene_);
+        covered = whole;
+    }
+    if (!overlayNow_.entries.empty()) {
+        cairo_t* out = cairo_create(scene_);
+        Painter painter(out, toDevice, overlaySurvey_);
+        if (!covered.empty()) {
+            painter.paint(overlayNow_.entries, whole, Painter::Below::kept());
+        } else {
+            for (const blit::Clip& area : areas)
+                painter.paint(overlayNow_.entries, area, Painter::Below::kept());
+        }
+        cairo_destroy(out);
+        cairo_surface_flush(scene_);
+    }
+    return covered;
 }
 
 bool Renderer::checkLastFrame(std::string* difference) {

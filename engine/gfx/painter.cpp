@@ -37,7 +37,7 @@ void Painter::paint(const std::vector<Drawn>& entries, const blit::Clip& area, B
     cairo_rectangle(cr_, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     cairo_clip(cr_);
     // What lies under the last picture that hides all of the area is never seen: start there.
-    size_t first = lastHiding(entries, area, from, to);
+    size_t first = lastHiding(entries, area, from, to, canvas);
     if (first == kNone) {
         fill(area, below);
         first = from;
@@ -49,8 +49,10 @@ void Painter::paint(const std::vector<Drawn>& entries, const blit::Clip& area, B
     cairo_identity_matrix(cr_);
 }
 
-size_t Painter::lastHiding(const std::vector<Drawn>& entries, const blit::Clip& area, size_t from,
-                           size_t to) {
+size_t Painter::lastHiding(const std::vector<Drawn>& entries, const blit::Clip& area, size_t from, size_t to,
+                           const blit::Canvas& canvas) {
+    // Asked as the entry would be drawn: what hides depends on who draws it.
+    ctx_.setDirect(direct_ ? &canvas : nullptr);
     for (size_t e = to; e-- > from;) {
         const DrawItem& item = survey_.itemOf(entries[e]);
         if (item.clip >= 0 || !holds(entries[e].box, area)) continue;

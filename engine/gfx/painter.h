@@ -45,7 +45,8 @@ class Painter {
   private:
     static constexpr size_t kNone = SIZE_MAX;
     // The last of the entries [from, to) whose picture hides all of the area, or kNone.
-    size_t lastHiding(const std::vector<Drawn>& entries, const blit::Clip& area, size_t from, size_t to);
+    size_t lastHiding(const std::vector<Drawn>& entries, const blit::Clip& area, size_t from, size_t to,
+                      const blit::Canvas& canvas);
     void fill(const blit::Clip& area, Below below);
     void draw(const Drawn& entry, const blit::Clip& area, const blit::Canvas& canvas);
     void drawInStraightClip(const DrawItem& item, const blit::Clip& area, const blit::Canvas& canvas);

@@ -160,6 +160,7 @@ void Picture::settle() const {
     opaque_ = got->opaque_;
     surface_ = got->surface_;
     got->surface_ = nullptr;
+    scaled_ = std::move(got->scaled_);
 }
 
 Picture::~Picture() {

@@ -23,7 +23,9 @@
 
 namespace eng {
 
-class Picture {
+class ScaledCopy;
+
+class Picture : public std::enable_shared_from_this<Picture> {
   public:
     // Takes ownership of an image surface; converts it to ARGB32 and, if asked, trims it.
     static std::shared_ptr<Picture> fromSurface(cairo_surface_t* surface, std::string name, bool trim = true);
@@ -76,6 +78,11 @@ class Picture {
     // Bytes of pixels kept in memory.
     std::size_t bytes() const { return static_cast<std::size_t>(trimWidth()) * trimHeight() * 4; }
 
+    // A copy of the kept pixels at the screen's scale made with them (by the worker that decoded
+    // them), until the screen's pictures take it (see ScaledPictures).
+    void setScaledCopy(std::shared_ptr<const ScaledCopy> copy) { scaled_ = std::move(copy); }
+    std::shared_ptr<const ScaledCopy> takeScaledCopy() const { return std::move(settled().scaled_); }
+
     // Premultiplied 0xAARRGGBB at (x, y) from the bottom-left; 0 outside the picture.
     std::uint32_t pixel(int x, int y) const;
     std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(pixel(x, y) >> 24); }
@@ -100,6 +107,7 @@ class Picture {
     mutable int trimLeft_ = 0, trimTop_ = 0, trimWidth_ = 0, trimHeight_ = 0;
     mutable bool opaque_ = false;
     mutable cairo_surface_t* surface_ = nullptr;
+    mutable std::shared_ptr<const ScaledCopy> scaled_;
     mutable PixelSource pixels_;
     mutable bool mayFail_ = false;
 };

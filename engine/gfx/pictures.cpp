@@ -15,6 +15,7 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/picture_pack.h"
 #include "engine/gfx/png_file.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -34,8 +35,13 @@ struct Cache {
     std::size_t budget = Pictures::kDefaultBudget;
     std::size_t bytes = 0;  // pixels of every cached picture
     std::uint64_t uses = 0;
-    // Photos still being written, by path: a request for one that is not cached waits for its file.
-    std::unordered_map<std::string, Workers::JobPtr> saving;
+    // Photos still being written, by path, with their pixels: a request for one that is not cached
+    // is given them again rather than wait for the file.
+    struct Saving {
+        Workers::JobPtr job;
+        std::shared_ptr<cairo_surface_t> pixels;
+    };
+    std::unordered_map<std::string, Saving> saving;
     // Pictures that could not be read, as their placeholders: never read again until the file is
     // rewritten or the folder changes.
     std::unordered_map<std::string, PicturePtr> failed;
@@ -83,6 +89,9 @@ void rememberFailed(const std::string& name, PicturePtr placeholder) {
     c.failed[name] = std::move(placeholder);
 }
 
+// A photo's pixels as the picture its file reads back as, made by a worker.
+PicturePtr photoOf(std::shared_ptr<cairo_surface_t> pixels, const std::string& path);
+
 PicturePtr placeholderFor(const std::string& name, const std::string& path, const std::string& why) {
     log::warnOnce("picture:" + name,
                   "picture \"" + name + "\" is " + why + " at " + path + "; drawing a placeholder");
@@ -96,7 +105,7 @@ struct Decoded {
 };
 
 void decodeFile(const std::string& path, const std::string& name, int width, int height, bool trim,
-                Decoded& out) {
+                const ScaledPictures::Screen& screen, Decoded& out) {
     std::string bytes;
     if (!readRegularFile(path, kLargestFile, bytes, &out.why)) return;
     cairo_surface_t* s = decodePng(bytes, &out.why);
@@ -106,7 +115,10 @@ void decodeFile(const std::string& path, const std::string& name, int width, int
     if (out.picture->width() != width || out.picture->height() != height) {
         out.picture.reset();
         out.why = "changed while it was read";
+        return;
     }
+    // Its copy at the screen's scale comes with it, made here rather than in a frame.
+    out.picture->setScaledCopy(ScaledPictures::madeWith(*out.picture, screen));
 }
 
 PicturePtr load(const std::string& name, std::size_t* counted) {
@@ -119,6 +131,7 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
         !readPngSize(head, fileBytes, &width, &height, &why))
         return placeholderFor(name, path, why);
     const bool trim = cache().trim;
+    const ScaledPictures::Screen screen = ScaledPictures::screen();
     std::size_t kept = static_cast<std::size_t>(width) * height * 4;
     if (auto info = packInfo(head, path, name)) {
         width = info->width;
@@ -130,7 +143,9 @@ PicturePtr load(const std::string& name, std::size_t* counted) {
     auto decoded = std::make_shared<Decoded>();
     auto shown = std::make_shared<std::weak_ptr<const Picture>>();
     Workers::JobPtr job = Stage::shared().workers().post(
-        [decoded, path, name, width, height, trim] { decodeFile(path, name, width, height, trim, *decoded); },
+        [decoded, path, name, width, height, trim, screen] {
+            decodeFile(path, name, width, height, trim, screen, *decoded);
+        },
         [shown, name] {
             if (auto p = shown->lock()) Pictures::settled(name, p);
         },
@@ -175,16 +190,18 @@ std::string Pictures::pathOf(const std::string& name) {
 
 namespace {
 
-// Over the budget, the pictures that nothing shows any more go, the longest unused first; what the
-// running scene and the one coming in show stays, however much it is.
+// Over the budget, the pictures that nothing shows any more go, the longest unused first, with their
+// copies at the screen's scale; what the running scene and the one coming in show stays, however
+// much it is. The copies count too, and the budget grows by what the screen allows them.
 void keepWithinBudget(Cache& c) {
-    while (c.bytes > c.budget) {
+    while (c.bytes + ScaledPictures::bytes() > c.budget + ScaledPictures::allowance()) {
         auto oldest = c.pictures.end();
         for (auto it = c.pictures.begin(); it != c.pictures.end(); ++it) {
             if (it->second.picture.use_count() > 1) continue;
             if (oldest == c.pictures.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
         }
         if (oldest == c.pictures.end()) return;
+        ScaledPictures::forget(oldest->second.picture->serial());
         c.bytes -= oldest->second.bytes;
         c.pictures.erase(oldest);
     }
@@ -213,15 +230,16 @@ PicturePtr Pictures::get(const std::string& name) {
     static const bool releasesLargeBlocks = [] {
         // Pixels of pictures let go return to the system at once, so memory follows the cache;
         // without this the allocator keeps freed blocks of a size it has seen for later.
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024);
         return true;
     }();
     (void)releasesLargeBlocks;
     if (auto saving = c.saving.find(name); saving != c.saving.end()) {
-        // A photo let go while its file is written: the file, once whole, is the photo.
-        Workers::JobPtr job = saving->second;
-        job->wait();
-        c.saving.erase(name);
+        // A photo let go while its file is written: the pixels being written are what the file will
+        // hold, made a picture again by a worker, not read back once the file is whole.
+        PicturePtr photo = photoOf(saving->second.pixels, name);
+        put(name, photo);
+        return photo;
     }
     std::size_t counted = 0;
     PicturePtr p = load(name, &counted);
@@ -249,6 +267,7 @@ void Pictures::put(const std::string& name, PicturePtr picture) {
 
 void Pictures::settled(const std::string& name, const PicturePtr& picture) {
     picture->settle();
+    ScaledPictures::adopt(*picture);
     Cache& c = cache();
     auto it = c.pictures.find(name);
     if (it == c.pictures.end() || it->second.picture != picture) return;
@@ -309,6 +328,31 @@ struct Written {
     std::string why;
 };
 
+PicturePtr photoOf(std::shared_ptr<cairo_surface_t> pixels, const std::string& path) {
+    auto decoded = std::make_shared<Decoded>();
+    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
+    const bool trim = cache().trim;
+    const int w = cairo_image_surface_get_width(pixels.get()),
+              h = cairo_image_surface_get_height(pixels.get());
+    Workers::JobPtr picturing = Stage::shared().workers().post(
+        [decoded, pixels, path, trim] {
+            decoded->picture = Picture::fromSurface(asReadBack(pixels.get()), path, trim);
+        },
+        [shown, path] {
+            if (auto p = shown->lock()) Pictures::settled(path, p);
+        },
+        Workers::Purpose::ForDrawing);
+    auto picture = Picture::pending(
+        path, w, h,
+        [picturing, decoded]() -> std::shared_ptr<Picture> {
+            picturing->wait();
+            return std::move(decoded->picture);
+        },
+        false);
+    *shown = picture;
+    return picture;
+}
+
 }  // namespace
 
 void Pictures::saveInBackground(cairo_surface_t* surface, const std::string& path,
@@ -347,33 +391,14 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
         return;
     }
     cairo_surface_flush(copy.get());
-    const int w = cairo_image_surface_get_width(copy.get()), h = cairo_image_surface_get_height(copy.get());
     Cache& c = cache();
 
     // The picture first, so that whatever shows the photo next shows this one.
-    auto decoded = std::make_shared<Decoded>();
-    auto shown = std::make_shared<std::weak_ptr<const Picture>>();
-    const bool trim = c.trim;
-    Workers::JobPtr picturing =
-        workers.post([decoded, copy, path,
-                      trim] { decoded->picture = Picture::fromSurface(asReadBack(copy.get()), path, trim); },
-                     [shown, path] {
-                         if (auto p = shown->lock()) Pictures::settled(path, p);
-                     },
-                     Workers::Purpose::ForDrawing);
-    auto picture = Picture::pending(
-        path, w, h,
-        [picturing, decoded]() -> std::shared_ptr<Picture> {
-            picturing->wait();
-            return std::move(decoded->picture);
-        },
-        false);
-    *shown = picture;
-    put(path, picture);
+    put(path, photoOf(copy, path));
 
     // Then the file, after any earlier save to the same path, so that the last photo taken wins.
     Workers::JobPtr before;
-    if (auto it = c.saving.find(path); it != c.saving.end()) before = it->second;
+    if (auto it = c.saving.find(path); it != c.saving.end()) before = it->second.job;
     auto written = std::make_shared<Written>();
     Workers::JobPtr writing = workers.post(
         [copy, path, written, before] {
@@ -382,16 +407,20 @@ void Pictures::saveInBackground(std::shared_ptr<cairo_surface_t> copy, const std
         },
         [written, path, done] {
             Cache& cc = cache();
-            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second->finished())
+            if (auto it = cc.saving.find(path); it != cc.saving.end() && it->second.job->finished())
                 cc.saving.erase(it);
             if (!written->ok) log::warn("cannot save %s: %s", path.c_str(), written->why.c_str());
             if (done) done(written->ok);
         });
-    c.saving[path] = writing;
+    c.saving[path] = {writing, std::move(copy)};
 }
 
 void Pictures::setBudget(std::size_t bytes) {
     cache().budget = bytes;
+    keepWithinBudget(cache());
+}
+
+void Pictures::keepToBudget() {
     keepWithinBudget(cache());
 }
 
@@ -411,6 +440,7 @@ void Pictures::forget(const std::string& name) {
     Cache& c = cache();
     c.failed.erase(name);
     if (auto it = c.pictures.find(name); it != c.pictures.end()) {
+        ScaledPictures::forget(it->second.picture->serial());
         c.bytes -= it->second.bytes;
         c.pictures.erase(it);
     }

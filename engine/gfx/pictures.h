@@ -65,10 +65,15 @@ class Pictures {
     static void saveInBackground(std::shared_ptr<cairo_surface_t> pixels, const std::string& path,
                                  std::function<void(bool ok)> done = {});
 
-    // Bytes of pixels the cache holds before it lets pictures no longer in use go.
+    // Bytes of pixels the cache holds before it lets pictures no longer in use go. The pictures'
+    // copies at the screen's scale count too, and on a screen that keeps them the budget grows by a
+    // frame's worth of the screen's pixels (ScaledPictures::allowance): 48 MiB at the design size,
+    // 66 MiB at 1440 x 3200, 58 MiB at 1080 x 2400, 51 MiB at 768 x 1024.
     static constexpr std::size_t kDefaultBudget = 48u << 20;
     static void setBudget(std::size_t bytes);
     static std::size_t budget();
+    // Lets pictures no node shows go, with their copies, while over the budget.
+    static void keepToBudget();
     // Bytes of pixels of every cached picture, in use or not.
     static std::size_t cachedBytes();
 };

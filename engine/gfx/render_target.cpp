@@ -170,6 +170,9 @@ bool RenderTarget::saveToFileInBackground(const std::string& fileName,
 void RenderTarget::drawSelf(DrawContext& ctx) const {
     float a = ctx.opacity();
     if (a <= 0) return;
+    // At the screen's scale the engine's compositor lays it on whole pixels: its pixels do not depend
+    // on which part of the frame is being drawn, as cairo's scaling would.
+    if (ctx.drawResampled(surface_, width_, height_)) return;
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
     ctx.applyNodeMatrix();

@@ -4,6 +4,7 @@
 #include "engine/gfx/blit.h"
 #include "engine/gfx/painter.h"
 #include "engine/gfx/png_file.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -57,6 +58,7 @@ blit::Clip Renderer::drawTree(cairo_t* cr, Node& root, const Affine& rootToWorld
 }
 
 void Renderer::renderToSurface(cairo_surface_t* surface) {
+    ScaledPictures::beginFrame();
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     cairo_t* cr = cairo_create(surface);
     Stage& st = Stage::shared();

@@ -71,10 +71,15 @@ class Renderer {
     std::vector<blit::Clip> repaint(Scene* scene, const Affine& toDevice, bool all, const blit::Clip& whole);
     std::vector<blit::Clip> repaintScene(cairo_t* cr, Scene& scene, const Affine& toDevice, bool all,
                                          const blit::Clip& whole);
-    // The frame to give: the scene alone, or in output_ under the fade and the overlay.
-    cairo_surface_t* compose(const Affine& toDevice, int width, int height);
-    // Whether the nodes above every scene draw anything now (an empty holder needs no frame of its own).
-    bool overlayDraws(const Affine& toDevice, int width, int height);
+    // Surveys the nodes above every scene for this frame, keeping the last frame's survey of them.
+    void surveyOverlay(const Affine& toDevice, int width, int height);
+    // Lays the fade and the overlay over the scene's frame, if there are any: the overlay over the
+    // `areas` of the scene drawn again, or over all of it under a fade. Gives the pixels the fade
+    // covered (which the next frame draws again).
+    blit::Clip compose(const Affine& toDevice, const std::vector<blit::Clip>& areas, const blit::Clip& whole);
+    // The scene coming in behind a fade, not drawn yet: what it will need at the screen's scale is
+    // asked for now, so that its first frames find it.
+    void prepareIncoming(const Affine& toDevice, int width, int height);
     // What the frame check reports at a pixel: its two values and the nodes that drew there.
     std::string describeDifference(int x, int y, std::uint32_t given, std::uint32_t whole) const;
 
@@ -82,16 +87,21 @@ class Renderer {
     DrawSurvey survey_;
 
     // The window's frame between calls of updateFrame.
-    cairo_surface_t* scene_ = nullptr;   // the scene alone
-    cairo_surface_t* output_ = nullptr;  // the scene under a fade or the overlay
+    cairo_surface_t* scene_ = nullptr;  // the scene, and over it the fade and the overlay
+    blit::Clip covered_;                // pixels of scene_ the fade last covered
     bool valid_ = false;
     const Scene* lastScene_ = nullptr;
     Affine lastToDevice_;
     DrawnFrame before_, now_;
+    // The nodes above every scene, surveyed apart: the painter draws from the survey last taken.
+    DrawSurvey overlaySurvey_;
+    DrawnFrame overlayBefore_, overlayNow_;
     TileMask tiles_;
     StillPart still_;
     cairo_surface_t* lastGiven_ = nullptr;
     cairo_surface_t* checked_ = nullptr;  // the frame drawn whole to check against
+    cairo_surface_t* dry_ = nullptr;      // what preparing draws into: nothing
+    std::vector<DrawItem> incoming_;
     long repainted_ = 0;
 };
 

@@ -62,7 +62,7 @@ void Sprite::drawSelf(DrawContext& ctx) const {
 }
 
 bool Sprite::drawState(DrawState& state) const {
-    if (!picture_ || picture_->trimWidth() == 0) return false;
+    if (!picture_ || DrawContext::notInYet(*picture_) || picture_->trimWidth() == 0) return false;
     Color3B c = color();
     state.add(picture_->serial());
     state.add(flipX_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gfx/painter.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng {
 namespace {
@@ -30,10 +31,18 @@ void StillPart::drawInto(const Frame& f, Draw draw) {
     cairo_surface_flush(picture_);
 }
 
+bool StillPart::worthKeeping() {
+    return ScaledPictures::screenScale() == 1;
+}
+
 size_t StillPart::follow(const Frame& f) {
     noteChanges(f);
     size_t still = stillRun(f);
-    if (f.all) {
+    if (!f.keep && picture_) {
+        cairo_surface_destroy(picture_);
+        picture_ = nullptr;
+    }
+    if (f.all || !f.keep) {
         held_.clear();
         return 0;
     }

@@ -25,7 +25,13 @@ class StillPart {
         const DrawSurvey& survey;
         const Affine& worldToDevice;
         int width, height;
+        // Whether to keep a picture at all (see StillPart::kept).
+        bool keep = true;
     };
+    // Whether a still part is worth its frame of memory: not when pictures are drawn at the screen's
+    // own scale, from copies laid on whole pixels, as the bottom of the scene then draws again
+    // about as fast as it would be copied from a picture of its own.
+    static bool worthKeeping();
 
     // Notes which entries changed (each keeps the frame it last changed in), then draws the picture
     // again where it no longer holds, or where more has kept still. Gives how many entries, from the

@@ -29,8 +29,6 @@ constexpr Clock::duration kFrameInterval =
     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kFrameInterval));
 // After a stall the window catches up this many frames at most, then lets the rest go.
 constexpr int kMostFramesAtOnce = 4;
-// Pictures that are still not in after this many frames are waited for (a scene change holds as long).
-constexpr int kMostFramesPutOff = static_cast<int>(Stage::kLongestHold / Stage::kFrameInterval + 0.5);
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -188,8 +186,7 @@ class WindowRun {
     double wallSeconds() const { return wall_; }
 
   private:
-    // Draws what changed, unless pictures are still on their way; then the screen keeps the last
-    // frame and the next one is drawn instead, so that drawing never waits for a worker.
+    // Draws what changed; a picture still on its way is left out until it is in, never waited for.
     void draw(DesktopWindow& window);
     // Handles the events waiting; false once the window is closed.
     bool pollEvents();
@@ -212,7 +209,6 @@ class WindowRun {
     bool fingerDown_ = false, background_ = false, quit_ = false, markAsked_ = false;
     bool drawOwed_ = false;   // frames were stepped since the last drawing
     bool showAgain_ = false;  // the window lost what it showed
-    int framesPutOff_ = 0;    // drawings put off in a row for pictures on their way
     uint64_t frames_ = 0, presented_ = 0;
     double wall_ = 0;
     Clock::time_point nextFrame_;
@@ -253,12 +249,6 @@ void WindowRun::play(DesktopWindow& window) {
 }
 
 void WindowRun::draw(DesktopWindow& window) {
-    // Work that never ends puts drawing off only as long as it could hold a scene change.
-    if (Stage::shared().picturesComing() && framesPutOff_ < kMostFramesPutOff) {
-        ++framesPutOff_;
-        return;
-    }
-    framesPutOff_ = 0;
     drawOwed_ = false;
     window.show(Renderer::shared().updateFrame(static_cast<int>(options_.windowSize.width),
                                                static_cast<int>(options_.windowSize.height), &changed_),

@@ -3,8 +3,8 @@
 // no back-end. The desktop's, window.cpp (SDL2): the emulated device's screen scaled to fit the
 // display, the left mouse button as one finger, Esc and Backspace as the back key, minimising as
 // going to the background, frames every 1/60 s of real time; a frame in which nothing changed is
-// neither uploaded nor presented, and one whose pictures are still decoded is not drawn yet (the last
-// stays up) rather than wait for a worker. F12 writes a dump and a screenshot of
+// neither uploaded nor presented, and a picture still being decoded is left out of the frames until
+// it is in rather than waited for. F12 writes a dump and a screenshot of
 // the frame into the data folder (frame-NNNNNN.json and .png), marked in the recording when there is
 // one. Sound through SDL2_mixer when there is an audio device, the host on the desktop (links
 // through xdg-open).

@@ -89,7 +89,7 @@ void MenuItemImage::drawSelf(DrawContext& ctx) const {
 
 bool MenuItemImage::drawState(DrawState& state) const {
     const PicturePtr& p = shown();
-    if (!p || p->trimWidth() == 0) return false;
+    if (!p || DrawContext::notInYet(*p) || p->trimWidth() == 0) return false;
     state.add(p->serial());
     state.bounds = DrawContext::keptRect(*p);
     return true;

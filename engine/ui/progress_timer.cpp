@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 
 #include "engine/gfx/clip.h"
 #include "engine/gfx/draw_context.h"
@@ -95,15 +93,24 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
         cairo_restore(cr);
         return;
     }
-    if (type_ == Type::Bar && ctx.direct()) {
-        // A turned bar goes through the engine's compositor too, cut out of the picture, so that
-        // its pixels do not depend on which part of the frame is drawn.
-        if (cairo_surface_t* inBar = barOnly()) {
-            ctx.drawPicture(*picture_, flipX_, flipY_, 1, inBar);
-            cairo_surface_destroy(inBar);
-        }
+    if (type_ == Type::Bar && ctx.direct() && !flipX_ && !flipY_) {
+        // A turned bar: the texels of the picture within it, turned as the picture would be, each
+        // edge of the bar on whole texels.
+        const Rect bar = barRect(), kept = DrawContext::keptRect(*picture_);
+        const float top = kept.maxY();
+        auto texel = [](float v) { return static_cast<int>(std::lround(v)); };
+        ctx.drawPicturePart(*picture_, {texel(bar.minX() - kept.minX()), texel(top - bar.maxY()),
+                                        texel(bar.maxX() - kept.minX()), texel(top - bar.minY())});
         return;
     }
+    // A pie, or a mirrored turned bar: as cairo clips it.
+    DrawState state;
+    drawState(state);
+    ctx.drawApart(drawn_, state.bounds, state.hash, [this, s](DrawContext& c) { drawClipped(c, s); });
+}
+
+void ProgressTimer::drawClipped(DrawContext& ctx, Size s) const {
+    cairo_t* cr = ctx.cairo();
     cairo_save(cr);
     ctx.applyNodeMatrix();
     if (type_ == Type::Bar) {
@@ -133,38 +140,9 @@ void ProgressTimer::drawSelf(DrawContext& ctx) const {
     cairo_restore(cr);
 }
 
-cairo_surface_t* ProgressTimer::barOnly() const {
-    cairo_surface_t* src = picture_->surface();
-    if (!src) return nullptr;
-    const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_flush(src);
-    const Rect bar = barRect();
-    const float fullWidth = static_cast<float>(picture_->width());
-    const float fullHeight = static_cast<float>(picture_->height());
-    const unsigned char* from = cairo_image_surface_get_data(src);
-    unsigned char* to = cairo_image_surface_get_data(out);
-    const int fromStride = cairo_image_surface_get_stride(src),
-              toStride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < h; ++y) {
-        auto* in = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride);
-        auto* kept = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
-        // Each pixel's centre in node space (y up), where a mirrored picture puts it.
-        const float down = static_cast<float>(picture_->trimTop() + y) + 0.5f;
-        const float ny = flipY_ ? down : fullHeight - down;
-        const bool rowIn = ny >= bar.minY() && ny < bar.maxY();
-        for (int x = 0; x < w; ++x) {
-            const float across = static_cast<float>(picture_->trimLeft() + x) + 0.5f;
-            const float nx = flipX_ ? fullWidth - across : across;
-            kept[x] = rowIn && nx >= bar.minX() && nx < bar.maxX() ? in[x] : 0;
-        }
-    }
-    cairo_surface_mark_dirty(out);
-    return out;
-}
-
 bool ProgressTimer::drawState(DrawState& state) const {
-    if (!picture_ || percent_ <= 0 || picture_->trimWidth() == 0) return false;
+    if (!picture_ || percent_ <= 0 || DrawContext::notInYet(*picture_) || picture_->trimWidth() == 0)
+        return false;
     state.add(picture_->serial());
     state.add(flipX_);
     state.add(flipY_);

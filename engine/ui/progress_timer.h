@@ -12,6 +12,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/node.h"
+#include "engine/gfx/draw_context.h"
 #include "engine/gfx/picture.h"
 
 namespace eng {
@@ -52,8 +53,8 @@ class ProgressTimer : public Node, public ProgressTarget {
     bool drawState(DrawState& state) const override;
 
   private:
-    // A copy of the picture's kept pixels with those outside the bar cleared (null for none).
-    cairo_surface_t* barOnly() const;
+    // The picture within the bar or pie as cairo clips it.
+    void drawClipped(DrawContext& ctx, Size size) const;
 
     PicturePtr picture_;
     std::string name_;
@@ -61,6 +62,7 @@ class ProgressTimer : public Node, public ProgressTarget {
     Type type_ = Type::Radial;
     Vec2 midpoint_{0.5f, 0.5f};
     Vec2 rate_{1, 1};
+    mutable DrawnApart drawn_;
     bool reverse_ = false;
     float percent_ = 0;
 };

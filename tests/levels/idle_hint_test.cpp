@@ -44,10 +44,12 @@ constexpr double kLongestGate = 15;
 // From the first frame of a drag's showing until the hand stands where the finger comes up.
 constexpr double kAtDrop = SceneFrame::kIdleAppear + SceneFrame::kIdlePress + SceneFrame::kIdleCarry;
 
+using Reach = std::function<void(GameFixture&)>;
+
 // One step of one level: how a fresh test reaches it, with what keeps touches out waited out.
 struct IdleRow {
     const char* name = "";
-    std::function<void(GameFixture&)> reach;
+    Reach reach;
     // The first step of a scene, reached by starting it: the scene's start lock.
     double startLock = -1;
 };
@@ -79,6 +81,18 @@ TrophyPlay trophy(GameFixture& f) {
 void start(GameFixture& f, const char* scene) {
     ASSERT_TRUE(f.startScene(scene));
     ASSERT_EQ(f.sceneClass(), scene);
+}
+
+// Where `before` leaves the level, then `more`: a step one move on from another.
+Reach then(const Reach& before, const Reach& more) {
+    return [before, more](GameFixture& f) {
+        before(f);
+        if (!::testing::Test::HasFatalFailure()) more(f);
+    };
+}
+
+Reach started(const char* scene) {
+    return [scene](GameFixture& f) { start(f, scene); };
 }
 
 // What a touch that moves the level on changes: the level's dumped state, the scene, or what the
@@ -237,18 +251,8 @@ TEST_P(EveryStep, ShowsTheNextTouchWhichMovesTheLevelOn) {
     }
 }
 
-// Level 1 from its start, past the start lock, then `steps` of the player's way through it.
-std::function<void(GameFixture&)> balls(std::function<void(WorkshopPlay&)> steps) {
-    return [steps](GameFixture& f) {
-        start(f, "Ball_Maker");
-        f.advance(workshop::kStartLock + workshop::kSlack);
-        WorkshopPlay play = workshop(f);
-        steps(play);
-    };
-}
-
 // The bat workshop from its start, played until it waits in `step`.
-std::function<void(GameFixture&)> shaping(workshop::shaping::Step step) {
+Reach shaping(workshop::shaping::Step step) {
     return [step](GameFixture& f) {
         start(f, "Bat_Maker_Two");
         f.advance(1.1);
@@ -257,7 +261,7 @@ std::function<void(GameFixture&)> shaping(workshop::shaping::Step step) {
 }
 
 // The juice from the start of its scene until it waits in `step`.
-std::function<void(GameFixture&)> juice(Drink_View::Step step) {
+Reach juice(Drink_View::Step step) {
     return [step](GameFixture& f) {
         start(f, "Drink_View");
         refreshments(f).juiceTo(step);
@@ -266,7 +270,7 @@ std::function<void(GameFixture&)> juice(Drink_View::Step step) {
 
 // The salad from the start of its scene, panel in, after `moves` of its own: the bowl, next, the
 // dressing, next, then toppings.
-std::function<void(GameFixture&)> salad(int moves) {
+Reach salad(int moves) {
     return [moves](GameFixture& f) {
         start(f, "Salad_View");
         f.advance(refreshments::salad::kPanelIn);
@@ -280,7 +284,7 @@ std::function<void(GameFixture&)> salad(int moves) {
 }
 
 // The tea or the coffee, chosen and made until its making scene waits in `step`.
-std::function<void(GameFixture&)> making(bool coffee, MakingScene::Step step) {
+Reach making(bool coffee, MakingScene::Step step) {
     return [coffee, step](GameFixture& f) {
         start(f, "Tea_Coffe_Selection");
         refreshments(f).chooseDrink(coffee);
@@ -288,19 +292,9 @@ std::function<void(GameFixture&)> making(bool coffee, MakingScene::Step step) {
     };
 }
 
-// The shaving from the choice of the first cricketer, then `steps` of the player's way.
-std::function<void(GameFixture&)> shaving(std::function<void(PlayerPlay&)> steps) {
-    return [steps](GameFixture& f) {
-        start(f, "Shaving_Selection");
-        PlayerPlay play = player(f);
-        play.chooseCricketer(1);
-        if (!::testing::Test::HasFatalFailure()) steps(play);
-    };
-}
-
 // The dressing up from its start, category panel in, after `moves` of its own: the first
 // category's button, an item, the close button.
-std::function<void(GameFixture&)> dressing(int moves) {
+Reach dressing(int moves) {
     return [moves](GameFixture& f) {
         start(f, "Dreess_Up");
         f.advance(1.1);
@@ -312,7 +306,7 @@ std::function<void(GameFixture&)> dressing(int moves) {
 }
 
 // The trophy's cleaning from its start, buttons in, with the first `tools` tools done.
-std::function<void(GameFixture&)> cleaning(int tools) {
+Reach cleaning(int tools) {
     return [tools](GameFixture& f) {
         start(f, "Trophy_Cleaner");
         f.advance(TrophyPlay::kCleanerReady);
@@ -320,127 +314,114 @@ std::function<void(GameFixture&)> cleaning(int tools) {
     };
 }
 
+// ---- Where the levels' ways through pass, one move after another ----
+
+// Level 1: part one (the stove, the carbon, the pour, the presses), part two, then the boiling,
+// the tracing and the cutting of part three.
+const Reach kBalls =
+    then(started("Ball_Maker"), [](GameFixture& f) { f.advance(workshop::kStartLock + workshop::kSlack); });
+const Reach kStoveOn = then(kBalls, [](GameFixture& f) { workshop(f).switchOnStove(); });
+const Reach kMixture = then(kStoveOn, [](GameFixture& f) { workshop(f).carbonUntilMixture(); });
+const Reach kPoured = then(kMixture, [](GameFixture& f) { workshop(f).pour(); });
+const Reach kPressedOnce = then(kPoured, [](GameFixture& f) { workshop(f).pressOnce(); });
+const Reach kPressedTwice = then(kPressedOnce, [](GameFixture& f) { workshop(f).pressOnce(); });
+const Reach kPartOne = then(kBalls, [](GameFixture& f) { workshop(f).playPartOne(); });
+const Reach kPartTwo = then(kPartOne, [](GameFixture& f) { workshop(f).playPartTwo(); });
+const Reach kBoiled = then(kPartTwo, [](GameFixture& f) { workshop(f).boil(); });
+const Reach kPencilled = then(kBoiled, [](GameFixture& f) {
+    for (Vec2 at : workshop::kPencil) workshop(f).stroke(at);
+});
+const Reach kCut = then(kBoiled, [](GameFixture& f) { workshop(f).traceAndCut(); });
+
+// Level 2's felling and painting.
+const Reach kFelled = then(started("Bat_Maker_One"), [](GameFixture& f) { workshop(f).cutBothTrees(); });
+const Reach kPainted = then(started("Bat_Maker_Three"), [](GameFixture& f) {
+    f.advance(2.1);
+    workshop(f).pickPaint(8);
+});
+
+// Levels 3 to 5.
+const Reach kLampsWanted =
+    then(started("Light_Repair"), [](GameFixture& f) { stadiums(f).untilLampsWanted(); });
+const Reach kRubbish = then(started("Claening_View"), [](GameFixture& f) { stadiums(f).untilRubbish(); });
+const Reach kGround =
+    then(started("Stadium_Decorate"), [](GameFixture& f) { f.advance(StadiumPlay::kPanelsIn); });
+const Reach kGroundItem = then(kGround, [](GameFixture& f) {
+    stadiums(f).pickGroundItem(8);
+    f.advance(0.6);
+});
+
+// Level 8's coffee, its topping chosen.
+const Reach kCoffeeTopping = then(making(true, MakingScene::Step::CupDesign),
+                                  [](GameFixture& f) { f.tapAt(refreshments(f).drinkItem(0, 7)); });
+
+// Level 9, from the choice of the first cricketer: the foam, the hairs and the bandages, or the
+// lotion, the shower and the towel.
+const Reach kShaving =
+    then(started("Shaving_Selection"), [](GameFixture& f) { player(f).chooseCricketer(1); });
+const Reach kFoamed = then(kShaving, [](GameFixture& f) { player(f).rubCheckpoints(1); });
+const Reach kHairs = then(kShaving, [](GameFixture& f) { player(f).shaveToHairs(); });
+const Reach kHairPicked = then(kHairs, [](GameFixture& f) { player(f).pickHairs(1); });
+const Reach kPageTwo = then(kHairPicked, [](GameFixture& f) { player(f).turnToPageTwo(); });
+const Reach kLotion = then(kShaving, [](GameFixture& f) { player(f).shaveToLotion(1); });
+const Reach kShower = then(kLotion, [](GameFixture& f) { player(f).rubCheckpoints(6); });
+const Reach kToweled = then(kShower, [](GameFixture& f) {
+    PlayerPlay play = player(f);
+    play.down(PlayerPlay::icon(7));
+    play.showerMoves(52);
+    play.up({420, 480});
+});
+
+// Level 12, its first decoration picked.
+const Reach kTrophyItem = then(started("Trophy_Decorate"), [](GameFixture& f) {
+    f.advance(TrophyPlay::kDecorateReady);
+    trophy(f).pickItem(2);
+});
+
 const IdleRow kRows[] = {
     // ---- level 1 (Ball_Maker) ----
-    {.name = "Balls_Knob", .reach = [](GameFixture& f) { start(f, "Ball_Maker"); }, .startLock = 1},
-    {.name = "Balls_Carbon", .reach = balls([](WorkshopPlay& p) { p.switchOnStove(); })},
-    {.name = "Balls_CarbonAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                         p.switchOnStove();
-                                         p.carbonIntoBowl(1);
-                                     })},
-    {.name = "Balls_GreenBowl", .reach = balls([](WorkshopPlay& p) {
-                                    p.switchOnStove();
-                                    p.carbonUntilMixture();
-                                })},
-    {.name = "Balls_Press", .reach = balls([](WorkshopPlay& p) {
-                                p.switchOnStove();
-                                p.carbonUntilMixture();
-                                p.pour();
-                            })},
-    {.name = "Balls_PressAgain", .reach = balls([](WorkshopPlay& p) {
-                                     p.switchOnStove();
-                                     p.carbonUntilMixture();
-                                     p.pour();
-                                     p.pressOnce();
-                                 })},
-    {.name = "Balls_PressedBall", .reach = balls([](WorkshopPlay& p) {
-                                      p.switchOnStove();
-                                      p.carbonUntilMixture();
-                                      p.pour();
-                                      p.pressOnce();
-                                      p.pressOnce();
-                                  })},
-    {.name = "Balls_PressedBallAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                              p.switchOnStove();
-                                              p.carbonUntilMixture();
-                                              p.pour();
-                                              p.pressOnce();
-                                              p.pressOnce();
-                                              p.plateBall(1);
-                                          })},
-    {.name = "Balls_Dipping", .reach = balls([](WorkshopPlay& p) { p.playPartOne(); })},
-    {.name = "Balls_DippingAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                          p.playPartOne();
-                                          p.dip(1);
-                                      })},
-    {.name = "Balls_BoilingKnob", .reach = balls([](WorkshopPlay& p) {
-                                      p.playPartOne();
-                                      p.playPartTwo();
-                                  })},
-    {.name = "Balls_Pencil", .reach = balls([](WorkshopPlay& p) {
-                                 p.playPartOne();
-                                 p.playPartTwo();
-                                 p.boil();
-                             })},
-    {.name = "Balls_PencilAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                         p.playPartOne();
-                                         p.playPartTwo();
-                                         p.boil();
-                                         p.stroke(workshop::kPencil[0]);
-                                     })},
-    {.name = "Balls_Knife", .reach = balls([](WorkshopPlay& p) {
-                                p.playPartOne();
-                                p.playPartTwo();
-                                p.boil();
-                                for (Vec2 at : workshop::kPencil) p.stroke(at);
-                            })},
-    {.name = "Balls_KnifeAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                        p.playPartOne();
-                                        p.playPartTwo();
-                                        p.boil();
-                                        for (Vec2 at : workshop::kPencil) p.stroke(at);
-                                        p.stroke(workshop::kKnife[0]);
-                                    })},
-    {.name = "Balls_CutPiece", .reach = balls([](WorkshopPlay& p) {
-                                   p.playPartOne();
-                                   p.playPartTwo();
-                                   p.boil();
-                                   p.traceAndCut();
-                               })},
-    {.name = "Balls_CutPieceAfterOne", .reach = balls([](WorkshopPlay& p) {
-                                           p.playPartOne();
-                                           p.playPartTwo();
-                                           p.boil();
-                                           p.traceAndCut();
-                                           p.fitPiece(1);
-                                       })},
-    {.name = "Balls_Stick", .reach = balls([](WorkshopPlay& p) {
-                                p.playPartOne();
-                                p.playPartTwo();
-                                p.playPartThree();
-                            })},
+    {.name = "Balls_Knob", .reach = started("Ball_Maker"), .startLock = 1},
+    {.name = "Balls_Carbon", .reach = kStoveOn},
+    {.name = "Balls_CarbonAfterOne",
+     .reach = then(kStoveOn, [](GameFixture& f) { workshop(f).carbonIntoBowl(1); })},
+    {.name = "Balls_GreenBowl", .reach = kMixture},
+    {.name = "Balls_Press", .reach = kPoured},
+    {.name = "Balls_PressAgain", .reach = kPressedOnce},
+    {.name = "Balls_PressedBall", .reach = kPressedTwice},
+    {.name = "Balls_PressedBallAfterOne",
+     .reach = then(kPressedTwice, [](GameFixture& f) { workshop(f).plateBall(1); })},
+    {.name = "Balls_Dipping", .reach = kPartOne},
+    {.name = "Balls_DippingAfterOne", .reach = then(kPartOne, [](GameFixture& f) { workshop(f).dip(1); })},
+    {.name = "Balls_BoilingKnob", .reach = kPartTwo},
+    {.name = "Balls_Pencil", .reach = kBoiled},
+    {.name = "Balls_PencilAfterOne",
+     .reach = then(kBoiled, [](GameFixture& f) { workshop(f).stroke(workshop::kPencil[0]); })},
+    {.name = "Balls_Knife", .reach = kPencilled},
+    {.name = "Balls_KnifeAfterOne",
+     .reach = then(kPencilled, [](GameFixture& f) { workshop(f).stroke(workshop::kKnife[0]); })},
+    {.name = "Balls_CutPiece", .reach = kCut},
+    {.name = "Balls_CutPieceAfterOne", .reach = then(kCut, [](GameFixture& f) { workshop(f).fitPiece(1); })},
+    {.name = "Balls_Stick", .reach = then(kPartTwo, [](GameFixture& f) { workshop(f).playPartThree(); })},
 
     // ---- level 2, felling (Bat_Maker_One) ----
-    {.name = "Felling_SawToTreeOne",
-     .reach = [](GameFixture& f) { start(f, "Bat_Maker_One"); },
-     .startLock = 1},
+    {.name = "Felling_SawToTreeOne", .reach = started("Bat_Maker_One"), .startLock = 1},
     {.name = "Felling_SawToTreeTwo",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Bat_Maker_One");
-             f.advance(1.1);
-             workshop(f).carry(workshop::felling::kSaw, workshop::felling::kTreeOneGlow);
-             f.advance(3.6);
-         }},
-    {.name = "Felling_LogOneOntoTruck",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Bat_Maker_One");
-             workshop(f).cutBothTrees();
-         }},
+     .reach = then(started("Bat_Maker_One"),
+                   [](GameFixture& f) {
+                       f.advance(1.1);
+                       workshop(f).carry(workshop::felling::kSaw, workshop::felling::kTreeOneGlow);
+                       f.advance(3.6);
+                   })},
+    {.name = "Felling_LogOneOntoTruck", .reach = kFelled},
     {.name = "Felling_LogTwoOntoTruck",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Bat_Maker_One");
-             workshop(f).cutBothTrees();
-             workshop(f).carry(workshop::felling::kLogOne, workshop::felling::kTruckGlow);
-             f.advance(0.3);
-         }},
+     .reach = then(kFelled,
+                   [](GameFixture& f) {
+                       workshop(f).carry(workshop::felling::kLogOne, workshop::felling::kTruckGlow);
+                       f.advance(0.3);
+                   })},
 
     // ---- level 2, shaping (Bat_Maker_Two) ----
-    {.name = "Shaping_WoodForBlade",
-     .reach = [](GameFixture& f) { start(f, "Bat_Maker_Two"); },
-     .startLock = 1},
+    {.name = "Shaping_WoodForBlade", .reach = started("Bat_Maker_Two"), .startLock = 1},
     {.name = "Shaping_BladeOutline", .reach = shaping(workshop::shaping::Step::BladeOutline)},
     {.name = "Shaping_BladeCut", .reach = shaping(workshop::shaping::Step::BladeCut)},
     {.name = "Shaping_BladeGlue", .reach = shaping(workshop::shaping::Step::BladeGlue)},
@@ -453,111 +434,42 @@ const IdleRow kRows[] = {
     {.name = "Shaping_Join", .reach = shaping(workshop::shaping::Step::Join)},
 
     // ---- level 2, painting (Bat_Maker_Three) ----
-    {.name = "Painting_FirstList",
-     .reach = [](GameFixture& f) { start(f, "Bat_Maker_Three"); },
-     .startLock = 2},
-    {.name = "Painting_OtherButton",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Bat_Maker_Three");
-             f.advance(2.1);
-             workshop(f).pickPaint(8);
-         }},
+    {.name = "Painting_FirstList", .reach = started("Bat_Maker_Three"), .startLock = 2},
+    {.name = "Painting_OtherButton", .reach = kPainted},
     {.name = "Painting_OtherList",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Bat_Maker_Three");
-             f.advance(2.1);
-             workshop(f).pickPaint(8);
-             workshop(f).choosePaintList(1);
-         }},
+     .reach = then(kPainted, [](GameFixture& f) { workshop(f).choosePaintList(1); })},
 
     // ---- level 3 (Light_Repair) ----
-    {.name = "Lights_Switch", .reach = [](GameFixture& f) { start(f, "Light_Repair"); }, .startLock = 1},
-    {.name = "Lights_Lamp",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Light_Repair");
-             stadiums(f).untilLampsWanted();
-         }},
+    {.name = "Lights_Switch", .reach = started("Light_Repair"), .startLock = 1},
+    {.name = "Lights_Lamp", .reach = kLampsWanted},
     {.name = "Lights_LampAfterOne",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Light_Repair");
-             stadiums(f).untilLampsWanted();
-             stadiums(f).fitLamp(1, 1);
-         }},
+     .reach = then(kLampsWanted, [](GameFixture& f) { stadiums(f).fitLamp(1, 1); })},
     {.name = "Lights_SwitchAgain",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Light_Repair");
-             stadiums(f).untilLampsWanted();
-             stadiums(f).fitAllLamps();
-         }},
+     .reach = then(kLampsWanted, [](GameFixture& f) { stadiums(f).fitAllLamps(); })},
 
     // ---- level 4 (Claening_View) ----
-    {.name = "Cleaning_Dust", .reach = [](GameFixture& f) { start(f, "Claening_View"); }, .startLock = 1.25},
+    {.name = "Cleaning_Dust", .reach = started("Claening_View"), .startLock = 1.25},
     {.name = "Cleaning_DustAfterOne",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Claening_View");
-             f.advance(1.3);
-             f.down(stadium::kBrushIn);
-             stadiums(f).rubOver(stadium::kDust[0], stadium::kEventsToClean);
-             f.up(stadium::kDust[0] - stadium::kCarry);
-         }},
+     .reach = then(started("Claening_View"),
+                   [](GameFixture& f) {
+                       f.advance(1.3);
+                       f.down(stadium::kBrushIn);
+                       stadiums(f).rubOver(stadium::kDust[0], stadium::kEventsToClean);
+                       f.up(stadium::kDust[0] - stadium::kCarry);
+                   })},
     {.name = "Cleaning_Water",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Claening_View");
-             stadiums(f).untilWater();
-         }},
-    {.name = "Cleaning_Rubbish",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Claening_View");
-             stadiums(f).untilRubbish();
-         }},
-    {.name = "Cleaning_RubbishAfterOne",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Claening_View");
-             stadiums(f).untilRubbish();
-             stadiums(f).bin(1);
-         }},
+     .reach = then(started("Claening_View"), [](GameFixture& f) { stadiums(f).untilWater(); })},
+    {.name = "Cleaning_Rubbish", .reach = kRubbish},
+    {.name = "Cleaning_RubbishAfterOne", .reach = then(kRubbish, [](GameFixture& f) { stadiums(f).bin(1); })},
 
     // ---- level 5 (Stadium_Decorate): its panels slide in while it already takes touches ----
-    {.name = "Ground_FirstList",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Stadium_Decorate");
-             f.advance(StadiumPlay::kPanelsIn);
-         }},
-    {.name = "Ground_NextButton",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Stadium_Decorate");
-             f.advance(StadiumPlay::kPanelsIn);
-             stadiums(f).pickGroundItem(8);
-             f.advance(0.6);
-         }},
+    {.name = "Ground_FirstList", .reach = kGround},
+    {.name = "Ground_NextButton", .reach = kGroundItem},
     {.name = "Ground_NextList",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Stadium_Decorate");
-             f.advance(StadiumPlay::kPanelsIn);
-             stadiums(f).pickGroundItem(8);
-             f.advance(0.6);
-             stadiums(f).chooseGroundCategory(1);
-         }},
+     .reach = then(kGroundItem, [](GameFixture& f) { stadiums(f).chooseGroundCategory(1); })},
 
     // ---- level 6 (Drink_View): the fruits come in with the side panel ----
-    {.name = "Juice_Fruit",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Drink_View");
-             f.advance(2.6);
-         }},
+    {.name = "Juice_Fruit", .reach = then(started("Drink_View"), [](GameFixture& f) { f.advance(2.6); })},
     {.name = "Juice_FruitToGrinder", .reach = juice(Drink_View::Step::FruitToGrinder)},
     {.name = "Juice_SwitchOn", .reach = juice(Drink_View::Step::SwitchOn)},
     {.name = "Juice_SwitchOff", .reach = juice(Drink_View::Step::SwitchOff)},
@@ -574,9 +486,7 @@ const IdleRow kRows[] = {
     {.name = "Salad_ToppingAfterOne", .reach = salad(5)},
 
     // ---- level 8 (Tea_Coffe_Selection, Tea_View, Coffe_View) ----
-    {.name = "Drinks_Choice",
-     .reach = [](GameFixture& f) { start(f, "Tea_Coffe_Selection"); },
-     .startLock = 1},
+    {.name = "Drinks_Choice", .reach = started("Tea_Coffe_Selection"), .startLock = 1},
     {.name = "Tea_Water", .reach = making(false, MakingScene::Step::Water)},
     {.name = "Tea_Milk", .reach = making(false, MakingScene::Step::Milk)},
     {.name = "Tea_Powder", .reach = making(false, MakingScene::Step::Powder)},
@@ -587,66 +497,32 @@ const IdleRow kRows[] = {
     {.name = "Tea_CupDesign", .reach = making(false, MakingScene::Step::CupDesign)},
     {.name = "Coffee_Water", .reach = making(true, MakingScene::Step::Water)},
     {.name = "Coffee_Topping", .reach = making(true, MakingScene::Step::CupDesign)},
-    {.name = "Coffee_NextButton",
-     .reach =
-         [](GameFixture& f) {
-             making(true, MakingScene::Step::CupDesign)(f);
-             f.tapAt(refreshments(f).drinkItem(0, 7));
-         }},
+    {.name = "Coffee_NextButton", .reach = kCoffeeTopping},
     {.name = "Coffee_CupDesign",
-     .reach =
-         [](GameFixture& f) {
-             making(true, MakingScene::Step::CupDesign)(f);
-             f.tapAt(refreshments(f).drinkItem(0, 7));
-             f.tapNode(f.sceneLayer<Coffe_View>()->nextButton());
-             f.advance(3.4);
-         }},
+     .reach = then(kCoffeeTopping,
+                   [](GameFixture& f) {
+                       f.tapNode(f.sceneLayer<Coffe_View>()->nextButton());
+                       f.advance(3.4);
+                   })},
 
     // ---- level 9 (Shaving_Selection, Shaving_View) ----
-    {.name = "Shave_Choice", .reach = [](GameFixture& f) { start(f, "Shaving_Selection"); }, .startLock = 1},
-    {.name = "Shave_Trim", .reach = shaving([](PlayerPlay&) {})},
-    {.name = "Shave_Foam", .reach = shaving([](PlayerPlay& p) { p.rubCheckpoints(1); })},
-    {.name = "Shave_Razor", .reach = shaving([](PlayerPlay& p) {
-                                p.rubCheckpoints(1);
-                                p.rubCheckpoints(2);
-                            })},
-    {.name = "Shave_Hairs", .reach = shaving([](PlayerPlay& p) { p.shaveToHairs(); })},
-    {.name = "Shave_PageForBandages", .reach = shaving([](PlayerPlay& p) {
-                                          p.shaveToHairs();
-                                          p.pickHairs(1);
-                                      })},
-    {.name = "Shave_Bandages", .reach = shaving([](PlayerPlay& p) {
-                                   p.shaveToHairs();
-                                   p.pickHairs(1);
-                                   p.turnToPageTwo();
-                               })},
-    {.name = "Shave_BandagesOff", .reach = shaving([](PlayerPlay& p) {
-                                      p.shaveToHairs();
-                                      p.pickHairs(1);
-                                      p.turnToPageTwo();
-                                      p.coverCuts(1);
-                                  })},
-    {.name = "Shave_Lotion", .reach = shaving([](PlayerPlay& p) { p.shaveToLotion(1); })},
-    {.name = "Shave_Shower", .reach = shaving([](PlayerPlay& p) {
-                                 p.shaveToLotion(1);
-                                 p.rubCheckpoints(6);
-                             })},
-    {.name = "Shave_Towel", .reach = shaving([](PlayerPlay& p) {
-                                p.shaveToLotion(1);
-                                p.rubCheckpoints(6);
-                                p.down(PlayerPlay::icon(7));
-                                p.showerMoves(52);
-                                p.up({420, 480});
-                            })},
-    {.name = "Shave_Looks", .reach = shaving([](PlayerPlay& p) {
-                                p.shaveToLotion(1);
-                                p.rubCheckpoints(6);
-                                p.down(PlayerPlay::icon(7));
-                                p.showerMoves(52);
-                                p.up({420, 480});
-                                p.dryDrops();
-                                p.wait(2);  // the side panel of looks has come in
-                            })},
+    {.name = "Shave_Choice", .reach = started("Shaving_Selection"), .startLock = 1},
+    {.name = "Shave_Trim", .reach = kShaving},
+    {.name = "Shave_Foam", .reach = kFoamed},
+    {.name = "Shave_Razor", .reach = then(kFoamed, [](GameFixture& f) { player(f).rubCheckpoints(2); })},
+    {.name = "Shave_Hairs", .reach = kHairs},
+    {.name = "Shave_PageForBandages", .reach = kHairPicked},
+    {.name = "Shave_Bandages", .reach = kPageTwo},
+    {.name = "Shave_BandagesOff", .reach = then(kPageTwo, [](GameFixture& f) { player(f).coverCuts(1); })},
+    {.name = "Shave_Lotion", .reach = kLotion},
+    {.name = "Shave_Shower", .reach = kShower},
+    {.name = "Shave_Towel", .reach = kToweled},
+    {.name = "Shave_Looks",
+     .reach = then(kToweled,
+                   [](GameFixture& f) {
+                       player(f).dryDrops();
+                       player(f).wait(2);  // the side panel of looks has come in
+                   })},
 
     // ---- level 10 (Dreess_Up): its category panel slides in while it already takes touches ----
     {.name = "Dress_FirstButton", .reach = dressing(0)},
@@ -655,38 +531,18 @@ const IdleRow kRows[] = {
     {.name = "Dress_NextButton", .reach = dressing(3)},
 
     // ---- level 11 (Trophy_Cleaner) ----
-    {.name = "TrophyCleaning_Tool1",
-     .reach = [](GameFixture& f) { start(f, "Trophy_Cleaner"); },
-     .startLock = 2},
+    {.name = "TrophyCleaning_Tool1", .reach = started("Trophy_Cleaner"), .startLock = 2},
     {.name = "TrophyCleaning_Tool2", .reach = cleaning(1)},
     {.name = "TrophyCleaning_Tool3", .reach = cleaning(2)},
     {.name = "TrophyCleaning_Tool4", .reach = cleaning(3)},
 
     // ---- level 12 (Trophy_Decorate) ----
-    {.name = "TrophyDecoration_Colour",
-     .reach = [](GameFixture& f) { start(f, "Trophy_Decorate"); },
-     .startLock = 1.2},
-    {.name = "TrophyDecoration_HandlesButton",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Trophy_Decorate");
-             f.advance(TrophyPlay::kDecorateReady);
-             trophy(f).pickItem(2);
-         }},
+    {.name = "TrophyDecoration_Colour", .reach = started("Trophy_Decorate"), .startLock = 1.2},
+    {.name = "TrophyDecoration_HandlesButton", .reach = kTrophyItem},
     {.name = "TrophyDecoration_Handles",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Trophy_Decorate");
-             f.advance(TrophyPlay::kDecorateReady);
-             trophy(f).pickItem(2);
-             trophy(f).chooseCategory(1);
-         }},
+     .reach = then(kTrophyItem, [](GameFixture& f) { trophy(f).chooseCategory(1); })},
     {.name = "TrophyDecoration_Next",
-     .reach =
-         [](GameFixture& f) {
-             start(f, "Trophy_Decorate");
-             trophy(f).decorateTrophy();
-         }},
+     .reach = then(started("Trophy_Decorate"), [](GameFixture& f) { trophy(f).decorateTrophy(); })},
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryStep, ::testing::ValuesIn(kRows), rowName);

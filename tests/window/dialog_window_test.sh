@@ -12,24 +12,6 @@ rm -rf "$work" && mkdir -p "$work"
 start_xvfb "dialog window test" "$work"
 
 data="$work/data"
-# The newest F12 mark, as `jq -r FILTER` reads it.
-marked() {
-  local last
-  last=$(ls "$data"/frame-*.json 2>/dev/null | sort | tail -n1)
-  [ -n "$last" ] && jq -r "$1" "$last" 2>/dev/null
-}
-# Presses F12 until the newest mark reads VALUE through FILTER; about 20 s at most (a slow machine
-# runs fewer frames than real time asks for).
-mark_until() {
-  local filter=$1 value=$2
-  for _ in $(seq 30); do
-    xdotool key --window "$wid" F12
-    sleep 0.7
-    [ "$(marked "$filter")" = "$value" ] && return 0
-  done
-  echo "FAIL: $filter never read $value; last mark: $(marked "$filter")"; cat "$work/out.log"; exit 1
-}
-
 "$prog" --window 640x1136 --data "$data" --ads none --ad-server https://127.0.0.1:9 \
   --dump-on-exit "$work/dump.json" >"$work/out.log" 2>&1 &
 app=$!

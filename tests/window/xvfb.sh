@@ -44,6 +44,25 @@ find_window() {
 # The 640 x 1136 device fits the 1280-row screen unscaled: window pixel = (x, 1136 - y).
 click() { xdotool mousemove --window "$wid" "$1" $((1136 - $2)) click 1; }
 
+# F12 marks of the game's window $wid, read from its data folder $data; on failure the test's
+# $work/out.log is shown. The newest mark, as `jq -r FILTER` reads it.
+marked() {
+  local last
+  last=$(ls "$data"/frame-*.json 2>/dev/null | sort | tail -n1)
+  [ -n "$last" ] && jq -r "$1" "$last" 2>/dev/null
+}
+# Presses F12 until the newest mark reads VALUE through FILTER; about 20 s at most (a slow machine
+# runs fewer frames than real time asks for).
+mark_until() {
+  local filter=$1 value=$2
+  for _ in $(seq 30); do
+    xdotool key --window "$wid" F12
+    sleep 0.7
+    [ "$(marked "$filter")" = "$value" ] && return 0
+  done
+  echo "FAIL: $filter never read $value; last mark: $(marked "$filter")"; cat "$work/out.log"; exit 1
+}
+
 # `open_level LEVEL BUTTON_X BUTTON_Y DIR`: seeds the saved state in DIR/data with the levels up to
 # LEVEL open, starts the game's window on it (setting $app and $wid) and walks as a player to the
 # level: the play button, then the level's button on the level list. A slow machine runs fewer

@@ -204,23 +204,17 @@ TEST_F(StageTest, InRealTimeAReplacementHoldsForPicturesOnly) {
         workers.waitIdle();
     }
 
-    // Pictures that come end the hold on the next frame. Meanwhile the old scene, shown, has its
-    // pictures: a front-end may draw it.
+    // Pictures that come end the hold on the next frame.
     Workers::JobPtr pixels = workers.post([] {}, {}, Workers::Purpose::ForDrawing);
-    EXPECT_TRUE(stage.picturesComing()) << "the scene shown may be waiting for them";
     auto next = Scene::create();
     Scene* incoming = next.get();
     stage.replaceScene(std::move(next));
     frames(3);
     EXPECT_TRUE(stage.isHoldingReplacement());
-    EXPECT_FALSE(stage.picturesComing());
     EXPECT_NE(stage.runningScene(), incoming);
     pixels->wait();
     frames(1);
     EXPECT_EQ(stage.runningScene(), incoming);
-    EXPECT_FALSE(stage.picturesComing());
-    workers.post([] {});
-    EXPECT_FALSE(stage.picturesComing()) << "a file being written is drawn by nobody";
     workers.hold(false);
 }
 

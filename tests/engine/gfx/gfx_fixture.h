@@ -18,12 +18,29 @@
 #include "engine/core/stage.h"
 #include "engine/gfx/pictures.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/scaled_pictures.h"
 
 namespace eng::testing {
 
 struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;  // straight (not premultiplied) 0..255
 };
+
+// The first pixel where two surfaces of the same size differ, or "" when they are the same.
+inline std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
+                                                          y * cairo_image_surface_get_stride(a));
+        auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
+                                                          y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x)
+            if (ra[x] != rb[x]) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+    return {};
+}
 
 inline Pixel pixelOf(cairo_surface_t* s, int x, int yFromTop) {
     cairo_surface_flush(s);
@@ -50,6 +67,7 @@ class GfxTest : public ::testing::Test {
         std::filesystem::create_directories(dir);
         Pictures::setAssetFolder(dir.string());
         Pictures::clear();
+        ScaledPictures::clear();
         log::resetOnce();
         log::setSink([this](log::Level level, const std::string& m) {
             if (level == log::Level::Warning) warnings.push_back(m);

@@ -180,7 +180,8 @@ TEST_F(PicturesDecodeTest, APhotoIsCachedAtOnceAndWrittenWholeByAWorker) {
     EXPECT_EQ(shown->width(), 16);
     EXPECT_EQ(std::ifstream(dir / "photo.png").get(), 'a') << "the older file still whole";
     Pictures::clear();
-    PicturePtr again = Pictures::get(path);  // not cached any more: waits for the file
+    PicturePtr again = Pictures::get(path);  // not cached any more, and its file not written yet
+    EXPECT_EQ(std::ifstream(dir / "photo.png").get(), 'a') << "not waited for (held, it would run here)";
     EXPECT_EQ(calls, 0) << "the result comes through the task queue";
     workers().hold(false);
     workers().waitIdle();
@@ -248,12 +249,15 @@ TEST_F(PicturesDecodeTest, InRealTimeASceneChangeWaitsForItsPictures) {
         EXPECT_FALSE(stage.isInTransition());
     }
 
-    // A decoder that never finishes holds the change back only so long.
+    // A decoder that never finishes holds the change back only so long; the frames after it leave
+    // the picture out rather than wait for it (held, a worker's job waited for would run here), and
+    // draw it once it is in.
     stage.setRealTime(true);
     Pictures::clear();
     workers().hold(true);
     auto stuck = Scene::create();
-    stuck->addChild(Sprite::create("next.png"))->setPosition(20, 20);
+    Sprite* late = stuck->addChild(Sprite::create("next.png"));
+    late->setPosition(20, 20);
     Scene* incoming = stuck.get();
     stage.replaceScene(std::move(stuck));
     int frames = 0;
@@ -262,8 +266,20 @@ TEST_F(PicturesDecodeTest, InRealTimeASceneChangeWaitsForItsPictures) {
         ++frames;
     }
     EXPECT_EQ(frames, static_cast<int>(Stage::kLongestHold * 60 + 0.5));
-    render();
-    EXPECT_EQ(at(20, 20).b, 255) << "drawn whole: drawing waits for the pixels";
+    const int side = static_cast<int>(kWindow);
+    auto blueAtCentre = [&] {
+        std::vector<blit::Clip> changed;
+        cairo_surface_t* shown = Renderer::shared().updateFrame(side, side, &changed);
+        return testing::pixelOf(shown, side / 2, side / 2).b == 255 && !changed.empty();
+    };
+    EXPECT_FALSE(blueAtCentre()) << "left out while on its way";
+    EXPECT_TRUE(late->picture()->isPending()) << "never waited for";
+    workers().hold(false);
+    workers().waitIdle();
+    stage.step();  // its pixels handed over
+    EXPECT_TRUE(blueAtCentre()) << "drawn once in";
+    std::string difference;
+    EXPECT_TRUE(Renderer::shared().checkLastFrame(&difference)) << difference;
 }
 
 }  // namespace

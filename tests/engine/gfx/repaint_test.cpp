@@ -20,32 +20,21 @@
 namespace eng {
 namespace {
 
+using testing::difference;
 using testing::Pixel;
 
 constexpr int kSize = 128;
 
-// The first pixel where two frames differ, or "" when they are the same.
-std::string difference(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                          y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                          y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            if (ra[x] != rb[x]) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return {};
-}
-
-class RepaintTest : public testing::GfxTest {
+// A scene of kSize x kSize design points on a square screen of `scale` pixels a point: the design
+// size itself, a tall phone's scale and a tablet's (pictures drawn there at whole pixels of the
+// screen, see ScaledPictures).
+class RepaintTest : public testing::GfxTest, public ::testing::WithParamInterface<float> {
   public:
     void SetUp() override {
         GfxTest::SetUp();
-        Stage::shared().setFrameSize({kSize, kSize});
-        Stage::shared().setDesignResolution({kSize, kSize}, ResolutionPolicy::ExactFit);
+        const float screen = static_cast<float>(window());
+        Stage::shared().setFrameSize({screen, screen});
+        Stage::shared().setDesignResolution({kSize, kSize}, ResolutionPolicy::FixedWidth);
         writePicture("sky.png", kSize, kSize, [](int x, int y) { return Pixel{2 * x, y, 200, 255}; });
         // A soft disc: opaque in the middle, fading out to its edge.
         writePicture("ball.png", 21, 21, [](int x, int y) {
@@ -60,17 +49,20 @@ class RepaintTest : public testing::GfxTest {
 
     // The frame as the window would get it next; fails the test where it differs from the frame
     // drawn whole. Gives the share of the frame drawn again.
+    int window() const { return static_cast<int>(std::lround(kSize * GetParam())); }
+
     double update() {
+        const int size = window();
         std::vector<blit::Clip> changed;
-        cairo_surface_t* given = Renderer::shared().updateFrame(kSize, kSize, &changed);
-        cairo_surface_t* whole = Renderer::shared().renderFrame(kSize, kSize);
+        cairo_surface_t* given = Renderer::shared().updateFrame(size, size, &changed);
+        cairo_surface_t* whole = Renderer::shared().renderFrame(size, size);
         EXPECT_EQ(difference(given, whole), "");
         std::string where;
         if (!Renderer::shared().checkLastFrame(&where)) ADD_FAILURE() << where;
         cairo_surface_destroy(whole);
         long px = 0;
         for (const blit::Clip& c : changed) px += static_cast<long>(c.x1 - c.x0) * (c.y1 - c.y0);
-        return static_cast<double>(px) / (kSize * kSize);
+        return static_cast<double>(px) / (size * size);
     }
 
     Scene* root() { return scene; }
@@ -109,7 +101,7 @@ class RepaintTest : public testing::GfxTest {
     ScrollView* list = nullptr;
 };
 
-TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
+TEST_P(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
     struct Case {
         const char* name;
         std::function<void(RepaintTest&)> change;
@@ -146,7 +138,17 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
              t.canvas->visit(*dot);
          }},
         {"bar filled further", [](RepaintTest& t) { t.bar->setPercentage(85); }},
-        {"bar turned", [](RepaintTest& t) { t.bar->setRotation(80); }},
+        {"bar turned",
+         [](RepaintTest& t) {
+             t.bar->setRotation(25);
+             t.bar->setPercentage(63);
+         }},
+        {"bar as a pie",
+         [](RepaintTest& t) {
+             t.bar->setType(ProgressTimer::Type::Radial);
+             t.bar->setRotation(-10);
+         }},
+        {"bar turned on its side", [](RepaintTest& t) { t.bar->setRotation(80); }},
         {"list scrolled",
          [](RepaintTest& t) {
              t.list->setContentOffset({-7.5f, -4});
@@ -170,7 +172,7 @@ TEST_F(RepaintTest, EveryKindOfChangeIsDrawnAsTheWholeFrameWouldBe) {
 // What stays still for a while is kept drawn apart and repainted areas start from it: a change
 // low in the scene after a long still spell, one above it, and one that keeps coming back are each
 // drawn as the whole frame would be, frame after frame.
-TEST_F(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
+TEST_P(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
     build();
     for (int frame = 0; frame < 160; ++frame) {
         SCOPED_TRACE(frame);
@@ -184,7 +186,7 @@ TEST_F(RepaintTest, TheStillPartKeptApartFollowsChangesBelowAndAbove) {
 
 // Particles move every frame: each frame is the whole frame, and only the tiles around them are
 // drawn again.
-TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
+TEST_P(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
     build();
     ParticleDescription d;
     d.maxParticles = 20;
@@ -205,7 +207,7 @@ TEST_F(RepaintTest, ParticlesAreDrawnAgainWhereTheyAreAndWhereTheyWere) {
 }
 
 // During a fade the frame given is the scene under the fade colour, whole; after it the scene again.
-TEST_F(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
+TEST_P(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     build();
     update();
     auto next = Scene::create();
@@ -222,9 +224,33 @@ TEST_F(RepaintTest, AFadeGivesWholeFramesAndTheSceneAfterIt) {
     EXPECT_EQ(update(), 0);
 }
 
+// The nodes above every scene (a banner, a dialog) are drawn again only where they or the scene
+// under them changed: a still banner costs nothing.
+TEST_P(RepaintTest, TheOverlayIsDrawnAgainOnlyWhereItOrTheSceneUnderItChanged) {
+    build();
+    Sprite* banner = Stage::shared().overlay().addChild(Sprite::create("plank.png"));
+    banner->setPosition(50, 44);
+    update();
+    EXPECT_EQ(update(), 0) << "a still overlay";
+    ball->setRotation(40);  // under the banner
+    EXPECT_GT(update(), 0);
+    banner->setPosition(70, 20);
+    const double moved = update();
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 0.5) << "only where it was and is";
+    banner->removeFromParent();
+    Stage::shared().step();
+    EXPECT_GT(update(), 0) << "the scene where it was";
+    EXPECT_EQ(update(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RepaintTest, ::testing::Values(1.0f, 2.25f, 115 / 128.0f));
+
+class PictureTilesTest : public testing::GfxTest {};
+
 // The compositor's pixels do not depend on which part of the frame is being drawn: a picture drawn
 // through any set of tiles is the picture drawn at once.
-TEST_F(RepaintTest, ThePicturesPixelsAreTheSameWhateverPartIsDrawn) {
+TEST_F(PictureTilesTest, ThePicturesPixelsAreTheSameWhateverPartIsDrawn) {
     writePicture("soft.png", 37, 23, [](int x, int y) {
         return Pixel{7 * x, 11 * y, 90, (x * 13 + y * 29) % 256};
     });
