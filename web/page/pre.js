@@ -29,8 +29,9 @@ if (Module['wgTesting']) {
       Module['_free'](text);
       return json;
     },
+    // The game's clock in seconds; 0 until the game has started.
     time: function () {
-      return Module['_wg_page_time']();
+      return runtimeInitialized ? Module['_wg_page_time']() : 0;
     },
     // Where a point is in CSS pixels of the page: of the design rectangle (the runner's script
     // coordinates) or, with world set, of the scene's world.
