@@ -84,7 +84,7 @@ EM_JS(int, wg_page_keep_store, (const char* path), {
   Module["wgKeptStore"] = bytes;
   return 0;
 });
-EM_JS(char*, wg_page_store_error, (), { return stringToNewUTF8(Module["wgStoreError"] || "refused"); });
+EM_JS(char*, wg_page_store_error, (), { return allocateUTF8(Module["wgStoreError"] || "refused"); });
 
 EM_JS(void, wg_page_frame_time, (double ms), {
   if (Module["wgTesting"]) (Module["wgFrames"] = Module["wgFrames"] || []).push(ms);
