@@ -33,6 +33,9 @@ test('a fresh profile: splash, home, the level list and level 1; sound from the 
   assert.equal(d.audio.web.musicHeard, false);
   await s.waitFor(page, s.scene('Main_Scrren'), 20, 'home');
   figures.homeMs = Date.now() - opened;
+  // The advertising configuration went out through fetch; no name resolves here, so it failed.
+  assert.ok(page.wgLog.some((l) => /configuration request failed \((?!this build has no network)/.test(l)),
+            page.wgLog.join('\n'));
   await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
   await s.tapPicture(page, 'MS_Play.png');
   d = await s.waitFor(page, (d) => d.audio.web.unlocked && d.audio.web.musicHeard, 5, 'sound after the first touch');
@@ -56,6 +59,27 @@ test('a switch turned off by touch stays off when the tab is closed at once', as
   const d = await s.dump(again);
   assert.equal(d.store.isMusicOn, false, 'the switch survives the closed tab');
   assert.equal(d.audio.musicVolume, 0);
+  await context.close();
+});
+
+test('full storage: the game says so and play goes on', async () => {
+  const context = await browser.createBrowserContext();
+  const full = await context.newPage();
+  await full.evaluateOnNewDocument(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException('the quota is used up', 'QuotaExceededError');
+    };
+  });
+  const log = [];
+  full.on('console', (m) => log.push(m.text()));
+  await full.emulate({viewport: {width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true}});
+  await full.goto(`${server.url}?test&seed=1`);
+  await full.waitForFunction(() => window.whirligo && window.whirligo.time() > 0, {timeout: 60000, polling: 100});
+  await s.waitFor(full, s.scene('Main_Scrren'), 20, 'home');
+  await s.waitUntil(full, (await s.gameTime(full)) + 2.5);
+  await s.tapPicture(full, 'MS_Play.png');
+  await s.waitFor(full, s.scene('LevelScreen'), 20, 'the level list');
+  assert.equal(log.filter((l) => /storage is full or refused \(QuotaExceededError\)/.test(l)).length, 1, log.join('\n'));
   await context.close();
 });
 
