@@ -117,6 +117,14 @@ void GameApplication::applicationWillEnterForeground() {
     restoreVolumes();
 }
 
+void GameApplication::applicationDidChangeFrameSize() {
+    const ScreenFit& before = layout();
+    const float height = eng::Stage::shared().frameSize().height;
+    const float share =
+        before.CurscreenSize.height > 0 ? before.bannerHeight / before.CurscreenSize.height : 0;
+    fitScreen(share * height);
+}
+
 void GameApplication::setMusicStatus(float on) {
     switchMusic(on != 0);
     eng::Store::shared().flush();

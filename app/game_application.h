@@ -36,6 +36,8 @@ class GameApplication : public eng::Application {
     void applicationDidEnterBackground() override;
     // Restarts the frame loop; the volumes the switches set come back.
     void applicationWillEnterForeground() override;
+    // The design space fitted again to the new window, a banner keeping its share of the height.
+    void applicationDidChangeFrameSize() override;
 
     // `isMusicOn` := on != 0, saved under "isMusicOn"; music volume 0.1 or 0.
     static void setMusicStatus(float on);

@@ -70,6 +70,12 @@ nlohmann::json GameDesktopHost::call(const std::string& method, const nlohmann::
     }
     if (method == "sharePhoto") {
         const std::string shared = firstString(args);
+        if (eng::sharePicture(shared)) {
+            eng::log::info("host: the picture was handed to the browser");
+            HostDialog::showPicture(shared, true);
+            AppActivity::saveShareCallback();
+            return nullptr;
+        }
         const std::string copy = copyIntoFolder(shared, desktopPicturesFolder());
         if (copy.empty()) {
             eng::log::warn("host: the picture could not be saved");

@@ -11,6 +11,7 @@ PACKAGES=(
   openjdk-17-jdk-headless
   xvfb xauth xdotool jq
   python3 openssl
+  chromium
 )
 # `setup.sh fuzz`: also the compiler and runtime of the libFuzzer build (scripts/fuzz.sh).
 if [ "${1:-}" = fuzz ]; then PACKAGES+=(clang libclang-rt-14-dev); fi

@@ -6,7 +6,10 @@
 #                                    scripts/web.sh run --headless --data D --script S
 #        scripts/web.sh test         build, then pass its tests: the runner's scripts, every scripted
 #                                    play matched against the native build's, the monkey from every
-#                                    scene class
+#                                    scene class, and the page's in headless Chromium
+#        scripts/web.sh page         build the game's page into build-web/page/
+#        scripts/web.sh serve [PORT] [--bind ADDR]
+#                                    build the page, then serve it (127.0.0.1:8080 unless told otherwise)
 #
 # Installs what it needs (Emscripten and the C libraries, through scripts/web_deps.sh, which keeps
 # them built between runs). The WebAssembly build runs on the native build's art pack, and its
@@ -23,9 +26,9 @@ fail() {
     exit 1
 }
 case $mode in
-    build | run | test) ;;
+    build | run | test | page | serve) ;;
     *)
-        echo "usage: scripts/web.sh [build | run ARGS... | test]" >&2
+        echo "usage: scripts/web.sh [build | run ARGS... | test | page | serve [PORT] [--bind ADDR]]" >&2
         exit 2
         ;;
 esac
@@ -65,14 +68,23 @@ configure=(cmake)
 quietly "${configure[@]}" -S . -B build-web -DWG_WEB_DEPS="$deps" -DWG_EM_CACHE="$EM_CACHE" \
     -DWG_EM_NODE_PATH="$NODE_PATH" || fail "build-web could not be configured"
 quietly cmake --build build-web -j"$jobs" || fail "build-web could not be built"
+if [ "$mode" = page ] || [ "$mode" = serve ] || [ "$mode" = test ]; then
+    quietly cmake --build build-web -j"$jobs" --target page || fail "the page could not be built"
+fi
 built=$(date +%s)
 [ "$mode" = build ] && log "built build-web/whirligo.js in $((built - started)) s"
 
 case $mode in
     run) exec build-web/whirligo "$@" ;;
+    page) log "the page is in build-web/page/ (scripts/web.sh serve shows it)" ;;
+    serve) exec python3 web/page/serve.py build-web/page "$@" ;;
     test)
         if ! ctest --test-dir build-web --output-on-failure -j"$jobs"; then
             log "the WebAssembly build's tests failed (above; ctest --test-dir build-web -R NAME runs one again)"
+            exit 1
+        fi
+        if ! ./tests/web/page/run.sh build-web/page; then
+            log "the page's tests in Chromium failed (above)"
             exit 1
         fi
         log "libraries $((deps_done - started)) s, build $((built - deps_done)) s, tests $(($(date +%s) - built)) s"

@@ -1,4 +1,5 @@
-// What every build's HTTP client shares: a POST is a transfer like any other, run by `start`.
+// The desktop's POST: a transfer like any other, run by `start`. The browser build has its own,
+// through fetch.
 #include <utility>
 
 #include "engine/net/http_client.h"

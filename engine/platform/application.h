@@ -20,6 +20,8 @@ class Application {
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() {}
     virtual void applicationWillEnterForeground() {}
+    // The window's size changed (the stage has the new frame size): the screen is fitted again.
+    virtual void applicationDidChangeFrameSize() {}
 };
 
 // The largest window side the front-ends make, in pixels: the largest screen the game is fitted to,

@@ -61,4 +61,9 @@ class DesktopHost : public Host {
 // could not be started (always, in the WebAssembly build, which starts none).
 bool spawnDetached(const std::vector<std::string>& argv);
 
+// Hands a picture file to the platform's own sharing: in the browser's page, the Web Share API
+// where there is one, else a download of the file. False where there is none (the desktop, Node):
+// the host then keeps the picture its own way.
+bool sharePicture(const std::string& file);
+
 }  // namespace eng

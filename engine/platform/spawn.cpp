@@ -1,4 +1,5 @@
-// Starting programs on the desktop (the WebAssembly build has its own stand-in, web_spawn.cpp).
+// Starting programs on the desktop, which shares pictures in no way of its own (the WebAssembly
+// build has its own stand-ins, web_spawn.cpp).
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -29,6 +30,10 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     started.push_back(pid);
     std::erase_if(started, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
     return true;
+}
+
+bool sharePicture(const std::string&) {
+    return false;
 }
 
 }  // namespace eng

@@ -1,0 +1,10 @@
+# Writes the page's service worker with the version of this build's files, so that a new build
+# replaces the cached game: cmake -DDIR=<page folder> -DSOURCE=<sw.js template> -P version.cmake
+set(parts "")
+foreach(f whirligo.js whirligo.wasm whirligo.data page.js index.html)
+  file(SHA256 ${DIR}/${f} sum)
+  string(APPEND parts ${sum})
+endforeach()
+string(SHA256 all "${parts}")
+string(SUBSTRING ${all} 0 16 WG_PAGE_VERSION)
+configure_file(${SOURCE} ${DIR}/sw.js @ONLY)
