@@ -125,6 +125,7 @@ class PageRun {
     std::vector<blit::Clip> changed_;
     std::vector<uint8_t> rgba_;
     bool mouseDown_ = false, background_ = false, resized_ = false, storeWarned_ = false, shown_ = false;
+    std::uint64_t keptCommits_ = 0;
     std::vector<int> fingers_;
     double nextFrame_ = 0;
 };
@@ -293,9 +294,14 @@ void PageRun::refit() {
 }
 
 void PageRun::keepStore() {
-    const Store& store = Store::shared();
-    if (!store.persistent()) return;
-    if (wg_page_keep_store(store.path().c_str()) == 0) return;
+    Store& store = Store::shared();
+    if (!store.persistent() || store.commits() == keptCommits_) return;
+    // The browser keeps the file alone: what the journal holds goes into it first.
+    store.settleIntoFile();
+    if (wg_page_keep_store(store.path().c_str()) == 0) {
+        keptCommits_ = store.commits();
+        return;
+    }
     if (storeWarned_) return;
     storeWarned_ = true;
     char* why = wg_page_store_error();
@@ -345,7 +351,8 @@ EMSCRIPTEN_KEEPALIVE int wg_page_store_set(const char* key, const char* type, co
     eng::StoreValue v;
     if (!eng::parseStoreType(type, t) || !eng::parseStoreValue(t, value, v)) return 0;
     eng::Store::shared().set(key, v);
-    return eng::Store::shared().flush() && wg_page_keep_store(eng::Store::shared().path().c_str()) == 0;
+    eng::Store& store = eng::Store::shared();
+    return store.flush() && store.settleIntoFile() && wg_page_keep_store(store.path().c_str()) == 0;
 }
 
 // The runner's dump for the page's testers (`?test`), as JSON; the caller frees it.

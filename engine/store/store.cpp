@@ -440,6 +440,13 @@ void Store::closeFile() {
     db_ = nullptr;
 }
 
+bool Store::settleIntoFile() {
+    if (!db_) return false;
+    int pages = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &pages, &copied);
+    return rc == SQLITE_OK && copied == pages;
+}
+
 int Store::journalFilled(void* store, sqlite3*, const char*, int pages) {
     auto* self = static_cast<Store*>(store);
     if (pages >= kCheckpointPages) {

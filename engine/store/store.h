@@ -102,6 +102,10 @@ class Store {
 
     // True when the values reach a file; false for a store kept in memory.
     bool persistent() const { return db_ != nullptr; }
+    // Copies every commit the journal holds into the file itself, so that the file alone is the
+    // whole saved state, for a front-end that keeps that file somewhere else (a browser's storage).
+    // False if the journal could not be copied whole (another connection is reading it).
+    bool settleIntoFile();
     // Transactions written to the file since it was opened.
     std::uint64_t commits() const { return commits_; }
     const std::filesystem::path& path() const { return path_; }

@@ -232,6 +232,28 @@ TEST_F(StoreTest, ClosingLeavesEverySaveInTheFileAlone) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+// A browser keeps the file alone, copied while the game runs: settled, it holds every save.
+TEST_F(StoreTest, SettledWhileOpenTheFileAloneHoldsEverySave) {
+    auto store = Store::open(dir_);
+    for (int i = 1; i <= 3; ++i) {
+        store->setInt("Which_Phase_Done_" + std::to_string(i), i);
+        ASSERT_TRUE(store->flush());
+    }
+    store->setString("isGameLaunchFirstTime", "no");
+    ASSERT_TRUE(store->flush());
+    ASSERT_TRUE(store->settleIntoFile());
+    const fs::path alone = dir_ / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(file(), alone / Store::kDefaultFileName);
+    auto copy = Store::open(alone);
+    EXPECT_EQ(copy->intFor("Which_Phase_Done_3"), 3);
+    EXPECT_EQ(copy->stringFor("isGameLaunchFirstTime"), "no");
+    // The game goes on saving after it.
+    store->setInt("Which_Phase_Done_4", 4);
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(StoreTest, DamagedFileIsSetAsideAndTheGameStartsFromDefaults) {
     struct Case {
         const char* what;
