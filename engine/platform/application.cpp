@@ -1,5 +1,10 @@
 #include "engine/platform/application.h"
 
+#include <vector>
+
+#include "engine/core/stage.h"
+#include "engine/gfx/draw_list.h"
+
 namespace eng {
 
 RunOptions& runOptions() {
@@ -60,6 +65,33 @@ Vec2 worldToDesignPoint(Vec2 world) {
     Vec2 ey = (designPointToWorld({0, kUnit}) - o) / kUnit;
     Affine m{ex.x, ex.y, ey.x, ey.y, o.x, o.y};
     return m.inverse().apply(world);
+}
+
+namespace {
+bool picturesMatch(const std::string& shown, const std::string& wanted) {
+    if (shown == wanted) return true;
+    if (wanted.find('/') != std::string::npos) return false;
+    auto slash = shown.rfind('/');
+    return slash != std::string::npos && shown.compare(slash + 1, std::string::npos, wanted) == 0;
+}
+}  // namespace
+
+std::optional<Vec2> pictureCentreInDesign(const std::string& picture, int n) {
+    Stage& stage = Stage::shared();
+    Scene* scene = stage.sceneToDraw();
+    if (!scene || n < 1) return std::nullopt;
+    std::vector<DrawItem> items;
+    collectDrawList(*scene, Affine::identity(), items);
+    Rect screen{stage.visibleOrigin(), stage.visibleSize()};
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->opacity <= 0) continue;
+        if (!picturesMatch(it->node->pictureName(), picture)) continue;
+        Size size = it->node->contentSize();
+        Rect box = it->world.applyToRect({0, 0, size.width, size.height});
+        if (!box.intersectsRect(screen)) continue;
+        if (--n == 0) return worldToDesignPoint(box.center());
+    }
+    return std::nullopt;
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,8 @@ void setDesignPointMapper(std::function<Vec2(Vec2)> mapper);
 Vec2 designPointToWorld(Vec2 design);
 // World points of the running scene back to design points (the inverse of the mapper).
 Vec2 worldToDesignPoint(Vec2 world);
+// The centre, in design points, of the n-th visible node on screen (counting from the front) that
+// shows the picture; a name without a folder also matches pictures in folders.
+std::optional<Vec2> pictureCentreInDesign(const std::string& picture, int n = 1);
 
 }  // namespace eng

@@ -227,31 +227,8 @@ Vec2 Headless::worldToDesign(Vec2 world) const {
     return worldToDesignPoint(world);
 }
 
-namespace {
-bool picturesMatch(const std::string& shown, const std::string& wanted) {
-    if (shown == wanted) return true;
-    if (wanted.find('/') != std::string::npos) return false;
-    auto slash = shown.rfind('/');
-    return slash != std::string::npos && shown.compare(slash + 1, std::string::npos, wanted) == 0;
-}
-}  // namespace
-
 std::optional<Vec2> Headless::pictureCentre(const std::string& picture, int n) const {
-    Stage& stage = Stage::shared();
-    Scene* scene = stage.sceneToDraw();
-    if (!scene || n < 1) return std::nullopt;
-    std::vector<DrawItem> items;
-    collectDrawList(*scene, Affine::identity(), items);
-    Rect screen{stage.visibleOrigin(), stage.visibleSize()};
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (it->opacity <= 0) continue;
-        if (!picturesMatch(it->node->pictureName(), picture)) continue;
-        Size size = it->node->contentSize();
-        Rect box = it->world.applyToRect({0, 0, size.width, size.height});
-        if (!box.intersectsRect(screen)) continue;
-        if (--n == 0) return worldToDesign(box.center());
-    }
-    return std::nullopt;
+    return pictureCentreInDesign(picture, n);
 }
 
 }  // namespace eng

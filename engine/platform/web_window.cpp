@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,16 @@ EMSCRIPTEN_KEEPALIVE void wg_page_to_css(double x, double y, int design, double*
     const double ratio = wg_page_pixel_ratio();
     out[0] = pixel.x / ratio;
     out[1] = pixel.y / ratio;
+}
+
+// The design point at the middle of the n-th picture of that name on screen, as a runner's script
+// aims a touch at "@picture#n"; 0 when none shows.
+EMSCRIPTEN_KEEPALIVE int wg_page_picture_at(const char* picture, int n, double* out) {
+    const std::optional<eng::Vec2> at = eng::pictureCentreInDesign(picture, n);
+    if (!at) return 0;
+    out[0] = at->x;
+    out[1] = at->y;
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int wg_page_store_set(const char* key, const char* type, const char* value) {

@@ -42,6 +42,14 @@ if (Module['wgTesting']) {
       Module['_free'](out);
       return point;
     },
+    // The design point a script's "@picture#n" aims at, or null when no such picture shows.
+    pictureAt: function (picture, n) {
+      var out = Module['_malloc'](16);
+      var found = Module['ccall']('wg_page_picture_at', 'number', ['string', 'number', 'number'], [picture, n, out]);
+      var point = found ? {x: HEAPF64[out >> 3], y: HEAPF64[(out >> 3) + 1]} : null;
+      Module['_free'](out);
+      return point;
+    },
     setStore: function (key, type, value) {
       return Module['ccall']('wg_page_store_set', 'number', ['string', 'string', 'string'], [key, type, String(value)]) === 1;
     },

@@ -110,6 +110,19 @@ async function tapPicture(page, picture) {
   await page.touchscreen.touchEnd();
 }
 
+// Where a script's touch goes, in CSS pixels: "x y" in design points, or "@picture[#n]" at the
+// middle of the n-th such picture on screen, counted from the front, as the runner aims it.
+async function scriptPoint(page, args) {
+  let x = Number(args[0]), y = Number(args[1]);
+  if (args[0].startsWith('@')) {
+    const [, picture, n] = args[0].match(/^@(.*?)(?:#(\d+))?$/);
+    const at = await page.evaluate((p, n) => window.whirligo.pictureAt(p, n), picture, Number(n || 1));
+    if (!at) throw new Error(`no ${picture} on screen for a touch`);
+    ({x, y} = at);
+  }
+  return page.evaluate((x, y) => window.whirligo.toPage(x, y), x, y);
+}
+
 // The touches and waits of a runner script, from the line after `from` (a line's start; from the
 // first touch when null), played on the page against the game's clock. Returns its `expect` lines.
 async function playScript(page, file, from = null) {
@@ -123,8 +136,7 @@ async function playScript(page, file, from = null) {
       due += Number(args[0]);
       await waitUntil(page, due);
     } else if (word === 'down' || word === 'move' || word === 'up') {
-      const p = await page.evaluate((x, y) => window.whirligo.toPage(x, y), Number(args[0]), Number(args[1]));
-      await touchAt(page, word, p);
+      await touchAt(page, word, await scriptPoint(page, args));
     } else if (word === 'back') {
       await page.evaluate(() => history.back());
     } else if (word === 'expect') {
