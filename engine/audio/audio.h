@@ -141,4 +141,17 @@ class RecordingAudio : public Audio {
     std::map<std::filesystem::path, std::optional<double>> lengths_;
 };
 
+// A sound engine that plays for real and keeps every call in a RecordingAudio as well, so that the
+// runner's dump reads the same whatever plays the sound.
+class RecordedAudio : public Audio {
+  public:
+    float backgroundMusicVolume() const override { return record_.backgroundMusicVolume(); }
+    float effectsVolume() const override { return record_.effectsVolume(); }
+    nlohmann::json toJson() const override { return record_.toJson(); }
+    const RecordingAudio& record() const { return record_; }
+
+  protected:
+    RecordingAudio record_;
+};
+
 }  // namespace eng

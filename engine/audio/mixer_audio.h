@@ -22,7 +22,7 @@ struct _Mix_Music;
 
 namespace eng {
 
-class MixerAudio : public Audio {
+class MixerAudio : public RecordedAudio {
   public:
     struct Options {
         // SDL's "dummy" and "disk" drivers play nowhere; tests may still want a working mixer on them.
@@ -42,7 +42,6 @@ class MixerAudio : public Audio {
     void playBackgroundMusic(const std::string& file, bool loop = true) override;
     void stopBackgroundMusic() override;
     void setBackgroundMusicVolume(float volume) override;
-    float backgroundMusicVolume() const override { return record_.backgroundMusicVolume(); }
     bool isBackgroundMusicPlaying() const override { return musicPlaying(); }
 
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
@@ -50,16 +49,12 @@ class MixerAudio : public Audio {
     void stopEffect(unsigned id) override;
     void stopAllEffects() override;
     void setEffectsVolume(float volume) override;
-    float effectsVolume() const override { return record_.effectsVolume(); }
-
-    nlohmann::json toJson() const override { return record_.toJson(); }
 
     // What the mixer does right now.
     bool effectPlaying(unsigned id) const;
     // The mixer volume (0..128) of a playing effect's channel; -1 when it does not play.
     int effectVolume(unsigned id) const;
     bool musicPlaying() const;
-    const RecordingAudio& record() const { return record_; }
 
   private:
     explicit MixerAudio(int channels);
@@ -67,7 +62,6 @@ class MixerAudio : public Audio {
     int channelOf(unsigned id) const;
     int channelVolume(float gain) const;
 
-    RecordingAudio record_;
     _Mix_Music* music_ = nullptr;
     std::map<std::filesystem::path, Mix_Chunk*> chunks_;  // nullptr for files that could not be read
     std::vector<unsigned> owner_;                         // effect id per channel, 0 for none

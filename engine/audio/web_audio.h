@@ -16,7 +16,7 @@
 
 namespace eng {
 
-class WebAudio : public Audio {
+class WebAudio : public RecordedAudio {
   public:
     // The engine on the page's Web Audio, or nullptr with one warning when the browser has none.
     static std::unique_ptr<WebAudio> create();
@@ -24,7 +24,6 @@ class WebAudio : public Audio {
     void playBackgroundMusic(const std::string& file, bool loop = true) override;
     void stopBackgroundMusic() override;
     void setBackgroundMusicVolume(float volume) override;
-    float backgroundMusicVolume() const override { return record_.backgroundMusicVolume(); }
     bool isBackgroundMusicPlaying() const override { return record_.isBackgroundMusicPlaying(); }
 
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
@@ -32,14 +31,11 @@ class WebAudio : public Audio {
     void stopEffect(unsigned id) override;
     void stopAllEffects() override;
     void setEffectsVolume(float volume) override;
-    float effectsVolume() const override { return record_.effectsVolume(); }
 
     nlohmann::json toJson() const override;
 
   private:
     WebAudio() = default;
-
-    RecordingAudio record_;
 };
 
 }  // namespace eng
