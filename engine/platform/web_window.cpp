@@ -30,7 +30,7 @@
 // clang-format off
 EM_JS(int, wg_page_present, (), { return typeof document !== "undefined" && !!Module["canvas"]; });
 
-// The canvas"s backing size: its CSS size at the device"s pixel ratio, held portrait by the page.
+// The canvas's backing size: its CSS size at the device's pixel ratio, held portrait by the page.
 EM_JS(int, wg_page_fit_canvas, (int* width, int* height), {
   var canvas = Module["canvas"];
   var ratio = window.devicePixelRatio || 1;
@@ -66,7 +66,7 @@ EM_JS(void, wg_page_watch_history, (), {
 });
 EM_JS(int, wg_page_take_backs, (), { var n = Module["wgBacks"] | 0; Module["wgBacks"] = 0; return n; });
 
-// The saved state"s file into localStorage when it differs from what was kept; 0 when kept or
+// The saved state's file into localStorage when it differs from what was kept; 0 when kept or
 // unchanged, 1 when storage is full or refused.
 EM_JS(int, wg_page_keep_store, (const char* path), {
   var file = UTF8ToString(path);
@@ -171,10 +171,11 @@ void PageRun::frame() {
     int due = 0;
     while (!background_ && nextFrame_ <= began && due < kMostFramesAtOnce) {
         stepStage();
-        keepStore();
         nextFrame_ += kFrameMs;
         ++due;
     }
+    // Once for all the frames caught up: kept before the frame is shown, as a tab may close then.
+    if (due > 0) keepStore();
     if (nextFrame_ <= began) nextFrame_ = began + kFrameMs;
     if (due == 0) return;
     const Size size = Stage::shared().frameSize();
