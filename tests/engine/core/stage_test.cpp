@@ -194,12 +194,12 @@ TEST_F(StageTest, InRealTimeAReplacementHoldsForPicturesOnly) {
         auto next = Scene::create();
         Scene* incoming = next.get();
         stage.replaceScene(std::move(next));
-        int frames = 0;
-        while (stage.runningScene() != incoming && frames < 10 * longest) {
+        int held = 0;
+        while (stage.runningScene() != incoming && held < 10 * longest) {
             stage.step();
-            ++frames;
+            ++held;
         }
-        EXPECT_EQ(frames, c.heldFrames);
+        EXPECT_EQ(held, c.heldFrames);
         EXPECT_FALSE(stage.isHoldingReplacement());
         workers.waitIdle();
     }

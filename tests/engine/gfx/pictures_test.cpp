@@ -110,18 +110,17 @@ TEST_F(PicturesTest, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
     struct Case {
         std::uint32_t w, h;
         const char* warning;
-        float side;  // of the placeholder
     };
     const Case cases[] = {
-        {9000, 10, "too large (9000x10 pixels)", 64},
-        {10, 4000000000u, "too large (10x4000000000 pixels)", 64},
-        {5000, 5000, "too large (5000x5000 pixels)", 64},
-        {8192, 2048, "too large (8192x2048 pixels)", 64},  // past anything the pack needs
-        {0xffffffffu, 0xffffffffu, "too large", 64},
-        {0, 0, "unreadable", 64},
+        {9000, 10, "too large (9000x10 pixels)"},
+        {10, 4000000000u, "too large (10x4000000000 pixels)"},
+        {5000, 5000, "too large (5000x5000 pixels)"},
+        {8192, 2048, "too large (8192x2048 pixels)"},  // past anything the pack needs
+        {0xffffffffu, 0xffffffffu, "too large"},
+        {0, 0, "unreadable"},
         // 33 bytes cannot inflate to 16 MB of pixels: nothing of that size is made for them.
-        {2048, 2048, "damaged (its header claims 2048x2048 pixels, more than its 33 bytes can hold)", 64},
-        {64, 64, "unreadable", 64},  // a believable size, but no pixels follow
+        {2048, 2048, "damaged (its header claims 2048x2048 pixels, more than its 33 bytes can hold)"},
+        {64, 64, "unreadable"},  // a believable size, but no pixels follow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
@@ -130,7 +129,7 @@ TEST_F(PicturesTest, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
         log::resetOnce();
         warnings.clear();
         auto s = Sprite::create("huge.png");
-        EXPECT_EQ(s->contentSize(), Size(c.side, c.side));
+        EXPECT_EQ(s->contentSize(), Size(64, 64)) << "the placeholder";
         EXPECT_TRUE(s->picture()->isPlaceholder());
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
