@@ -8,21 +8,13 @@ async function level(browser, url, stores, picture, sceneName, script) {
   const context = await browser.createBrowserContext();
   const page = await s.openPage(context, url, 'test&seed=1', s.longPhone);
   await s.launchWith(page, stores);
-  await s.waitFor(page, s.scene('Main_Scrren'), 20, 'home');
-  await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-  await s.tapPicture(page, 'MS_Play.png');
-  await s.waitFor(page, s.scene('LevelScreen'), 20, 'the level list');
-  await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-  await s.tapPicture(page, picture);
-  await s.waitFor(page, s.scene(sceneName), 20, sceneName);
+  await s.openLevel(page, picture, s.scene(sceneName), sceneName);
   await page.evaluate(() => window.whirligo.frames());
-  const lines = require('node:fs').readFileSync(require('node:path').join(__dirname, '../../play', script), 'utf8');
-  const from = lines.includes('\nstart ') ? 'start ' : 'up 150 783';
+  // The play from the level's first touch: after its start line, or after the level list's button.
+  const from = sceneName === 'Ball_Maker' ? 'up @Level_Main_1.png' : 'start ';
   await s.playScript(page, script, from);
   const figures = s.frameFigures(await page.evaluate(() => window.whirligo.frames()));
-  const metrics = await page.metrics();
-  figures.jsHeapMB = +(metrics.JSHeapTotalSize / 1048576).toFixed(1);
-  figures.wasmMB = +((await page.evaluate(() => HEAPU8.length)) / 1048576).toFixed(1);
+  Object.assign(figures, await s.memory(page));
   await context.close();
   return figures;
 }

@@ -36,10 +36,8 @@ test('a fresh profile: splash, home, the level list and level 1; sound from the 
   // The advertising configuration went out through fetch; no name resolves here, so it failed.
   assert.ok(page.wgLog.some((l) => /configuration request failed \((?!this build has no network)/.test(l)),
             page.wgLog.join('\n'));
-  await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-  await s.tapPicture(page, 'MS_Play.png');
-  d = await s.waitFor(page, (d) => d.audio.web.unlocked && d.audio.web.musicHeard, 5, 'sound after the first touch');
-  await s.waitFor(page, s.scene('LevelScreen'), 20, 'the level list');
+  await s.toLevelList(page);
+  await s.waitFor(page, (d) => d.audio.web.unlocked && d.audio.web.musicHeard, 5, 'sound after the first touch');
   await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
   await s.tapPicture(page, 'Level_Main_1.png');
   await s.waitFor(page, s.scene('Ball_Maker'), 20, 'level 1');
@@ -75,10 +73,7 @@ test('full storage: the game says so and play goes on', async () => {
   await full.emulate({viewport: {width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true}});
   await full.goto(`${server.url}?test&seed=1`);
   await full.waitForFunction(() => window.whirligo && window.whirligo.time() > 0, {timeout: 60000, polling: 100});
-  await s.waitFor(full, s.scene('Main_Scrren'), 20, 'home');
-  await s.waitUntil(full, (await s.gameTime(full)) + 2.5);
-  await s.tapPicture(full, 'MS_Play.png');
-  await s.waitFor(full, s.scene('LevelScreen'), 20, 'the level list');
+  await s.toLevelList(full);
   assert.equal(log.filter((l) => /storage is full or refused \(QuotaExceededError\)/.test(l)).length, 1, log.join('\n'));
   await context.close();
 });
@@ -90,20 +85,15 @@ test('level 12 played by touch from launch to the completion screen', async () =
   const expects = await s.playScript(page, 'level_12.wgs');
   await s.checkExpects(page, expects);
   assert.equal((await s.dump(page)).scene, 'Game_Over_Scean');
-  figures.memoryAfterLevel12 = await memory(page);
+  figures.memoryAfterLevel12 = await s.memory(page);
   await context.close();
 });
 
 test('back leaves a level; hidden and shown again, the game pauses and comes back', async () => {
   const context = await browser.createBrowserContext();
   const page = await s.openPage(context, server.url);
-  await s.waitFor(page, s.scene('Main_Scrren'), 20, 'home');
-  await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-  await s.tapPicture(page, 'MS_Play.png');
-  await s.waitFor(page, s.scene('LevelScreen'), 20, 'the level list');
-  await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-  await s.tapPicture(page, 'Level_Main_1.png');
-  const level = await s.waitFor(page, (d) => !['LevelScreen', 'Loading_Screen'].includes(d.scene), 20, 'level 1');
+  const level = await s.openLevel(page, 'Level_Main_1.png', (d) => !['LevelScreen', 'Loading_Screen'].includes(d.scene),
+                                  'level 1');
   await s.sleep(1000);
   await page.evaluate(() => history.back());
   await s.waitFor(page, (d) => d.scene === 'LevelScreen', 20, `back from ${level.scene}`);
@@ -143,19 +133,10 @@ test('offline: with the server stopped the page loads from the service worker an
   await server.stop();
   try {
     page = await s.openPage(context, server.url);
-    await s.waitFor(page, s.scene('Main_Scrren'), 20, 'home offline');
-    await s.waitUntil(page, (await s.gameTime(page)) + 2.5);
-    await s.tapPicture(page, 'MS_Play.png');
-    await s.waitFor(page, s.scene('LevelScreen'), 20, 'the level list offline');
+    await s.toLevelList(page, 'the level list offline');
   } finally {
     server = await s.startServer(port);
     await context.close();
   }
 });
 
-// The tab's memory: the JavaScript heap and the game's own.
-async function memory(page) {
-  const m = await page.metrics();
-  const wasm = await page.evaluate(() => (typeof HEAPU8 !== 'undefined' ? HEAPU8.length : 0));
-  return {jsHeapMB: +(m.JSHeapTotalSize / 1048576).toFixed(1), wasmMB: +(wasm / 1048576).toFixed(1)};
-}

@@ -98,6 +98,29 @@ function findPictures(tree, picture, out = []) {
   return out;
 }
 
+// From home, once its buttons listen, to the level list.
+async function toLevelList(page, what = 'the level list') {
+  await waitFor(page, scene('Main_Scrren'), 20, 'home');
+  await waitUntil(page, (await gameTime(page)) + 2.5);
+  await tapPicture(page, 'MS_Play.png');
+  await waitFor(page, scene('LevelScreen'), 20, what);
+}
+
+// From home through the level list into the level behind `picture`: the dump once `reached` holds.
+async function openLevel(page, picture, reached, what) {
+  await toLevelList(page);
+  await waitUntil(page, (await gameTime(page)) + 2.5);
+  await tapPicture(page, picture);
+  return waitFor(page, reached, 20, what);
+}
+
+// The tab's memory: the JavaScript heap and the game's own.
+async function memory(page) {
+  const m = await page.metrics();
+  const wasm = await page.evaluate(() => (typeof HEAPU8 !== 'undefined' ? HEAPU8.length : 0));
+  return {jsHeapMB: +(m.JSHeapTotalSize / 1048576).toFixed(1), wasmMB: +(wasm / 1048576).toFixed(1)};
+}
+
 // Taps the middle of the node showing `picture` (the last drawn when several do).
 async function tapPicture(page, picture) {
   const d = await dump(page);
@@ -181,6 +204,7 @@ function frameFigures(times) {
 }
 
 module.exports = {
-  startServer, launchBrowser, openPage, dump, gameTime, waitFor, waitUntil, scene, tapPicture, playScript,
+  startServer, launchBrowser, openPage, dump, gameTime, waitFor, waitUntil, scene, tapPicture, toLevelList,
+  openLevel, memory, playScript,
   checkExpects, launchWith, storeLines, frameFigures, sleep, pageDir, longPhone,
 };
