@@ -105,8 +105,10 @@ struct Affine {
         return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
                 b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
     }
+    // Zero for a transform that flattens everything onto a line or a point (a scale of 0).
+    constexpr float determinant() const { return a * d - b * c; }
     constexpr Affine inverse() const {
-        float det = a * d - b * c;
+        float det = determinant();
         if (det == 0) return {};
         float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};

@@ -188,7 +188,7 @@ void DrawContext::drawPicture(const Picture& picture, bool flipX, bool flipY, fl
     float a = drawnOpacity(opacity_ * alpha);
     if (!surface || a <= 0) return;
     // A singular transform (scale 0) draws nothing; cairo would refuse it.
-    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    if (nodeToDevice_.determinant() == 0) return;
     // At the screen's scale: whole pixels of the picture kept at that scale (a tinted copy keeps the
     // path of a picture the game scales).
     if (direct_ && surface == picture.surface()) {
@@ -232,7 +232,7 @@ void DrawContext::drawPicturePart(const Picture& picture, const blit::Clip& part
     cairo_surface_t* kept = picture.surface();
     const float a = drawnOpacity(opacity_);
     if (!kept || a <= 0 || !direct_) return;
-    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    if (nodeToDevice_.determinant() == 0) return;
     const blit::Clip texels = meet(part, {0, 0, picture.trimWidth(), picture.trimHeight()});
     if (texels.empty()) return;
     // The part's own pixels, read in place.
@@ -251,7 +251,7 @@ void DrawContext::fillRect(const Rect& rect, Color4F color) {
     if (preparing_) return;
     float a = color.a * opacity_;
     if (a <= 0 || rect.size.width == 0 || rect.size.height == 0) return;
-    if (nodeToDevice_.a * nodeToDevice_.d - nodeToDevice_.b * nodeToDevice_.c == 0) return;
+    if (nodeToDevice_.determinant() == 0) return;
     cairo_save(cr_);
     applyNodeMatrix();
     cairo_set_operator(cr_, blendOperator());
